@@ -1,0 +1,3 @@
+#include "app/PelvoxApp.h"
+
+wxIMPLEMENT_APP(PelvoxApp);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The Classify window: one row per column, four roles.
+class ClassifyFrame : public wxFrame {
+public:
+  // Flag j set: the variable holds role j (0 response, 1 participant,
+  // 2 other random, 3 fixed covariate).
+  using RoleSet = std::array<bool, 4>;
+
+  class MyRadioGroup {
+  public:
+    class MyRadioButton {
+    public:
+      void set(wxRadioButton* button);
+      bool getValue() const;
+      void setValue(bool value);
+
+      wxRadioButton* m_Button = nullptr;  // not owned
+    };
+
+    MyRadioGroup() = default;
+    explicit MyRadioGroup(unsigned iBox);
+    void setNext(wxRadioButton* button);
+    bool getValue(unsigned v) const;
+    void setValue(unsigned v, bool value);
+
+    std::vector<MyRadioButton> m_Buttons;
+    unsigned m_IBox = 0;
+  };
+
+  class MyCheckBox {
+  public:
+    void set(wxCheckBox* checkBox, unsigned iBox, unsigned iVariable);
+    bool getValue() const;
+    void setValue(bool value);
+    unsigned getIBox() const;
+    unsigned getIVariable() const;
+
+    wxCheckBox* m_CheckBox = nullptr;  // not owned
+    unsigned m_IBox = 0;
+    unsigned m_IVariable = 0;
+  };
+
+  ClassifyFrame(const wxString& title, wxFrame* parent);
+
+  void OnQuit(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnMiniReview(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnBox(wxCommandEvent& event);
+  void OnNextButton(wxCommandEvent& event);
+  void check(bool radioClicked);
+  bool convert();
+
+  static const std::vector<std::string> m_BoxNames;
+  static const std::vector<bool> m_IsBoxRadio;
+
+  unsigned m_VariableCount = 0;
+  std::vector<RoleSet> m_Classification;
+  std::vector<MyRadioGroup> m_RadioGroups;
+  std::vector<MyCheckBox> m_CheckBoxes;
+
+private:
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,112 @@
+#include "data/LMMdata.h"
+
+#include <fstream>
+
+// Defined in this order on purpose: m_SummarySuffix is formed from m_TxtSuffix.
+std::string LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";
+std::string LMMdata::m_VirgulePath = "_NO_PATH_CONVERTED_";
+std::vector<std::string> LMMdata::m_ColumnTitleVec;
+std::vector<std::string> LMMdata::m_RandomNames;
+unsigned LMMdata::m_MaxLengthFactorName = 0;
+std::string LMMdata::m_Separator;
+unsigned LMMdata::m_iDependent = 0;
+std::vector<bool> LMMdata::m_iRandom;
+std::vector<bool> LMMdata::m_iContinuous;
+unsigned LMMdata::m_NVariables = 0;
+std::string LMMdata::m_InputSuffix = ".R";
+std::string LMMdata::m_OutputSuffix = ".Rout";
+std::string LMMdata::m_ResultSuffix = ".Result";
+std::string LMMdata::m_TxtSuffix = ".txt";
+std::string LMMdata::m_WarningSuffix = ".Warning";
+bool LMMdata::m_WorkOffline = false;
+bool LMMdata::m_CreateUserLibrary = false;
+std::string LMMdata::m_WarningModelStr = "model";
+bool LMMdata::m_AnyWarnings = false;
+std::string LMMdata::m_Model_Underscore = ".model_";
+std::string LMMdata::m_SummarySuffix = ".summary" + LMMdata::m_TxtSuffix;
+std::string LMMdata::m_LinearitySuffix = ".linearity.pdf";
+std::string LMMdata::m_NormalitySuffix = ".normality.pdf";
+std::string LMMdata::m_ModelBase = "lmm";
+unsigned LMMdata::m_IComparison = 0;
+unsigned char LMMdata::m_LastErrorR = 0;
+bool LMMdata::m_LastInputWritten = false;
+std::string LMMdata::m_RDirectoryInfoName = "_FileName_NOT_SET_";
+std::string LMMdata::m_RDirectory = "_NOT_SET_";
+
+namespace {
+
+// A first line longer than this is not a header (a binary file without line
+// feeds, say); reading stops there instead of pulling the whole file in.
+constexpr std::size_t kMaxHeaderBytes = std::size_t{64} << 20;
+
+bool isSeparator(char c) { return c == ',' || c == ';'; }
+
+// The first line of the file, without its line feed and a carriage return
+// before it; empty when the file cannot be opened or has no usable header.
+std::string readFirstLine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string line;
+  std::streambuf* buf = in.rdbuf();
+  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (line.size() == kMaxHeaderBytes) return {};
+    line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+}  // namespace
+
+void LMMdata::read(const std::string& path) {
+  m_InputFilePath = path;
+  BackslashToVirgule();
+  m_Separator.clear();
+  m_ColumnTitleVec.clear();
+  m_MaxLengthFactorName = 0;
+
+  std::string line = readFirstLine(path);
+  if (!line.empty()) {
+    if (isSeparator(line.back()))
+      m_Separator = line.substr(line.size() - 1);
+    else
+      line += ';';
+    std::string title;
+    for (char c : line) {
+      if (!isSeparator(c)) {
+        title += c;
+        continue;
+      }
+      if (title.size() > m_MaxLengthFactorName) m_MaxLengthFactorName = static_cast<unsigned>(title.size());
+      m_ColumnTitleVec.push_back(title);
+      title.clear();
+      if (m_Separator.empty()) m_Separator = std::string(1, c);
+    }
+  }
+  m_NVariables = static_cast<unsigned>(m_ColumnTitleVec.size());
+}
+
+bool LMMdata::Classified(unsigned iParticipant, unsigned iDependent, std::vector<bool> random,
+                         std::vector<bool> continuous) {
+  const std::size_t n = m_ColumnTitleVec.size();
+  if (random.size() != n || iDependent >= n || iParticipant >= n || iParticipant == iDependent ||
+      continuous.size() != n)
+    return false;
+  random[iParticipant] = true;
+  m_RandomNames.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    if (random[i]) m_RandomNames.push_back(m_ColumnTitleVec[i]);
+  m_iDependent = iDependent;
+  m_iContinuous = std::move(continuous);
+  m_iRandom = std::move(random);
+  return true;
+}
+
+std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec; }
+unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }
+unsigned LMMdata::getDependent() { return m_iDependent; }
+std::vector<bool> LMMdata::getRandom() { return m_iRandom; }
+std::vector<std::string> LMMdata::getRandomString() { return m_RandomNames; }

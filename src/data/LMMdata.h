@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The one process-wide data store: the data file, the roles of its columns,
+// the run options, the R location, the comparison counter and the last run's
+// status. All members are static; the windows are views over it.
+//
+// The header reader and the classification live in data/LMMdata.cpp; the R
+// side (output names, script, runner, R location) in the rrun/ sources.
+class LMMdata {
+public:
+  // Kinds of output file of one comparison.
+  enum Suffix { Input = 0, Output = 1, Result = 2, Warning = 3, Summary = 4, Linearity = 5, Normality = 6 };
+
+  // --- header reader and classification (data/LMMdata.cpp)
+  static void read(const std::string& path);
+  static bool Classified(unsigned iParticipant, unsigned iDependent, std::vector<bool> random,
+                         std::vector<bool> continuous);
+  static std::vector<std::string> getColumnTitleVec();
+  static unsigned getMaxLengthVariableName();
+  static unsigned getDependent();
+  static std::vector<bool> getRandom();
+  static std::vector<std::string> getRandomString();
+
+  // --- output names (rrun/LMMdataNames.cpp)
+  static std::string printPath(Suffix kind, int n);
+  // The same rule with a given comparison number in place of m_IComparison
+  // (a Results window keeps the number it was opened for).
+  static std::string printPath(Suffix kind, int n, unsigned iComparison);
+  static void BackslashToVirgule();
+  static unsigned getIComparison();
+
+  // --- R script (rrun/LMMdataScript.cpp)
+  static void write(std::vector<std::string> formulas);
+
+  // --- R runner (rrun/LMMdataRunner.cpp)
+  static std::string RunR();
+  static unsigned char GetLastErrorR();
+  static void ReadWarnings();
+
+  // --- R location and run options (rrun/LMMdataRLocation.cpp)
+  static void prepareRDirectoryName();
+  static bool getRDirectory();
+  static void setRDirectory(std::string folder);
+  static void setOffLine(bool workOffline);
+  static void setCreateUserLibrary(bool createUserLibrary);
+
+  // Data file and header
+  static std::string m_InputFilePath;
+  static std::string m_VirgulePath;
+  static std::vector<std::string> m_ColumnTitleVec;
+  static std::vector<std::string> m_RandomNames;
+  static unsigned m_MaxLengthFactorName;
+  static std::string m_Separator;
+
+  // Classification
+  static unsigned m_iDependent;
+  static std::vector<bool> m_iRandom;
+  static std::vector<bool> m_iContinuous;
+
+  // Further members
+  static unsigned m_NVariables;
+  static std::string m_InputSuffix;
+  static std::string m_OutputSuffix;
+  static std::string m_ResultSuffix;
+  static std::string m_TxtSuffix;
+  static std::string m_WarningSuffix;
+  static bool m_WorkOffline;
+  static bool m_CreateUserLibrary;
+  static std::string m_WarningModelStr;
+  static bool m_AnyWarnings;
+  static std::string m_Model_Underscore;
+  static std::string m_SummarySuffix;
+  static std::string m_LinearitySuffix;
+  static std::string m_NormalitySuffix;
+  static std::string m_ModelBase;
+  static unsigned m_IComparison;
+  static unsigned char m_LastErrorR;
+  static bool m_LastInputWritten;
+  static std::string m_RDirectoryInfoName;
+  static std::string m_RDirectory;
+};

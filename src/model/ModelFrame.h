@@ -1,0 +1,127 @@
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Create.h"
+#include "model/TermInfo.h"
+
+// The Model Creation window: builds model A and model B from popup menus and
+// shows their formulas. From the moment it opens it is the main window.
+//
+// Sources: model/ModelFrame.cpp (window, fixed-effects menus), model/
+// ModelFrameRandom.cpp (random-effects menus and formulas), rrun/
+// ModelFrameRunOptions.cpp (run options), results/ModelFrameCompare.cpp
+// (Compare Models and Results windows).
+class ModelFrame : public wxFrame {
+public:
+  enum CompareModel { ModelAFixed = 1, ModelARandom = 2, ModelBFixed = 3, ModelBRandom = 4 };
+
+  enum RandomStructure {
+    NotIncluded = 1,
+    InterceptOnly = 2,
+    UncorrelatedSlope = 3,
+    CorrelatedSlope = 4,
+    MenuItemNotSelected = 5
+  };
+
+  // One check item of a term menu.
+  class TermInfoForMenu {
+  public:
+    TermInfoForMenu(wxMenu* menu, int id, unsigned level, std::string termName, bool isRandom,
+                    std::string factor);
+    int getID() const;
+    bool set();
+    bool isChecked() const;
+
+    TermInfo m_Info;
+    std::int32_t m_ID;
+    bool m_Checked;
+    wxMenu* m_Menu;  // not owned
+  };
+
+  // Predicate: the item with this identifier.
+  class isEvent {
+  public:
+    explicit isEvent(int id) : m_ID(id) {}
+    bool operator()(const TermInfoForMenu& item) const { return item.m_ID == m_ID; }
+    std::int32_t m_ID;
+  };
+
+  // The random-effects state of one model.
+  class randomStyle {
+  public:
+    // One random factor in one model.
+    struct termInfo {
+      std::string m_Name;
+      std::int32_t m_InterceptID;
+      std::int32_t m_CorrelatedID;
+      wxMenu* m_SlopesMenu;  // not owned
+      wxMenu* m_FactorMenu;  // not owned
+      RandomStructure m_Structure;
+    };
+
+    randomStyle();
+    void addTerms(ModelFrame* window, bool isModelB);
+    static void update(wxCommandEvent& event);
+    std::string printTerms();
+    bool any() const;
+
+    static ModelFrame* m_Parent;  // not owned
+
+    bool m_Any;
+    bool m_IsModelB;
+    std::vector<termInfo> m_Factors;
+  };
+
+  class ErrorRFrame;  // results/ErrorRFrame.h
+
+  ModelFrame();
+
+  void addFixed(wxMenu* menu, CompareModel model, std::string factor);
+  static int CompareModelToInt(CompareModel model);
+  void UpdateTermInfo(CompareModel model, int id);
+  std::vector<std::string> printModels();
+  void updateModelStaticText();
+  static std::string RandomStructureToString(RandomStructure structure);
+  void newResultsFrame();
+
+  void OnQuit(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnMiniReview(wxCommandEvent& event);
+  void OnModelButton(wxCommandEvent& event);
+  void OnMenuFixed(wxCommandEvent& event);
+  void OnOffline(wxCommandEvent& event);
+  void OnAdvanced(wxCommandEvent& event);
+  void OnGoButton(wxCommandEvent& event);
+
+  // The next identifier for a run-time menu item: m_NextID + 1, skipping the
+  // toolkit's reserved range; stores and returns it.
+  static int nextMenuId();
+
+  static std::int32_t m_NextID;
+  static wxMenu* m_fileMenu;  // not owned
+  static std::vector<randomStyle> m_RandomStyles;
+
+  wxStaticText* m_ModelAText = nullptr;  // not owned
+  wxStaticText* m_ModelBText = nullptr;  // not owned
+  std::vector<wxMenu*> m_FixedMenus;     // popups, owned through m_PopupOwners
+  std::vector<wxMenu*> m_RandomMenus;
+  TermTable m_Terms;
+  std::map<std::int32_t, CompareModel> m_IdToModel;
+  std::vector<std::vector<TermInfoForMenu>> m_TermInfo;
+  // Formula text (names as R code) of every term item, by identifier.
+  std::map<std::int32_t, std::string> m_IdToFormula;
+
+private:
+  void popUpMenu(int model);
+  std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;
+  wxDECLARE_EVENT_TABLE();
+};

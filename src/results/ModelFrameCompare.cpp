@@ -1,0 +1,4 @@
+#include "model/ModelFrame.h"
+
+void ModelFrame::OnGoButton(wxCommandEvent&) {}
+void ModelFrame::newResultsFrame() {}

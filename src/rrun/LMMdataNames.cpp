@@ -1,0 +1,37 @@
+#include "data/LMMdata.h"
+
+namespace {
+
+std::string modelTail(int n, const std::string& suffix) {
+  return "." + LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n) + suffix;
+}
+
+std::string tailOf(LMMdata::Suffix kind, int n) {
+  switch (kind) {
+    case LMMdata::Input: return LMMdata::m_InputSuffix;
+    case LMMdata::Output: return LMMdata::m_OutputSuffix;
+    case LMMdata::Result: return LMMdata::m_ResultSuffix;
+    case LMMdata::Warning: return LMMdata::m_WarningSuffix + LMMdata::m_TxtSuffix;
+    case LMMdata::Summary: return modelTail(n, LMMdata::m_SummarySuffix);
+    case LMMdata::Linearity: return modelTail(n, LMMdata::m_LinearitySuffix);
+    case LMMdata::Normality: return modelTail(n, LMMdata::m_NormalitySuffix);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string LMMdata::printPath(Suffix kind, int n) { return printPath(kind, n, m_IComparison); }
+
+std::string LMMdata::printPath(Suffix kind, int n, unsigned iComparison) {
+  return m_VirgulePath + "." + std::to_string(iComparison) + tailOf(kind, n);
+}
+
+void LMMdata::BackslashToVirgule() {
+  std::string converted = m_InputFilePath;
+  for (char& c : converted)
+    if (c == '\\') c = '/';
+  m_VirgulePath = converted;
+}
+
+unsigned LMMdata::getIComparison() { return m_IComparison; }

@@ -1,0 +1,4 @@
+#include "model/ModelFrame.h"
+
+void ModelFrame::OnOffline(wxCommandEvent&) {}
+void ModelFrame::OnAdvanced(wxCommandEvent&) {}

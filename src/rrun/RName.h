@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// How column titles and text reach R code safely.
+class RName {
+public:
+  // The name read.csv gives a column with this title: a title enclosed in one
+  // pair of double quotes loses them (a doubled quote inside becomes one).
+  static std::string columnName(const std::string& title);
+  // True for a syntactic R name of ASCII letters, digits, "." and "_" that is
+  // not a reserved word.
+  static bool isSyntactic(const std::string& name);
+  // The column's name as R code: as it stands when syntactic, else backquoted
+  // with backquote and backslash escaped.
+  static std::string code(const std::string& title);
+  // True when code(title) needs backquotes.
+  static bool needsQuoting(const std::string& title);
+  // The body of an R string literal (without the enclosing quotes) that reads
+  // back as `text`, for either quote character.
+  static std::string escapeString(const std::string& text);
+};

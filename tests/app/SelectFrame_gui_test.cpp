@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "support/GuiTest.h"
+
+TEST(PlaceholderGui, Builds) { SUCCEED(); }
