@@ -109,6 +109,9 @@ public:
   static std::int32_t m_NextID;
   static wxMenu* m_fileMenu;  // not owned
   static std::vector<randomStyle> m_RandomStyles;
+  // Folder offered when no R location is known ("C:\Program Files\R\R-3.1.2"
+  // on Windows, Debian's R home elsewhere); tests point it elsewhere.
+  static std::string m_GuessedRDirectory;
 
   wxStaticText* m_ModelAText = nullptr;  // not owned
   wxStaticText* m_ModelBText = nullptr;  // not owned

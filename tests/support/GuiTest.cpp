@@ -69,3 +69,14 @@ bool screenshot(const std::string& path) {
 }
 
 }  // namespace GuiTest
+
+#include "model/ModelFrame.h"
+
+namespace GuiTest {
+void resetModelFrameStatics() {
+  ModelFrame::m_NextID = 150;
+  ModelFrame::m_fileMenu = nullptr;
+  ModelFrame::m_RandomStyles.assign(2, ModelFrame::randomStyle());
+  ModelFrame::randomStyle::m_Parent = nullptr;
+}
+}  // namespace GuiTest

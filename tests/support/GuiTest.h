@@ -25,3 +25,10 @@ bool screenshot(const std::string& path);
 // Folder for screenshots: $PELVOX_SCREENSHOT_DIR, or the temporary folder.
 std::string screenshotDir();
 }  // namespace GuiTest
+
+namespace GuiTest {
+// Puts the Model Creation window's process-wide statics back to their start
+// values, so that a test can build a fresh window (the program builds one
+// per run).
+void resetModelFrameStatics();
+}  // namespace GuiTest
