@@ -1,10 +1,94 @@
-#include "model/ModelFrame.h"
+#include <wx/msgdlg.h>
 
-void ModelFrame::OnGoButton(wxCommandEvent&) {}
-void ModelFrame::newResultsFrame() {}
+#include <sstream>
+
+#include "PelvoxConfig.h"
+#include "data/LMMdata.h"
+#include "data/Txt.h"
+#include "model/ModelFrame.h"
+#include "results/ErrorRFrame.h"
+#include "results/ResultsFrame.h"
 
 #ifdef _WIN32
 std::string ModelFrame::m_GuessedRDirectory = "C:\\Program Files\\R\\R-3.1.2";
 #else
 std::string ModelFrame::m_GuessedRDirectory = "/usr/lib/R";
 #endif
+
+namespace {
+
+int showBox(wxWindow* parent, const std::string& text, const std::string& caption, long style) {
+  wxMessageDialog box(parent, narrowToWx(text), narrowToWx(caption), style);
+  return box.ShowModal();
+}
+
+std::string guessQuestion(const std::string& guessedFolder) {
+  std::ostringstream text;
+  text << "Pelvox does not know where R is installed for this user." << Txt::endl
+       << "Would you like Pelvox to proceed and guess that R has been installed at " << guessedFolder
+       << " ? [Click YES]" << Txt::endl
+       << Txt::endl
+       << "Otherwise, would you like to stop and show Pelvox where you have installed R ? [Click NO]"
+       << Txt::endl
+       << "In the Model Creation window, you can tell Pelvox where R is installed via File->Advanced->Where "
+          "is "
+          "R installed?"
+       << Txt::endl;
+  return text.str();
+}
+
+std::string writeErrorText() {
+  std::ostringstream text;
+  text << "Could not write to " << LMMdata::printPath(LMMdata::Input, -1) << Txt::endl
+       << "Perhaps, Pelvox does not have permission to write in this folder" << Txt::endl
+       << "For help, please see the latest TroubleshootingFAQ.pdf available at "
+       << PelvoxConfig::helpPageAddress << Txt::endl;
+  return text.str();
+}
+
+}  // namespace
+
+void ModelFrame::OnGoButton(wxCommandEvent&) {
+  for (const randomStyle& style : m_RandomStyles) {
+    if (!style.any()) {
+      showBox(this, "At least one model does not contain any random-effects terms", "Missing random effects",
+              wxOK | wxICON_ERROR);
+      return;
+    }
+  }
+
+  LMMdata::write(printModels());
+  // A script that was not written is reported at once: R must not be asked
+  // about, nor run on, a file that is not there.
+  if (LMMdata::GetLastErrorR() == 2) {
+    showBox(this, writeErrorText(), "ERROR", wxOK | wxICON_ERROR);
+    return;
+  }
+
+  if (!LMMdata::getRDirectory()) {
+    const int answer = showBox(this, guessQuestion(m_GuessedRDirectory),
+                               "Proceed and guess where R is installed?", wxYES_NO | wxCANCEL);
+    if (answer != wxID_YES) return;
+    LMMdata::setRDirectory(m_GuessedRDirectory);
+  }
+
+  const std::string report = LMMdata::RunR();
+  switch (LMMdata::GetLastErrorR()) {
+    case 0:
+      showBox(this, report, "Results", wxOK | wxICON_INFORMATION);
+      newResultsFrame();
+      break;
+    case 1: {
+      auto* manualRun = new ErrorRFrame(this);
+      manualRun->CreateStatusBar(1);
+      manualRun->SetStatusText("Instructions on how to run R manually");
+      manualRun->Show(true);
+      break;
+    }
+    default:
+      showBox(this, writeErrorText(), "ERROR", wxOK | wxICON_ERROR);
+      break;
+  }
+}
+
+void ModelFrame::newResultsFrame() { ResultsFrame::open(LMMdata::getIComparison(), this); }

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 
 // Shows what one comparison produced: both summaries, model A's plots and the
 // likelihood-ratio test. Keeps the comparison number it was opened for.
 class ResultsFrame : public wxFrame {
-public:
+ public:
   ResultsFrame(unsigned int iComparison, wxFrame* parent);
   ~ResultsFrame() override = default;
+
+  // Builds, gives a status bar and shows the Results window of comparison
+  // `iComparison` as a child of `parent`.
+  static ResultsFrame* open(unsigned int iComparison, wxFrame* parent);
 
   void OnSummary(wxCommandEvent& event);
   void OnFittedVsResidual(wxCommandEvent& event);
@@ -18,7 +24,25 @@ public:
 
   unsigned getComparison() const { return m_IComparison; }
 
-private:
+  // The message texts of the Summary and Comparison boxes for these files.
+  static std::string summaryText(const std::string& path);
+  static std::string comparisonText(const std::string& path);
+  // "Chi-squared(" and the result line with its commas put into words.
+  static std::string chiSquaredLine(const std::string& resultLine);
+
+ private:
+  void showPlot(const std::string& path);
+  void showInformation(const std::string& text, const std::string& caption);
+
   std::uint32_t m_IComparison;
   wxDECLARE_EVENT_TABLE();
 };
+
+// Narrow program text as a toolkit string: the locale's encoding first, then
+// UTF-8, then byte for byte, so that no path or message is shown empty.
+inline wxString narrowToWx(const std::string& text) {
+  wxString converted(text.c_str(), wxConvLibc);
+  if (converted.empty() && !text.empty()) converted = wxString::FromUTF8(text.c_str());
+  if (converted.empty() && !text.empty()) converted = wxString::From8BitData(text.c_str());
+  return converted;
+}

@@ -1,0 +1,80 @@
+#include "results/ErrorRFrame.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <sstream>
+
+#include "PelvoxConfig.h"
+#include "data/LMMdata.h"
+#include "data/Txt.h"
+#include "results/ResultsFrame.h"
+#include "rrun/RName.h"
+
+namespace {
+enum ButtonId { Done = 148, Cancel = 149 };
+}  // namespace
+
+ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
+    : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400), wxSize(1500, 600)),
+      m_Parent(parent),
+      m_IComparison(LMMdata::getIComparison()) {
+  new wxStaticText(this, wxID_ANY, narrowToWx(instructionsText()), wxPoint(50, 50), wxSize(1400, 135));
+  new wxTextCtrl(this, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
+                 wxPoint(50, 190), wxSize(1400, 50), wxTE_READONLY);
+  new wxStaticText(this, wxID_ANY, narrowToWx(nextStepsText()), wxPoint(50, 250), wxSize(1400, 220));
+  new wxButton(this, Done, "DONE", wxPoint(50, 480), wxSize(140, 30));
+  new wxButton(this, Cancel, "CANCEL", wxPoint(350, 480), wxSize(140, 30));
+  Bind(wxEVT_BUTTON, &ErrorRFrame::OnDoneErrorR, this, Done);
+  Bind(wxEVT_BUTTON, &ErrorRFrame::OnCancelErrorR, this, Cancel);
+}
+
+std::string ModelFrame::ErrorRFrame::instructionsText() {
+  std::ostringstream text;
+  text << "Error trying to automatically run R" << Txt::endl
+       << Txt::endl
+       << "Please try to Run R manually:" << Txt::endl
+       << "Once you have installed R (see " << PelvoxConfig::rProjectAddress << ")," << Txt::endl
+       << "1) run R, for example,  by double clicking on the R icon on the desktop" << Txt::endl
+       << "2) Copy and paste the line below into the " << Txt::sdQuote << "R console" << Txt::sdQuote
+       << ", then press enter." << Txt::endl
+       << Txt::endl;
+  return text.str();
+}
+
+std::string ModelFrame::ErrorRFrame::sourceCommand(const std::string& scriptPath) {
+  return "source(" + Txt::sdQuote + RName::escapeString(scriptPath) + Txt::sdQuote +
+         ",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)" + Txt::endl;
+}
+
+std::string ModelFrame::ErrorRFrame::nextStepsText() {
+  std::ostringstream text;
+  text
+      << "Next, look at the output of the R Console; this may reveal the source of the error." << Txt::endl
+      << "There may have been an incomplete model specified. For example, each model requires a "
+         "random-effects part"
+      << Txt::endl
+      << "If there are NO errors during the " << Txt::sdQuote << "manual" << Txt::sdQuote
+      << " run of R, this means that Pelvox was not able to find and/or was denied access to your "
+         "installation of R."
+      << Txt::endl
+      << "In the Model Creation window, you can tell Pelvox where R installed via File->Advanced->Where is R "
+         "installed?"
+      << Txt::endl
+      << Txt::endl
+      << "If the manual run was successful,press " << Txt::sdQuote << "DONE" << Txt::sdQuote
+      << " to continue and see the results." << Txt::endl
+      << "Otherwise, press " << Txt::sdQuote << "CANCEL" << Txt::sdQuote << ", and refer to the "
+      << "latest TroubleshootingFAQ.pdf available at " << PelvoxConfig::helpPageAddress << Txt::endl;
+  return text.str();
+}
+
+// Opens the results of the comparison this window was made for, even when
+// further comparisons have been run since.
+void ModelFrame::ErrorRFrame::OnDoneErrorR(wxCommandEvent&) {
+  ResultsFrame::open(m_IComparison, m_Parent);
+  Close();
+}
+
+void ModelFrame::ErrorRFrame::OnCancelErrorR(wxCommandEvent&) { Close(); }
