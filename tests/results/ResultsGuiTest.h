@@ -1,0 +1,105 @@
+#pragma once
+// Shared by the results tests: modal boxes answered and checked, a clean
+// per-test user folder, and a data store and Model Creation window statics
+// as at start-up.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace ResultsGuiTest {
+
+// Turns a toolkit assertion or an unexpected modal box into a test failure
+// and dismisses the box, instead of showing it and waiting for a user.
+class FailingHook;
+
+}  // namespace ResultsGuiTest
+
+#include <wx/testing.h>
+
+namespace ResultsGuiTest {
+
+class FailingHook : public wxTestingModalHook {
+ public:
+  FailingHook(const char* file, int line, const char* func) : wxTestingModalHook(file, line, func) {}
+
+ protected:
+  int Enter(wxDialog* dlg) override {
+    const int answer = wxTestingModalHook::Enter(dlg);
+    return answer == wxID_NONE ? wxID_CANCEL : answer;
+  }
+  void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
+};
+
+// A message box with this caption, text (unless `anyText`) and buttons and
+// icon; answered with `answer` (wxID_OK, wxID_YES, ...). The text shown is
+// copied to `*shown` when given.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+ public:
+  ExpectBox(std::string caption, std::string text, long style, int answer = wxID_OK,
+            std::string* shown = nullptr, bool anyText = false)
+      : m_Caption(std::move(caption)),
+        m_Text(std::move(text)),
+        m_Style(style),
+        m_Answer(answer),
+        m_Shown(shown),
+        m_AnyText(anyText) {}
+
+  // The box must have this window as its parent.
+  ExpectBox from(wxWindow* parent) const {
+    ExpectBox copy(*this);
+    copy.m_Parent = parent;
+    return copy;
+  }
+
+  static ExpectBox capture(std::string caption, long style, std::string* shown) {
+    return ExpectBox(std::move(caption), "", style, wxID_OK, shown, true);
+  }
+
+ protected:
+  int OnInvoked(wxMessageDialog* dlg) const override {
+    const long relevant = wxOK | wxCANCEL | wxYES_NO | wxICON_MASK;
+    EXPECT_EQ(m_Caption, dlg->GetTitle().utf8_string());
+    if (!m_AnyText) {
+      EXPECT_EQ(m_Text, dlg->GetMessage().utf8_string());
+    }
+    EXPECT_EQ(m_Style & relevant, dlg->GetMessageDialogStyle() & relevant) << "style of box " << m_Caption;
+    if (m_Parent) {
+      EXPECT_EQ(m_Parent, dlg->GetParent()) << "parent of box " << m_Caption;
+    }
+    if (m_Shown) *m_Shown = dlg->GetMessage().utf8_string();
+    return m_Answer;
+  }
+  wxString GetDefaultDescription() const override { return "message box \"" + m_Caption + "\""; }
+
+ private:
+  std::string m_Caption;
+  std::string m_Text;
+  long m_Style;
+  int m_Answer;
+  std::string* m_Shown;
+  bool m_AnyText;
+  wxWindow* m_Parent = nullptr;
+};
+
+inline void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                         const wxString& msg) {
+  ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "
+                << file.utf8_string() << ":" << line << " in " << func.utf8_string();
+}
+
+// Points HOME and XDG_CONFIG_HOME (and USERPROFILE) at `folder`.
+inline void useUserFolder(const std::string& folder) {
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  setenv("USERPROFILE", folder.c_str(), 1);
+}
+
+}  // namespace ResultsGuiTest
+
+// Every wxTEST_DIALOG in the results tests uses the failing hook.
+#undef wxTEST_DIALOG_HOOK_CLASS
+#define wxTEST_DIALOG_HOOK_CLASS ResultsGuiTest::FailingHook
