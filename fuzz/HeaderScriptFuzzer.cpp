@@ -1,0 +1,331 @@
+// libFuzzer target: any bytes as a data file's header, read by the data
+// store, classified, and turned into the R script's text. Checks that the
+// reader splits the header as documented and that every name the script
+// puts into R code (factor lines, response, formula terms) is either the
+// plain name or a well-formed backquoted one, as an independent reader of R
+// names (RCodeChecker) sees it.
+#include <stdlib.h>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RCodeChecker.h"
+#include "data/LMMdata.h"
+#include "rrun/RName.h"
+#if PELVOX_FUZZ_HAS_TERMS
+#include "model/ModelTerm.h"
+#endif
+
+namespace {
+
+std::string g_dir;
+std::string g_dataPath;
+// A column with an empty title is named `` in R code, which R refuses with
+// an error (the run fails and says so). PELVOX_FUZZ_STRICT=1 reports it too.
+RCodeChecker::Options g_options;
+
+[[noreturn]] void fail(const std::string& what, const std::string& detail) {
+  std::cerr << "\n*** " << what << "\n" << detail << std::endl;
+  std::abort();
+}
+
+std::string describeTitles(const std::vector<std::string>& titles) {
+  std::ostringstream text;
+  for (const auto& t : titles) text << "[" << t << "] ";
+  return text.str();
+}
+
+void writeBytes(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) fail("cannot write the fuzz input file", path);
+}
+
+bool isSeparator(char c) { return c == ',' || c == ';'; }
+
+// What the header reader must give for these bytes, worked out afresh.
+struct Header {
+  std::vector<std::string> titles;
+  std::string separator;
+};
+
+Header expectedHeader(const std::string& bytes) {
+  std::string line = bytes.substr(0, bytes.find('\n'));
+  if (bytes.find('\n') != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+  Header header;
+  if (line.empty()) return header;
+  if (isSeparator(line.back())) {
+    header.separator = line.substr(line.size() - 1);
+  } else {
+    const auto first = line.find_first_of(",;");
+    header.separator = first == std::string::npos ? ";" : line.substr(first, 1);
+    line += ';';
+  }
+  std::string title;
+  for (char c : line) {
+    if (!isSeparator(c)) {
+      title += c;
+      continue;
+    }
+    header.titles.push_back(title);
+    title.clear();
+  }
+  return header;
+}
+
+void checkHeader(const std::string& bytes) {
+  const Header want = expectedHeader(bytes);
+  const auto& got = LMMdata::m_ColumnTitleVec;
+  if (got != want.titles)
+    fail("header split wrongly", "want " + describeTitles(want.titles) + "\ngot  " + describeTitles(got));
+  if (!got.empty() && LMMdata::m_Separator != want.separator)
+    fail("wrong separator", "want '" + want.separator + "' got '" + LMMdata::m_Separator + "'");
+  if (LMMdata::m_NVariables != got.size()) fail("m_NVariables differs from the number of titles", "");
+  std::size_t longest = 0;
+  for (const auto& t : got) longest = std::max(longest, t.size());
+  if (LMMdata::m_MaxLengthFactorName != longest) fail("m_MaxLengthFactorName is not the longest title", "");
+}
+
+// Column 0 is the response, column 1 the participant; the others take a role
+// from their title's length, so the fuzzer reaches every mix of roles.
+struct Roles {
+  std::vector<bool> random, continuous;
+};
+
+Roles chooseRoles(const std::vector<std::string>& titles) {
+  Roles roles{std::vector<bool>(titles.size(), false), std::vector<bool>(titles.size(), false)};
+  roles.random[1] = true;
+  for (std::size_t i = 2; i < titles.size(); ++i) {
+    roles.random[i] = titles[i].size() % 3 == 1;
+    roles.continuous[i] = titles[i].size() % 3 == 2;
+  }
+  return roles;
+}
+
+std::string formulaName(unsigned i) {
+#if PELVOX_FUZZ_HAS_TERMS
+  return ModelTerm(i).getFormulaString();
+#else
+  return RName::code(LMMdata::m_ColumnTitleVec[i]);
+#endif
+}
+
+std::string interactionName(unsigned a, unsigned b) {
+#if PELVOX_FUZZ_HAS_TERMS
+  return ModelTerm(std::vector<unsigned>{a, b}).getFormulaString();
+#else
+  return formulaName(a) + ":" + formulaName(b);
+#endif
+}
+
+std::string joinTerms(const std::vector<std::string>& terms) {
+  std::string text;
+  for (const auto& t : terms) text += (text.empty() ? "" : " + ") + t;
+  return text;
+}
+
+// Model A: every fixed main effect, the first interaction, a random intercept
+// per random factor and uncorrelated slopes for the participant. Model B: the
+// participant's random intercept only.
+std::vector<std::string> composeFormulas() {
+  const auto& random = LMMdata::m_iRandom;
+  std::vector<unsigned> fixed;
+  for (unsigned i = 1; i < LMMdata::m_NVariables; ++i)
+    if (!random[i]) fixed.push_back(i);
+  std::vector<std::string> termsA;
+  for (unsigned i : fixed) termsA.push_back(formulaName(i));
+  if (fixed.size() >= 2) termsA.push_back(interactionName(fixed[0], fixed[1]));
+  for (unsigned i = 1; i < LMMdata::m_NVariables; ++i)
+    if (random[i]) termsA.push_back("(1|" + formulaName(i) + ")");
+  if (!fixed.empty()) termsA.push_back("(" + formulaName(fixed[0]) + "||" + formulaName(1) + ")");
+  return {joinTerms(termsA), "(1|" + formulaName(1) + ")"};
+}
+
+std::vector<std::string> columnNames() {
+  std::vector<std::string> names;
+  for (const auto& t : LMMdata::m_ColumnTitleVec) names.push_back(RCodeChecker::csvColumnName(t));
+  return names;
+}
+
+std::vector<std::string> expectedFactorNames(const Roles& roles) {
+  std::vector<std::string> names;
+  for (unsigned i = 1; i < LMMdata::m_NVariables; ++i)
+    if (!roles.random[i] && !roles.continuous[i])
+      names.push_back(RCodeChecker::csvColumnName(LMMdata::m_ColumnTitleVec[i]));
+  return names;
+}
+
+void checkFactorLines(const std::vector<std::string>& lines, const Roles& roles) {
+  const auto want = expectedFactorNames(roles);
+  if (lines.size() != want.size())
+    fail("wrong number of factor lines", "want " + std::to_string(want.size()) + " got " +
+                                             std::to_string(lines.size()) + "\ntitles " +
+                                             describeTitles(LMMdata::m_ColumnTitleVec));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string why = RCodeChecker::checkFactorLine(lines[k], want[k], g_options);
+    if (!why.empty()) fail(why, lines[k] + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
+  }
+}
+
+#if PELVOX_FUZZ_HAS_SCRIPT
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string responseName() { return RCodeChecker::csvColumnName(LMMdata::m_ColumnTitleVec[0]); }
+
+void checkModelLine(const std::string& line) {
+  const std::string open = "<-tryCatch.lmer(", close = ",dataObj)";
+  const auto start = line.find(open);
+  if (start == std::string::npos || line.size() < close.size() ||
+      line.compare(line.size() - close.size(), close.size(), close) != 0)
+    fail("model line not of the form lmm.model_n<-tryCatch.lmer(...,dataObj)", line);
+  const std::string inner =
+      line.substr(start + open.size(), line.size() - close.size() - start - open.size());
+  std::vector<std::string> names;
+  const std::string why = RCodeChecker::checkFormula(inner, columnNames(), &names, g_options);
+  if (!why.empty()) fail(why, line + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
+  const auto tilde = inner.find(" ~ ");
+  if (tilde == std::string::npos || names.empty() || names.front() != responseName())
+    fail("model line does not begin with the response", line);
+}
+
+void checkReadCsvLine(const std::string& line, bool anyBackquote) {
+  if (line.find("sep=\"" + LMMdata::m_Separator + "\"") == std::string::npos)
+    fail("read.csv line without the header's separator", line);
+  const bool keepsNames = line.find("check.names = FALSE") != std::string::npos ||
+                          line.find("check.names=FALSE") != std::string::npos;
+  if (anyBackquote && !keepsNames)
+    fail("backquoted names but read.csv would rename the columns (no check.names = FALSE)", line);
+}
+
+void checkScript(const std::string& script, const Roles& roles) {
+  std::vector<std::string> factorLines;
+  std::istringstream in(script);
+  std::string line, readCsvLine;
+  int modelLines = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("dataObj$", 0) == 0) factorLines.push_back(line);
+    if (line.rfind("dataObj=read.csv(", 0) == 0) readCsvLine = line;
+    if (line.rfind("lmm.model_", 0) == 0 && line.find("tryCatch.lmer(") != std::string::npos) {
+      checkModelLine(line);
+      ++modelLines;
+    }
+  }
+  if (modelLines != 2) fail("the script does not fit exactly two models", script);
+  if (readCsvLine.empty()) fail("the script has no read.csv line", script);
+  checkReadCsvLine(readCsvLine, script.find('`') != std::string::npos);
+  checkFactorLines(factorLines, roles);
+}
+
+void writeAndCheckScript(const Roles& roles) {
+  LMMdata::m_IComparison = 0;
+  LMMdata::m_WorkOffline = true;
+  LMMdata::write(composeFormulas());
+  const std::string scriptPath = LMMdata::printPath(LMMdata::Input, -1);
+  if (!LMMdata::m_LastInputWritten) fail("the script was not written", scriptPath);
+  const std::string script = readWhole(scriptPath);
+  std::remove(scriptPath.c_str());
+  checkScript(script, roles);
+}
+
+#else
+
+void checkFormulaText(const std::string& text, const std::string& context) {
+  const std::string why = RCodeChecker::checkFormula(text, columnNames(), nullptr, g_options);
+  if (!why.empty())
+    fail(why, context + ":\n" + text + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
+}
+
+// Without the script generator, the same checks on the lines it is to write.
+void writeAndCheckScript(const Roles& roles) {
+  std::vector<std::string> lines;
+  for (unsigned i = 1; i < LMMdata::m_NVariables; ++i)
+    if (!roles.random[i] && !roles.continuous[i]) {
+      const std::string name = RName::code(LMMdata::m_ColumnTitleVec[i]);
+      lines.push_back("dataObj$" + name + " <- as.factor(dataObj$" + name + ")");
+    }
+  checkFactorLines(lines, roles);
+  for (const auto& formula : composeFormulas())
+    checkFormulaText(RName::code(LMMdata::m_ColumnTitleVec[0]) + " ~ " + formula, "formula");
+}
+
+#endif
+
+// The checker must tell good code from bad, or the fuzzing proves nothing.
+void selfCheckChecker() {
+  using namespace RCodeChecker;
+  const std::vector<std::string> cols = {"rt", "a b", "if", "x`y", "p"};
+  struct Case {
+    std::string line, expected;
+    bool good;
+  };
+  const Case factorCases[] = {
+      {"dataObj$rt <- as.factor(dataObj$rt)", "rt", true},
+      {"dataObj$`a b` <- as.factor(dataObj$`a b`)", "a b", true},
+      {"dataObj$`x\\`y` <- as.factor(dataObj$`x\\`y`)", "x`y", true},
+      {"dataObj$if <- as.factor(dataObj$if)", "if", false},
+      {"dataObj$a b <- as.factor(dataObj$a b)", "a b", false},
+      {"dataObj$`x`y` <- as.factor(dataObj$`x`y`)", "x`y", false},
+      {"dataObj$x[system(\"id\")] <- as.factor(dataObj$x[system(\"id\")])", "x[system(\"id\")]", false},
+      {"dataObj$`` <- as.factor(dataObj$``)", "", false},
+      {"dataObj$rt <- as.factor(dataObj$p)", "rt", false},
+  };
+  for (const auto& c : factorCases)
+    if (checkFactorLine(c.line, c.expected).empty() != c.good) fail("checker self-check failed", c.line);
+  const std::pair<std::string, bool> formulaCases[] = {
+      {"rt ~ p + `a b` + p:`a b` + (1|p) + (`a b`||p)", true},
+      {"rt ~ `if` + (1 + p|`x\\`y`)", true},
+      {"rt ~ if + (1|p)", false},
+      {"rt ~ q + (1|p)", false},
+      {"rt ~ p + (1|p", false},
+      {"rt ~ p + (1|p)); system(\"id\"", false},
+      {"rt ~ `a\\nb`", false},
+  };
+  for (const auto& [text, good] : formulaCases)
+    if (checkFormula(text, cols).empty() != good) fail("checker self-check failed", text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string dir = std::string(base) + "/pelvox-fuzz-XXXXXX";
+  if (!mkdtemp(dir.data())) fail("mkdtemp failed", dir);
+  g_dir = dir;
+  g_dataPath = dir + "/data.csv";
+  std::atexit([] {
+    std::remove(g_dataPath.c_str());
+    rmdir(g_dir.c_str());
+  });
+  const char* strict = std::getenv("PELVOX_FUZZ_STRICT");
+  g_options.zeroLengthNames = !(strict && std::string(strict) == "1");
+  selfCheckChecker();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  writeBytes(g_dataPath, data, size);
+  LMMdata::read(g_dataPath);
+  checkHeader(bytes);
+
+  const auto& titles = LMMdata::m_ColumnTitleVec;
+  if (titles.size() < 2) return 0;
+  const Roles roles = chooseRoles(titles);
+  if (!LMMdata::Classified(1, 0, roles.random, roles.continuous))
+    fail("a valid classification was refused", describeTitles(titles));
+  writeAndCheckScript(roles);
+  return 0;
+}
