@@ -1,14 +1,227 @@
 #include "model/ModelFrame.h"
 
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/MiniReview.h"
+#include "app/PelvoxIcon.h"
+#include "app/StandardMenuBar.h"
+#include "data/LMMdata.h"
+#include "data/Txt.h"
+#include "model/MenuText.h"
+
 std::int32_t ModelFrame::m_NextID = 150;
 wxMenu* ModelFrame::m_fileMenu = nullptr;
 std::vector<ModelFrame::randomStyle> ModelFrame::m_RandomStyles(2);
 ModelFrame* ModelFrame::randomStyle::m_Parent = nullptr;
 
-wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
-wxEND_EVENT_TABLE()
+namespace {
 
-ModelFrame::ModelFrame()
-    : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330)) {}
+constexpr int kOfflineId = 141;
+constexpr int kRDirectoryId = 142;
+constexpr int kUserLibraryId = 143;
+constexpr int kCompareId = 134;
+constexpr int kModelAFixedId = 135;
+constexpr int kModelARandomId = 136;
+constexpr int kModelBFixedId = 137;
+constexpr int kModelBRandomId = 138;
+constexpr int kModelATextId = 139;
+constexpr int kModelBTextId = 140;
 
-ModelFrame::randomStyle::randomStyle() : m_Any(false), m_IsModelB(false) {}
+const wxPoint kModelAFixedAt(50, 15);
+const wxPoint kModelARandomAt(250, 15);
+const wxPoint kModelBFixedAt(50, 140);
+const wxPoint kModelBRandomAt(250, 140);
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
+    EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout)
+        EVT_MENU(StandardMenuBar::MiniReviewId, ModelFrame::OnMiniReview)
+            EVT_MENU(kOfflineId, ModelFrame::OnOffline) EVT_MENU(kRDirectoryId, ModelFrame::OnAdvanced)
+                EVT_MENU(kUserLibraryId, ModelFrame::OnAdvanced)
+                    EVT_BUTTON(kCompareId, ModelFrame::OnGoButton)
+                        EVT_BUTTON(kModelAFixedId, ModelFrame::OnModelButton)
+                            EVT_BUTTON(kModelARandomId, ModelFrame::OnModelButton)
+                                EVT_BUTTON(kModelBFixedId, ModelFrame::OnModelButton)
+                                    EVT_BUTTON(kModelBRandomId, ModelFrame::OnModelButton) wxEND_EVENT_TABLE()
+
+                                        ModelFrame::ModelFrame()
+    : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330), wxDEFAULT_FRAME_STYLE,
+              "frame"),
+      m_TermInfo(2) {
+  SetIcon(PelvoxIcon::get());
+  m_Terms = Create::BuildTermTable();
+  buildMenuBar();
+  for (const bool isModelB : {false, true}) {
+    m_PopupOwners.push_back(std::make_unique<wxMenu>("Fixed-effects"));
+    wxMenu* fixed = m_PopupOwners.back().get();
+    m_FixedMenus.push_back(fixed);
+    addFixed(fixed, isModelB ? ModelBFixed : ModelAFixed, std::string());
+    m_RandomStyles[isModelB ? 1 : 0].addTerms(this, isModelB);
+  }
+  buildControls();
+}
+
+void ModelFrame::buildMenuBar() {
+  m_fileMenu = StandardMenuBar::createFileMenu("Quit this program");
+  wxMenu* helpMenu = StandardMenuBar::createHelpMenu();
+
+  m_fileMenu->AppendCheckItem(kOfflineId, "Work &Offline", "");
+  m_fileMenu->Check(kOfflineId, false);
+  auto* advanced = new wxMenu;
+  advanced->Append(kRDirectoryId, "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
+                   "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
+  advanced->AppendCheckItem(
+      kUserLibraryId, "Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote,
+      "");
+  advanced->Check(kUserLibraryId, true);
+  LMMdata::setCreateUserLibrary(true);
+  m_fileMenu->AppendSubMenu(advanced, "Advanced", "");
+
+  auto* menuBar = new wxMenuBar;
+  menuBar->Append(m_fileMenu, "&File");
+  menuBar->Append(helpMenu, "&Help");
+  SetMenuBar(menuBar);
+}
+
+void ModelFrame::buildControls() {
+  struct ButtonSpec {
+    int id;
+    const char* label;
+    wxPoint at;
+  };
+  const ButtonSpec buttons[] = {
+      {kCompareId, "&Compare Models", wxPoint(400, 83)},
+      {kModelAFixedId, "Model &A Fixed", kModelAFixedAt},
+      {kModelARandomId, "Model A &Random", kModelARandomAt},
+      {kModelBFixedId, "Model &B Fixed", kModelBFixedAt},
+      {kModelBRandomId, "&Model B Random", kModelBRandomAt},
+  };
+  for (const ButtonSpec& button : buttons)
+    new wxButton(this, button.id, button.label, button.at, wxSize(140, 30), 0, wxDefaultValidator, "button");
+  m_ModelAText =
+      new wxStaticText(this, kModelATextId, "Model A is ", wxPoint(50, 65), wxDefaultSize, 0, "staticText");
+  m_ModelBText =
+      new wxStaticText(this, kModelBTextId, "Model B is ", wxPoint(50, 190), wxDefaultSize, 0, "staticText");
+}
+
+int ModelFrame::nextMenuId() {
+  ++m_NextID;
+  if (m_NextID >= wxID_LOWEST && m_NextID <= wxID_HIGHEST) m_NextID = wxID_HIGHEST + 1;
+  return m_NextID;
+}
+
+void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) {
+  const bool isSlopes = model == ModelARandom || model == ModelBRandom;
+  std::vector<TermInfoForMenu>& items = m_TermInfo[CompareModelToInt(model)];
+  for (const auto& [kind, terms] : m_Terms) {
+    if (kind.getInteractionLevel() < 0) continue;
+    const wxString kindName = kind.getName();
+    auto* submenu = new wxMenu(kindName);
+    const auto level = static_cast<unsigned>(kind.getInteractionLevel());
+    for (const ModelTerm& term : terms) {
+      const int id = nextMenuId();
+      const std::string name = term.getString();
+      submenu->AppendCheckItem(id, MenuText::label(name), "");
+      if (isSlopes)
+        Bind(wxEVT_MENU, &randomStyle::update, id);
+      else
+        Bind(wxEVT_MENU, &ModelFrame::OnMenuFixed, this, id);
+      m_IdToModel[id] = model;
+      m_IdToFormula[id] = term.getFormulaString();
+      items.emplace_back(submenu, id, level, name, isSlopes, factor);
+    }
+    menu->Append(wxID_ANY, kindName, submenu, "");
+  }
+}
+
+int ModelFrame::CompareModelToInt(CompareModel model) {
+  return model == ModelBFixed || model == ModelBRandom ? 1 : 0;
+}
+
+void ModelFrame::UpdateTermInfo(CompareModel model, int id) {
+  std::vector<TermInfoForMenu>& items = m_TermInfo[CompareModelToInt(model)];
+  const auto item = std::find_if(items.begin(), items.end(), isEvent(id));
+  if (item != items.end()) item->set();
+}
+
+void ModelFrame::OnModelButton(wxCommandEvent& event) {
+  if (m_FixedMenus.size() < 2 || m_RandomMenus.size() < 2) return;
+  switch (event.GetId()) {
+    case kModelAFixedId:
+      popUpMenu(ModelAFixed);
+      break;
+    case kModelARandomId:
+      popUpMenu(ModelARandom);
+      break;
+    case kModelBFixedId:
+      popUpMenu(ModelBFixed);
+      break;
+    case kModelBRandomId:
+      popUpMenu(ModelBRandom);
+      break;
+    default:
+      break;
+  }
+}
+
+void ModelFrame::OnMenuFixed(wxCommandEvent& event) {
+  const int id = event.GetId();
+  const CompareModel model = m_IdToModel[id];
+  UpdateTermInfo(model, id);
+  updateModelStaticText();
+  if (m_FixedMenus.size() >= 2 && m_RandomMenus.size() >= 2) popUpMenu(model);
+}
+
+void ModelFrame::popUpMenu(int model) {
+  switch (model) {
+    case ModelAFixed:
+      PopupMenu(m_FixedMenus[0], kModelAFixedAt);
+      break;
+    case ModelARandom:
+      PopupMenu(m_RandomMenus[0], kModelARandomAt);
+      break;
+    case ModelBFixed:
+      PopupMenu(m_FixedMenus[1], kModelBFixedAt);
+      break;
+    case ModelBRandom:
+      PopupMenu(m_RandomMenus[1], kModelBRandomAt);
+      break;
+    default:
+      break;
+  }
+}
+
+void ModelFrame::OnQuit(wxCommandEvent&) { Close(true); }
+
+void ModelFrame::OnAbout(wxCommandEvent&) {
+  std::ostringstream text;
+  text << "Please create your own models to compare" << Txt::endl
+       << Txt::endl
+       << "For more information see Velmore (2015)" << Txt::endl
+       << "Help->See Minireview" << Txt::endl;
+  wxMessageDialog box(this, text.str(), "About Model Creation", wxOK | wxICON_INFORMATION);
+  box.ShowModal();
+}
+
+void ModelFrame::OnMiniReview(wxCommandEvent&) { showMiniReview(); }
+
+ModelFrame::TermInfoForMenu::TermInfoForMenu(wxMenu* menu, int id, unsigned level, std::string termName,
+                                             bool isRandom, std::string factor)
+    : m_Info(level, std::move(termName), isRandom, std::move(factor)),
+      m_ID(id),
+      m_Checked(false),
+      m_Menu(menu) {}
+
+int ModelFrame::TermInfoForMenu::getID() const { return m_ID; }
+
+bool ModelFrame::TermInfoForMenu::set() {
+  m_Checked = m_Menu->IsChecked(m_ID);
+  return m_Checked;
+}
+
+bool ModelFrame::TermInfoForMenu::isChecked() const { return m_Checked; }

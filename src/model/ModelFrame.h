@@ -21,7 +21,7 @@
 // ModelFrameRunOptions.cpp (run options), results/ModelFrameCompare.cpp
 // (Compare Models and Results windows).
 class ModelFrame : public wxFrame {
-public:
+ public:
   enum CompareModel { ModelAFixed = 1, ModelARandom = 2, ModelBFixed = 3, ModelBRandom = 4 };
 
   enum RandomStructure {
@@ -34,7 +34,7 @@ public:
 
   // One check item of a term menu.
   class TermInfoForMenu {
-  public:
+   public:
     TermInfoForMenu(wxMenu* menu, int id, unsigned level, std::string termName, bool isRandom,
                     std::string factor);
     int getID() const;
@@ -49,7 +49,7 @@ public:
 
   // Predicate: the item with this identifier.
   class isEvent {
-  public:
+   public:
     explicit isEvent(int id) : m_ID(id) {}
     bool operator()(const TermInfoForMenu& item) const { return item.m_ID == m_ID; }
     std::int32_t m_ID;
@@ -57,7 +57,7 @@ public:
 
   // The random-effects state of one model.
   class randomStyle {
-  public:
+   public:
     // One random factor in one model.
     struct termInfo {
       std::string m_Name;
@@ -123,7 +123,10 @@ public:
   // Formula text (names as R code) of every term item, by identifier.
   std::map<std::int32_t, std::string> m_IdToFormula;
 
-private:
+ private:
+  void buildMenuBar();
+  void buildControls();
+  // Pops up the menu of a CompareModel value at its button's position.
   void popUpMenu(int model);
   std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;
   wxDECLARE_EVENT_TABLE();

@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <algorithm>
+#include <set>
+
+#include "model/ModelGuiTest.h"
+
+using namespace ModelGuiTest;
+
+namespace {
+
+class ModelFrameTest : public testing::Test {
+ protected:
+  void TearDown() override { GuiTest::destroyAllWindows(); }
+};
+
+// Labels of the items a user sees as entries (submenus and check items).
+std::vector<std::string> entryLabels(const wxMenu* menu) {
+  std::vector<std::string> labels;
+  for (const wxMenuItem* item : menu->GetMenuItems())
+    if (item->IsSubMenu() || item->IsCheckable()) labels.push_back(item->GetItemLabelText().utf8_string());
+  return labels;
+}
+
+const wxMenu* subMenu(const wxMenu* menu, const std::string& label) {
+  for (const wxMenuItem* item : menu->GetMenuItems())
+    if (item->IsSubMenu() && item->GetItemLabelText().utf8_string() == label) return item->GetSubMenu();
+  ADD_FAILURE() << "no submenu " << label;
+  return nullptr;
+}
+
+class ExpectAbout : public wxExpectModalBase<wxMessageDialog, ExpectAbout> {
+ protected:
+  int OnInvoked(wxMessageDialog* dlg) const override {
+    EXPECT_EQ(dlg->GetTitle(), "About Model Creation");
+    EXPECT_EQ(dlg->GetMessage(),
+              "Please create your own models to compare\n\nFor more information see Velmore (2015)\n"
+              "Help->See Minireview\n");
+    EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK),
+              wxOK | wxICON_INFORMATION);
+    EXPECT_NE(dynamic_cast<ModelFrame*>(dlg->GetParent()), nullptr);
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return "About box"; }
+};
+
+}  // namespace
+
+TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+
+  EXPECT_EQ(frame->GetTitle(), "Model Creation");
+  EXPECT_EQ(frame->GetName(), "frame");
+  EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
+  EXPECT_EQ(frame->GetSize(), wxSize(700, 330));
+  EXPECT_EQ(frame->GetParent(), nullptr);
+  EXPECT_EQ(textA(frame), "Model A is ");
+  EXPECT_EQ(textB(frame), "Model B is ");
+  EXPECT_EQ(frame->m_ModelAText->GetId(), 139);
+  EXPECT_EQ(frame->m_ModelAText->GetPosition(), wxPoint(50, 65));
+  EXPECT_EQ(frame->m_ModelBText->GetId(), 140);
+  EXPECT_EQ(frame->m_ModelBText->GetPosition(), wxPoint(50, 190));
+  EXPECT_EQ(frame->m_ModelAText->GetName(), "staticText");
+
+  struct ButtonCase {
+    int id;
+    std::string label;
+    wxPoint at;
+  };
+  const std::vector<ButtonCase> buttons = {{134, "&Compare Models", {400, 83}},
+                                           {135, "Model &A Fixed", {50, 15}},
+                                           {136, "Model A &Random", {250, 15}},
+                                           {137, "Model &B Fixed", {50, 140}},
+                                           {138, "&Model B Random", {250, 140}}};
+  for (const ButtonCase& expected : buttons) {
+    auto* button = dynamic_cast<wxButton*>(frame->FindWindow(expected.id));
+    ASSERT_NE(button, nullptr) << expected.id;
+    EXPECT_EQ(button->GetLabel().utf8_string(), expected.label);
+    EXPECT_EQ(button->GetPosition(), expected.at);
+    EXPECT_EQ(button->GetSize(), wxSize(140, 30));
+    EXPECT_EQ(button->GetName(), "button");
+  }
+
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuCount(), 2u);
+  EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
+  EXPECT_EQ(bar->GetMenu(0), ModelFrame::m_fileMenu);
+
+  wxMenuItemList& file = ModelFrame::m_fileMenu->GetMenuItems();
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_EQ(file[0]->GetId(), wxID_EXIT);
+  EXPECT_EQ(file[0]->GetItemLabel(), "E&xit\tAlt-X");
+  EXPECT_EQ(file[0]->GetHelp(), "Quit this program");
+  EXPECT_EQ(file[1]->GetId(), 141);
+  EXPECT_EQ(file[1]->GetItemLabel(), "Work &Offline");
+  EXPECT_TRUE(file[1]->IsCheckable());
+  EXPECT_FALSE(file[1]->IsChecked());
+  ASSERT_TRUE(file[2]->IsSubMenu());
+  EXPECT_EQ(file[2]->GetItemLabel(), "Advanced");
+  wxMenuItemList& advanced = file[2]->GetSubMenu()->GetMenuItems();
+  ASSERT_EQ(advanced.size(), 2u);
+  EXPECT_EQ(advanced[0]->GetId(), 142);
+  EXPECT_EQ(advanced[0]->GetItemLabel(), "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2");
+  EXPECT_EQ(advanced[0]->GetHelp(),
+            "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
+  EXPECT_FALSE(advanced[0]->IsCheckable());
+  EXPECT_EQ(advanced[1]->GetId(), 143);
+  EXPECT_EQ(advanced[1]->GetItemLabel(), "Create folder for R packages in user \"Documents\"");
+  EXPECT_TRUE(advanced[1]->IsChecked());
+  EXPECT_TRUE(LMMdata::m_CreateUserLibrary);
+
+  wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0]->GetId(), wxID_ABOUT);
+  EXPECT_EQ(help[1]->GetId(), 150);
+
+  ASSERT_EQ(frame->m_FixedMenus.size(), 2u);
+  ASSERT_EQ(frame->m_RandomMenus.size(), 2u);
+  for (int model = 0; model < 2; ++model) {
+    EXPECT_EQ(frame->m_FixedMenus[model]->GetTitle(), "Fixed-effects");
+    EXPECT_EQ(frame->m_RandomMenus[model]->GetTitle(), "Random-effects");
+    EXPECT_EQ(entryLabels(frame->m_FixedMenus[model]),
+              (std::vector<std::string>{"Fixed Main Effects", "Fixed 1st Order Interaction"}));
+    EXPECT_EQ(entryLabels(subMenu(frame->m_FixedMenus[model], "Fixed Main Effects")),
+              (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(entryLabels(frame->m_RandomMenus[model]), (std::vector<std::string>{"Participant", "Item"}));
+    const wxMenu* participant = subMenu(frame->m_RandomMenus[model], "Participant");
+    EXPECT_EQ(entryLabels(participant),
+              (std::vector<std::string>{"Intercept only", "Correlated slopes?", "slopes"}));
+    const ModelFrame::randomStyle::termInfo& entry = factorEntry(model, "Participant");
+    EXPECT_FALSE(participant->IsChecked(entry.m_InterceptID));
+    EXPECT_TRUE(participant->IsChecked(entry.m_CorrelatedID));
+    EXPECT_EQ(entry.m_Structure, ModelFrame::CorrelatedSlope);
+    EXPECT_EQ(entryLabels(subMenu(subMenu(participant, "slopes"), "Fixed 1st Order Interaction")),
+              (std::vector<std::string>{"A:B"}));
+    EXPECT_EQ(ModelFrame::m_RandomStyles[model].m_IsModelB, model == 1);
+  }
+  EXPECT_EQ(ModelFrame::randomStyle::m_Parent, frame);
+}
+
+TEST_F(ModelFrameTest, HandsOutIdentifiersFrom151InOrderOfBuilding) {
+  classify(
+      {{"Participant", Role::Participant}, {"A", Role::Fixed}, {"B", Role::Fixed}, {"RT", Role::Response}});
+  ModelFrame* frame = newWindow();
+
+  EXPECT_EQ(fixedItem(frame, 0, "A").m_ID, 151);
+  EXPECT_EQ(fixedItem(frame, 0, "B").m_ID, 152);
+  EXPECT_EQ(fixedItem(frame, 0, "A:B").m_ID, 153);
+  EXPECT_EQ(factorEntry(0, "Participant").m_InterceptID, 154);
+  EXPECT_EQ(factorEntry(0, "Participant").m_CorrelatedID, 155);
+  EXPECT_EQ(slopeItem(frame, 0, "Participant", "A").m_ID, 156);
+  EXPECT_EQ(slopeItem(frame, 0, "Participant", "B").m_ID, 157);
+  EXPECT_EQ(slopeItem(frame, 0, "Participant", "A:B").m_ID, 158);
+  EXPECT_EQ(fixedItem(frame, 1, "A").m_ID, 159);
+  EXPECT_EQ(fixedItem(frame, 1, "A:B").m_ID, 161);
+  EXPECT_EQ(factorEntry(1, "Participant").m_InterceptID, 162);
+  EXPECT_EQ(slopeItem(frame, 1, "Participant", "A:B").m_ID, 166);
+  EXPECT_EQ(ModelFrame::m_NextID, 166);
+
+  EXPECT_EQ(frame->m_IdToModel.at(151), ModelFrame::ModelAFixed);
+  EXPECT_EQ(frame->m_IdToModel.at(156), ModelFrame::ModelARandom);
+  EXPECT_EQ(frame->m_IdToModel.at(159), ModelFrame::ModelBFixed);
+  EXPECT_EQ(frame->m_IdToModel.at(164), ModelFrame::ModelBRandom);
+  EXPECT_EQ(frame->m_IdToModel.count(154), 0u);  // structure items are not term items
+  ASSERT_EQ(frame->m_TermInfo.size(), 2u);
+  EXPECT_EQ(frame->m_TermInfo[0].size(), 6u);
+  const ModelFrame::TermInfoForMenu& slope = slopeItem(frame, 0, "Participant", "A:B");
+  EXPECT_EQ(slope.m_Info.m_Level, 1u);
+  EXPECT_FALSE(slope.m_Checked);
+  EXPECT_EQ(slope.m_Menu->FindItem(158)->GetItemLabelText(), "A:B");
+}
+
+TEST_F(ModelFrameTest, ChoicesThroughTheMenusGiveTheFormulas) {
+  struct Case {
+    std::string what;
+    std::vector<Choice> choices;
+    std::string modelA;
+    std::string modelB;
+  };
+  using C = Choice;
+  const std::vector<Case> cases = {
+      {"A and B ticked, Participant intercept only",
+       {{C::Fixed, 0, "", "A"}, {C::Fixed, 0, "", "B"}, {C::Intercept, 0, "Participant", ""}},
+       "A + B + (1|Participant)",
+       ""},
+      {"A, B, A:B, Participant slope A correlated, Item intercept only",
+       {{C::Fixed, 0, "", "A"},
+        {C::Fixed, 0, "", "B"},
+        {C::Fixed, 0, "", "A:B"},
+        {C::Slope, 0, "Participant", "A"},
+        {C::Intercept, 0, "Item", ""}},
+       "A + B + A:B + (A|Participant) + (1|Item)",
+       ""},
+      {"nothing fixed, Participant uncorrelated with slopes A and B",
+       {{C::Slope, 0, "Participant", "A"},
+        {C::Slope, 0, "Participant", "B"},
+        {C::Correlated, 0, "Participant", "", false}},
+       " + (A + B||Participant)",
+       ""},
+      {"nothing ticked anywhere", {{C::Fixed, 0, "", "A"}, {C::Fixed, 0, "", "A", false}}, "", ""},
+      {"fixed terms in table order whatever the order of ticking",
+       {{C::Fixed, 0, "", "A:B"}, {C::Fixed, 0, "", "B"}, {C::Fixed, 0, "", "A"}},
+       "A + B + A:B",
+       ""},
+      {"unticking a term leaves the formula as before",
+       {{C::Fixed, 0, "", "B"}, {C::Fixed, 0, "", "A"}, {C::Fixed, 0, "", "A", false}},
+       "B",
+       ""},
+      {"slopes in table order whatever the order of ticking",
+       {{C::Slope, 0, "Participant", "B"}, {C::Slope, 0, "Participant", "A"}},
+       " + (A + B|Participant)",
+       ""},
+      {"an interaction slope alone", {{C::Slope, 0, "Participant", "A:B"}}, " + (A:B|Participant)", ""},
+      {"factors in the order of the random factors",
+       {{C::Intercept, 0, "Item", ""}, {C::Intercept, 0, "Participant", ""}},
+       " + (1|Participant) + (1|Item)",
+       ""},
+      {"unticking both slopes removes the factor",
+       {{C::Slope, 0, "Participant", "A"},
+        {C::Slope, 0, "Participant", "B"},
+        {C::Correlated, 0, "Participant", "", false},
+        {C::Slope, 0, "Participant", "B", false},
+        {C::Slope, 0, "Participant", "A", false}},
+       "",
+       ""},
+      {"model B's choices leave model A alone",
+       {{C::Fixed, 0, "", "A"},
+        {C::Fixed, 1, "", "B"},
+        {C::Slope, 1, "Item", "A"},
+        {C::Intercept, 1, "Participant", ""}},
+       "A",
+       "B + (1|Participant) + (A|Item)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    classify(twoFixedTwoRandom());
+    ModelFrame* frame = newWindow();
+    for (const Choice& choice : c.choices) choose(frame, choice);
+    EXPECT_EQ(textA(frame), "Model A is : " + c.modelA);
+    EXPECT_EQ(textB(frame), "Model B is : " + c.modelB);
+    EXPECT_EQ(frame->printModels(), (std::vector<std::string>{c.modelA, c.modelB}));
+  }
+}
+
+TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  choose(frame, {Choice::Slope, 0, "Participant", "A"});
+  EXPECT_EQ(textA(frame),
+            "Model A is : "
+            " + (A|Participant)");
+
+  struct Step {
+    Choice::Kind item;
+    bool checked;
+    ModelFrame::RandomStructure structure;
+    bool interceptChecked;
+    bool correlatedChecked;
+    std::string formula;
+  };
+  using S = ModelFrame::RandomStructure;
+  const std::vector<Step> steps = {
+      {Choice::Intercept, true, S::InterceptOnly, true, false, " + (1|Participant)"},          // 4 -> 2
+      {Choice::Intercept, false, S::UncorrelatedSlope, false, false, " + (A||Participant)"},   // 2 -> 3
+      {Choice::Correlated, true, S::CorrelatedSlope, false, true, " + (A|Participant)"},       // 3 -> 4
+      {Choice::Correlated, false, S::UncorrelatedSlope, false, false, " + (A||Participant)"},  // 4 -> 3
+      {Choice::Intercept, true, S::InterceptOnly, true, false, " + (1|Participant)"},          // 3 -> 2
+      {Choice::Correlated, true, S::CorrelatedSlope, false, true, " + (A|Participant)"},       // 2 -> 4
+  };
+  const ModelFrame::randomStyle::termInfo& entry = factorEntry(0, "Participant");
+  const ModelFrame::randomStyle::termInfo& other = factorEntry(1, "Participant");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const Step& step = steps[i];
+    choose(frame, {step.item, 0, "Participant", "", step.checked});
+    EXPECT_EQ(entry.m_Structure, step.structure);
+    EXPECT_EQ(entry.m_FactorMenu->IsChecked(entry.m_InterceptID), step.interceptChecked);
+    EXPECT_EQ(entry.m_FactorMenu->IsChecked(entry.m_CorrelatedID), step.correlatedChecked);
+    EXPECT_EQ(textA(frame), "Model A is : " + step.formula);
+    EXPECT_EQ(textB(frame), "Model B is : ");
+    EXPECT_EQ(other.m_Structure, S::CorrelatedSlope);  // model B's factor is untouched
+  }
+  EXPECT_EQ(ModelFrame::RandomStructureToString(entry.m_Structure), "Correlated Slope");
+}
+
+TEST_F(ModelFrameTest, InterceptOnlyHidesTickedSlopesUntilUnticked) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  choose(frame, {Choice::Slope, 0, "Participant", "B"});
+  choose(frame, {Choice::Slope, 0, "Participant", "A"});
+  choose(frame, {Choice::Intercept, 0, "Participant", ""});
+  EXPECT_EQ(textA(frame), "Model A is :  + (1|Participant)");
+  const ModelFrame::TermInfoForMenu& slopeA = slopeItem(frame, 0, "Participant", "A");
+  const ModelFrame::TermInfoForMenu& slopeB = slopeItem(frame, 0, "Participant", "B");
+  EXPECT_TRUE(slopeA.m_Menu->IsChecked(slopeA.m_ID));
+  EXPECT_TRUE(slopeB.m_Menu->IsChecked(slopeB.m_ID));
+  EXPECT_FALSE(slopeA.m_Checked);  // slopes never count as fixed terms
+
+  choose(frame, {Choice::Intercept, 0, "Participant", "", false});
+  EXPECT_EQ(textA(frame), "Model A is :  + (A + B||Participant)");
+}
+
+TEST_F(ModelFrameTest, AnyTellsWhichModelHasARandomEffectsTerm) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  EXPECT_FALSE(ModelFrame::m_RandomStyles[0].any());
+  EXPECT_FALSE(ModelFrame::m_RandomStyles[1].any());
+
+  struct Step {
+    Choice choice;
+    bool anyA;
+    bool anyB;
+  };
+  const std::vector<Step> steps = {
+      {{Choice::Fixed, 0, "", "A"}, false, false},
+      {{Choice::Slope, 0, "Item", "B"}, true, false},
+      {{Choice::Fixed, 1, "", "A"}, true, false},
+      {{Choice::Intercept, 1, "Participant", ""}, true, true},
+      {{Choice::Slope, 0, "Item", "B", false}, false, true},
+      {{Choice::Intercept, 1, "Participant", "", false}, false, false},
+  };
+  for (const Step& step : steps) {
+    choose(frame, step.choice);
+    EXPECT_EQ(ModelFrame::m_RandomStyles[0].any(), step.anyA) << textA(frame);
+    EXPECT_EQ(ModelFrame::m_RandomStyles[1].any(), step.anyB) << textB(frame);
+  }
+}
+
+TEST_F(ModelFrameTest, WithoutFixedVariablesTheFixedMenusAreEmpty) {
+  classify({{"RT", Role::Response}, {"Participant", Role::Participant}});
+  ModelFrame* frame = newWindow();
+  for (int model = 0; model < 2; ++model) {
+    EXPECT_TRUE(entryLabels(frame->m_FixedMenus[model]).empty());
+    EXPECT_EQ(frame->m_FixedMenus[model]->GetTitle(), "Fixed-effects");
+    EXPECT_TRUE(entryLabels(factorEntry(model, "Participant").m_SlopesMenu).empty());
+    EXPECT_TRUE(frame->m_TermInfo[model].empty());
+  }
+  EXPECT_EQ(ModelFrame::m_NextID, 154);
+  choose(frame, {Choice::Intercept, 1, "Participant", ""});
+  EXPECT_EQ(textA(frame), "Model A is : ");
+  EXPECT_EQ(textB(frame), "Model B is :  + (1|Participant)");
+}
+
+TEST_F(ModelFrameTest, WithoutRandomFactorsTheRandomMenusAreEmpty) {
+  // Not reachable through the Classify window (the participant is random),
+  // but the window must still work on such a store.
+  TestFiles::resetDataStore();
+  LMMdata::m_ColumnTitleVec = {"A", "B", "RT"};
+  LMMdata::m_iRandom = {false, false, false};
+  LMMdata::m_iContinuous = {false, false, false};
+  LMMdata::m_iDependent = 2;
+  ModelFrame* frame = newWindow();
+  for (int model = 0; model < 2; ++model) {
+    EXPECT_TRUE(entryLabels(frame->m_RandomMenus[model]).empty());
+    EXPECT_EQ(frame->m_RandomMenus[model]->GetTitle(), "Random-effects");
+    EXPECT_TRUE(ModelFrame::m_RandomStyles[model].m_Factors.empty());
+  }
+  choose(frame, {Choice::Fixed, 0, "", "A:B"});
+  EXPECT_EQ(textA(frame), "Model A is : A:B");
+  EXPECT_FALSE(ModelFrame::m_RandomStyles[0].any());
+  EXPECT_FALSE(ModelFrame::m_RandomStyles[1].any());
+}
+
+TEST_F(ModelFrameTest, TitlesShowAsTheyAreAndReachTheFormulaAsRCode) {
+  classify({{"sub ject", Role::Participant},
+            {"A&B", Role::Fixed},
+            {"if", Role::Fixed},
+            {"x[system(\"id\")]", Role::Fixed},
+            {"\"Cond\"", Role::Fixed},
+            {"RT", Role::Response}});
+  ModelFrame* frame = newWindow();
+  EXPECT_EQ(entryLabels(subMenu(frame->m_FixedMenus[0], "Fixed Main Effects")),
+            (std::vector<std::string>{"A&B", "if", "x[system(\"id\")]", "\"Cond\""}));
+  EXPECT_EQ(entryLabels(frame->m_RandomMenus[0]), (std::vector<std::string>{"sub ject"}));
+
+  choose(frame, {Choice::Fixed, 0, "", "A&B"});
+  choose(frame, {Choice::Fixed, 0, "", "x[system(\"id\")]"});
+  choose(frame, {Choice::Fixed, 0, "", "if:\"Cond\""});
+  choose(frame, {Choice::Slope, 0, "sub ject", "A&B"});
+  choose(frame, {Choice::Slope, 0, "sub ject", "\"Cond\""});
+  EXPECT_EQ(textA(frame), "Model A is : `A&B` + `x[system(\"id\")]` + `if`:Cond + (`A&B` + Cond|`sub ject`)");
+}
+
+TEST_F(ModelFrameTest, UnknownIdentifierRefreshesTheTextsAndOpensNothing) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  wxCommandEvent unknown(wxEVT_MENU, 99999);
+  frame->OnMenuFixed(unknown);  // would hang in a popup if it opened one
+  EXPECT_EQ(textA(frame), "Model A is : ");
+  EXPECT_EQ(textB(frame), "Model B is : ");
+  EXPECT_EQ(frame->m_IdToModel.at(99999), ModelFrame::CompareModel(0));
+}
+
+TEST_F(ModelFrameTest, IdentifiersSkipTheToolkitsReservedRange) {
+  ModelFrame::m_NextID = wxID_LOWEST - 2;
+  EXPECT_EQ(ModelFrame::nextMenuId(), wxID_LOWEST - 1);
+  EXPECT_EQ(ModelFrame::nextMenuId(), wxID_HIGHEST + 1);
+  EXPECT_EQ(ModelFrame::nextMenuId(), wxID_HIGHEST + 2);
+
+  // Ten fixed variables and two random factors need more than 6,000 items.
+  std::vector<Column> columns = {{"Participant", Role::Participant}, {"Item", Role::Random}};
+  for (int i = 0; i < 10; ++i) columns.push_back({"V" + std::to_string(i), Role::Fixed});
+  columns.push_back({"RT", Role::Response});
+  classify(columns);
+  ModelFrame* frame = newWindow();
+
+  // Every run-time identifier in order of allocation: per model the fixed
+  // items, then per factor its two structure items and its slopes.
+  std::vector<int> ids;
+  for (int model = 0; model < 2; ++model) {
+    std::size_t next = 0;
+    const std::vector<ModelFrame::TermInfoForMenu>& items = frame->m_TermInfo[model];
+    for (; next < items.size() && !items[next].m_Info.m_IsRandom; ++next) ids.push_back(items[next].m_ID);
+    for (const ModelFrame::randomStyle::termInfo& factor : ModelFrame::m_RandomStyles[model].m_Factors) {
+      ids.push_back(factor.m_InterceptID);
+      ids.push_back(factor.m_CorrelatedID);
+      for (; next < items.size() && items[next].m_Info.m_Factor == factor.m_Name; ++next)
+        ids.push_back(items[next].m_ID);
+    }
+    EXPECT_EQ(next, items.size());
+  }
+  const std::size_t perModel = 1023 + 2 * (2 + 1023);
+  ASSERT_EQ(ids.size(), 2 * perModel);
+  EXPECT_EQ(ids.front(), 151);
+  EXPECT_EQ(ids.back(), ModelFrame::m_NextID);
+  std::size_t jumps = 0;
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i] == ids[i - 1] + 1) continue;
+    ++jumps;
+    EXPECT_EQ(ids[i - 1], wxID_LOWEST - 1);
+    EXPECT_EQ(ids[i], wxID_HIGHEST + 1);
+  }
+  EXPECT_EQ(jumps, 1u);
+  for (int id : ids) {
+    EXPECT_FALSE(id >= wxID_LOWEST && id <= wxID_HIGHEST) << id;
+    EXPECT_NE(id, wxID_EXIT);
+    EXPECT_NE(id, wxID_ABOUT);
+  }
+
+  const wxMenuItem* exitItem = frame->GetMenuBar()->FindItem(wxID_EXIT);
+  ASSERT_NE(exitItem, nullptr);
+  EXPECT_EQ(exitItem->GetItemLabel(), "E&xit\tAlt-X");
+  EXPECT_EQ(frame->GetMenuBar()->FindItem(wxID_ABOUT)->GetItemLabel(), "&About\tF1");
+  for (wxMenu* popup :
+       {frame->m_FixedMenus[0], frame->m_FixedMenus[1], frame->m_RandomMenus[0], frame->m_RandomMenus[1]}) {
+    EXPECT_EQ(popup->FindItem(wxID_EXIT), nullptr);
+    EXPECT_EQ(popup->FindItem(wxID_ABOUT), nullptr);
+  }
+
+  // An item beyond the range works like any other.
+  const ModelFrame::TermInfoForMenu& last = frame->m_TermInfo[1].back();
+  ASSERT_GT(last.m_ID, wxID_HIGHEST);
+  choose(frame, {Choice::Slope, 1, "Item", last.m_Info.m_Name});
+  EXPECT_EQ(textB(frame), "Model B is :  + (V0:V1:V2:V3:V4:V5:V6:V7:V8:V9|Item)");
+}
+
+TEST_F(ModelFrameTest, AboutBoxAndExit) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(about), ExpectAbout());
+
+  wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+  frame->ProcessWindowEvent(quit);
+  GuiTest::flush();
+  EXPECT_EQ(GuiTest::findTopLevel("Model Creation"), nullptr);
+}
+
+TEST_F(ModelFrameTest, ModelButtonsOpenTheirMenus) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  for (int id : {135, 136, 137, 138}) {
+    escapeNextPopup();
+    GuiTest::clickButton(frame, id);  // returns once the popup is closed
+    GuiTest::flush();
+  }
+  EXPECT_EQ(textA(frame), "Model A is ");
+}
