@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/msgdlg.h>  // also declares the generic box
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+
+#include "support/GuiTest.h"
 
 namespace ResultsGuiTest {
 
@@ -55,6 +58,13 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
     return copy;
   }
 
+  // Runs `check` while the box is up, before it is answered.
+  ExpectBox whenShown(std::function<void(wxMessageDialog*)> check) const {
+    ExpectBox copy(*this);
+    copy.m_WhenShown = std::move(check);
+    return copy;
+  }
+
   static ExpectBox capture(std::string caption, long style, std::string* shown) {
     return ExpectBox(std::move(caption), "", style, wxID_OK, shown, true);
   }
@@ -70,6 +80,7 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
     if (m_Parent) {
       EXPECT_EQ(m_Parent, dlg->GetParent()) << "parent of box " << m_Caption;
     }
+    if (m_WhenShown) m_WhenShown(dlg);
     if (m_Shown) *m_Shown = dlg->GetMessage().utf8_string();
     return m_Answer;
   }
@@ -83,7 +94,24 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
   std::string* m_Shown;
   bool m_AnyText;
   wxWindow* m_Parent = nullptr;
+  std::function<void(wxMessageDialog*)> m_WhenShown;
 };
+
+// A picture of a box with this text as the program shows it. The toolkit's
+// own modal box cannot be left open for a picture, so the generic one with
+// the same text, caption and style stands in for it.
+inline void screenshotOfBox(wxWindow* parent, const std::string& text, const std::string& caption, long style,
+                            const std::string& path) {
+  auto* box =
+      new wxGenericMessageDialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+  box->Show();
+  GuiTest::screenshot(path);
+  box->Destroy();
+  GuiTest::flush();
+}
+
+// Stands for "no box at all": any box shown fails its caption check.
+inline ExpectBox noBox() { return ExpectBox("(no box expected)", "", 0).Optional(); }
 
 inline void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                          const wxString& msg) {

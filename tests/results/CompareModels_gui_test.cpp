@@ -1,0 +1,480 @@
+// Compare Models end to end, as a user: the data file chosen in the Select
+// window, its columns classified, both models built from the menus, then
+// Compare Models with real R and lme4, every box answered and read.
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iomanip>
+#include <sstream>
+
+#include "PelvoxConfig.h"
+#include "app/SelectFrame.h"
+#include "classify/ClassifyFrame.h"
+#include "data/LMMdata.h"
+#include "model/ModelFrame.h"
+#include "results/ErrorRFrame.h"
+#include "results/ResultsFrame.h"
+#include "results/ResultsGuiTest.h"
+#include "support/GuiTest.h"
+#include "support/TestFiles.h"
+
+using ResultsGuiTest::ExpectBox;
+
+namespace {
+
+const long kInformation = wxOK | wxICON_INFORMATION;
+const long kError = wxOK | wxICON_ERROR;
+const long kQuestion = wxYES_NO | wxCANCEL;
+
+// 12 participants, 8 trials each, a two-level condition and a covariate; the
+// covariate's effect varies by participant, so a random slope is worth having.
+std::string dataSet() {
+  std::uint32_t state = 12345;
+  auto uniform = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24) - 0.5;
+  };
+  std::ostringstream csv;
+  csv << "y,participant,cond,cov\n" << std::fixed << std::setprecision(4);
+  for (int p = 1; p <= 12; ++p) {
+    const double intercept = 2.0 * uniform();
+    const double slope = 0.5 + 1.6 * uniform();
+    for (int trial = 0; trial < 8; ++trial) {
+      const bool treated = trial % 2 == 1;
+      const double cov = trial + uniform();
+      const double y = 3.0 + intercept + (treated ? 0.8 : 0.0) + slope * cov + uniform();
+      csv << y << ",p" << std::setw(2) << std::setfill('0') << p << std::setfill(' ') << std::setw(0) << ","
+          << (treated ? "trt" : "ctl") << "," << cov << "\n";
+    }
+  }
+  return csv.str();
+}
+
+std::string runCommand(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// What R's own anova says for the two models: df, statistic and p value as R
+// prints them, joined by commas.
+std::string anovaByR(const std::string& dataPath, const std::string& dir, const std::string& slopeBar) {
+  const std::string script = dir + "/expected.R";
+  TestFiles::writeFile(script,
+                       "suppressMessages(library(lme4))\n"
+                       "d <- read.csv(\"" +
+                           dataPath +
+                           "\")\n"
+                           "d$cond <- as.factor(d$cond)\n"
+                           "a <- lmer(y ~ cond + cov + (cov" +
+                           slopeBar +
+                           "participant), data = d, REML = FALSE)\n"
+                           "b <- lmer(y ~ cond + cov + (1|participant), data = d, REML = FALSE)\n"
+                           "lrt <- anova(a, b)\n"
+                           "cat(lrt[2, \"Df\"], lrt[2, \"Chisq\"], lrt[2, \"Pr(>Chisq)\"], sep = \",\")\n");
+  return runCommand("Rscript --vanilla '" + script + "' 2>/dev/null");
+}
+
+// The check item reached through these submenu titles and the item's label.
+struct MenuPlace {
+  wxMenu* menu = nullptr;  // the menu that holds the item
+  int id = wxID_NONE;
+};
+
+MenuPlace findItem(wxMenu* menu, std::vector<std::string> path) {
+  if (!menu || path.empty()) return {};
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->GetItemLabelText().utf8_string() != path.front()) continue;
+    if (path.size() == 1) return {menu, item->GetId()};
+    return findItem(item->GetSubMenu(), std::vector<std::string>(path.begin() + 1, path.end()));
+  }
+  return {};
+}
+
+std::vector<ResultsFrame*> resultsWindows() {
+  std::vector<ResultsFrame*> windows;
+  for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
+    if (auto* results = dynamic_cast<ResultsFrame*>(window)) windows.push_back(results);
+  return windows;
+}
+
+std::vector<ModelFrame::ErrorRFrame*> manualRunWindows() {
+  std::vector<ModelFrame::ErrorRFrame*> windows;
+  for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
+    if (auto* manual = dynamic_cast<ModelFrame::ErrorRFrame*>(window)) windows.push_back(manual);
+  return windows;
+}
+
+std::string statusText(wxFrame* frame) {
+  return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText().utf8_string() : "";
+}
+
+std::string guessQuestion(const std::string& folder) {
+  return "Pelvox does not know where R is installed for this user.\n"
+         "Would you like Pelvox to proceed and guess that R has been installed at " +
+         folder +
+         " ? [Click YES]\n\n"
+         "Otherwise, would you like to stop and show Pelvox where you have installed R ? [Click NO]\n"
+         "In the Model Creation window, you can tell Pelvox where R is installed via File->Advanced->Where "
+         "is R "
+         "installed?\n";
+}
+
+class CompareModelsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wxSetAssertHandler(ResultsGuiTest::failOnAssert);
+    TestFiles::resetDataStore();
+    GuiTest::resetModelFrameStatics();
+    m_OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    m_OldGuess = ModelFrame::m_GuessedRDirectory;
+    m_Home = TestFiles::makeTempDir();
+    ResultsGuiTest::useUserFolder(m_Home);
+    m_DataDir = TestFiles::makeTempDir();
+    m_DataPath = m_DataDir + "/data.csv";
+    m_Data = dataSet();
+    TestFiles::writeFile(m_DataPath, m_Data);
+  }
+
+  void TearDown() override {
+    GuiTest::destroyAllWindows();
+    if (TestFiles::exists(m_DataDir)) {
+      EXPECT_EQ(m_Data, TestFiles::readFile(m_DataPath)) << "the data file was changed";
+    }
+    setenv("PATH", m_OldPath.c_str(), 1);
+    ModelFrame::m_GuessedRDirectory = m_OldGuess;
+    TestFiles::removeAll(m_DataDir);
+    TestFiles::removeAll(m_Home);
+  }
+
+  std::string output(const std::string& tail) const { return m_DataPath + "." + tail; }
+
+  // From the Select window to the Model Creation window: the file chosen,
+  // cov ticked as a fixed covariate (y and participant are the defaults).
+  ModelFrame* openModelCreation(const std::string& screenshotPrefix = "") {
+    auto* select = new SelectFrame("PELVOX");
+    select->CreateStatusBar(1);
+    select->SetStatusText("Welcome to Pelvox");
+    select->Show();
+    if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "1-select.png");
+    wxTEST_DIALOG(GuiTest::clickButton(select, 130), wxExpectModal<wxFileDialog>(m_DataPath));
+    GuiTest::flush();
+    auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
+    if (!classify) {
+      ADD_FAILURE() << "no Classify window";
+      return nullptr;
+    }
+    for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
+      if (box.m_IBox == 3 && box.m_IVariable == 3) {
+        box.m_CheckBox->SetValue(true);
+        wxCommandEvent tick(wxEVT_CHECKBOX, 132);
+        tick.SetEventObject(box.m_CheckBox);
+        tick.SetInt(1);
+        classify->ProcessWindowEvent(tick);
+      }
+    }
+    GuiTest::flush();
+    if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "2-classify.png");
+    GuiTest::clickButton(classify, 133);
+    GuiTest::flush();
+    auto* model = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
+    if (!model) ADD_FAILURE() << "no Model Creation window";
+    return model;
+  }
+
+  // Ticks (or unticks) a menu item the way a user does; a fixed-effects
+  // choice reopens its menu, which a pressed Escape closes again.
+  void tick(ModelFrame* model, wxMenu* menu, const std::vector<std::string>& path, bool checked = true,
+            bool reopensMenu = false) {
+    const MenuPlace place = findItem(menu, path);
+    ASSERT_NE(wxID_NONE, place.id) << "no menu item " << path.back();
+    if (reopensMenu) model->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    GuiTest::chooseMenuItem(model, place.menu, place.id, checked);
+    GuiTest::flush();
+  }
+
+  void tickFixedTerms(ModelFrame* model, int index) {
+    tick(model, model->m_FixedMenus.at(index), {"Fixed Main Effects", "cond"}, true, true);
+    tick(model, model->m_FixedMenus.at(index), {"Fixed Main Effects", "cov"}, true, true);
+  }
+
+  // Model A: cond + cov with a correlated random slope of cov by participant.
+  void buildModelA(ModelFrame* model) {
+    tickFixedTerms(model, 0);
+    tick(model, model->m_RandomMenus.at(0), {"participant", "slopes", "Fixed Main Effects", "cov"});
+  }
+
+  // Model B: cond + cov with a random intercept by participant.
+  void buildModelB(ModelFrame* model) {
+    tickFixedTerms(model, 1);
+    tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
+  }
+
+  std::string expectedReport() const {
+    std::string report =
+        "\nSummaries, diagnostic figures and results saved in same folder as " + m_DataPath + "\n";
+    const std::string warnings = output(std::to_string(LMMdata::getIComparison()) + ".warnings.txt");
+    if (TestFiles::exists(warnings))
+      report += "\nNote that there may also be some warnings:details are in " + warnings;
+    return report;
+  }
+
+  // Compare Models with the R location known; answers the "Results" box
+  // (checking that no Results window is open yet) and returns its text.
+  std::string compareSuccessfully(ModelFrame* model, unsigned expectedNumber) {
+    std::string report;
+    auto noWindowYet = [expectedNumber](wxMessageDialog*) {
+      EXPECT_EQ(nullptr, GuiTest::findTopLevel("Results " + std::to_string(expectedNumber)));
+    };
+    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+                  ExpectBox::capture("Results", kInformation, &report).from(model).whenShown(noWindowYet));
+    GuiTest::flush();
+    EXPECT_EQ(expectedNumber, LMMdata::getIComparison());
+    EXPECT_EQ(expectedReport(), report);
+    return report;
+  }
+
+  std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
+    std::string text;
+    wxTEST_DIALOG(GuiTest::clickButton(results, id),
+                  ExpectBox::capture(caption, kInformation, &text).from(results));
+    return text;
+  }
+
+  std::string m_OldPath;
+  std::string m_OldGuess;
+  std::string m_Home;
+  std::string m_DataDir;
+  std::string m_DataPath;
+  std::string m_Data;
+};
+
+TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodRatioTest) {
+  const std::string shots = GuiTest::screenshotDir() + "/walkthrough-";
+  ModelFrame* model = openModelCreation(shots);
+  ASSERT_NE(nullptr, model);
+  buildModelA(model);
+  buildModelB(model);
+  const std::vector<std::string> formulas = model->printModels();
+  ASSERT_EQ(2u, formulas.size());
+  EXPECT_NE(std::string::npos, formulas[0].find("(cov|participant)")) << formulas[0];
+  EXPECT_NE(std::string::npos, formulas[1].find("(1|participant)")) << formulas[1];
+  GuiTest::screenshot(shots + "3-model-creation.png");
+
+  // No R location is stored yet: the guessed folder, R's home here, is accepted.
+  std::string report;
+  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+                ExpectBox("Proceed and guess where R is installed?",
+                          guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_YES)
+                    .from(model),
+                ExpectBox::capture("Results", kInformation, &report).from(model));
+  GuiTest::flush();
+  EXPECT_EQ(expectedReport(), report);
+  EXPECT_EQ(ModelFrame::m_GuessedRDirectory, LMMdata::m_RDirectory);
+
+  auto* results = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 1"));
+  ASSERT_NE(nullptr, results);
+  EXPECT_EQ(model, results->GetParent());
+  EXPECT_EQ("View Results", statusText(results));
+
+  const std::string rSays = anovaByR(m_DataPath, m_DataDir, "|");
+  ASSERT_EQ(2, std::count(rSays.begin(), rSays.end(), ',')) << rSays;
+  const std::string comparison = pressForText(results, 148, "Comparison");
+  EXPECT_EQ(ResultsFrame::chiSquaredLine(rSays), comparison);
+  EXPECT_EQ(0u, comparison.find("Chi-squared(2) = ")) << comparison;
+
+  const std::string summaryA = pressForText(results, 144, "Summary");
+  const std::string summaryB = pressForText(results, 145, "Summary");
+  EXPECT_NE(std::string::npos, summaryA.find("Linear mixed model fit by maximum likelihood")) << summaryA;
+  EXPECT_NE(std::string::npos, summaryA.find("(cov | participant)")) << summaryA;
+  EXPECT_NE(std::string::npos, summaryB.find("(1 | participant)")) << summaryB;
+  EXPECT_NE(summaryA, summaryB);
+
+  GuiTest::screenshot(shots + "5-results-window.png");
+  ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
+  ResultsGuiTest::screenshotOfBox(results, comparison, "Comparison", kInformation,
+                                  shots + "6-comparison-box.png");
+}
+
+TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsComparison) {
+  LMMdata::setRDirectory(ModelFrame::m_GuessedRDirectory);
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  buildModelA(model);
+  buildModelB(model);
+  compareSuccessfully(model, 1);
+  auto* first = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 1"));
+  ASSERT_NE(nullptr, first);
+  const std::string firstComparison = pressForText(first, 148, "Comparison");
+  const std::string firstSummary = pressForText(first, 144, "Summary");
+
+  // Comparison 2: model A's slope made uncorrelated.
+  tick(model, model->m_RandomMenus.at(0), {"participant", "Correlated slopes?"}, false);
+  compareSuccessfully(model, 2);
+  auto* second = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 2"));
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(2u, resultsWindows().size());
+  EXPECT_EQ(first->GetPosition(), second->GetPosition());
+
+  const std::string secondComparison = pressForText(second, 148, "Comparison");
+  EXPECT_EQ(ResultsFrame::chiSquaredLine(anovaByR(m_DataPath, m_DataDir, "||")), secondComparison);
+  EXPECT_NE(firstComparison, secondComparison);
+  EXPECT_EQ(firstComparison, pressForText(first, 148, "Comparison"));
+  EXPECT_EQ(firstSummary, pressForText(first, 144, "Summary"));
+}
+
+TEST_F(CompareModelsTest, ModelWithoutRandomEffectsIsRefusedAndDeclinedGuessStopsAfterTheScript) {
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  tickFixedTerms(model, 0);
+  tickFixedTerms(model, 1);
+  const ExpectBox missing("Missing random effects",
+                          "At least one model does not contain any random-effects terms", kError);
+  // Neither model, then only model B, lacks random effects: one box each time.
+  wxTEST_DIALOG(GuiTest::clickButton(model, 134), missing.from(model));
+  tick(model, model->m_RandomMenus.at(0), {"participant", "slopes", "Fixed Main Effects", "cov"});
+  wxTEST_DIALOG(GuiTest::clickButton(model, 134), missing.from(model));
+  EXPECT_EQ(0u, LMMdata::getIComparison());
+  EXPECT_FALSE(TestFiles::exists(output("1.R")));
+
+  tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
+  const ExpectBox question("Proceed and guess where R is installed?",
+                           guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_NO);
+  wxTEST_DIALOG(GuiTest::clickButton(model, 134), question.from(model));
+  GuiTest::flush();
+  EXPECT_EQ(1u, LMMdata::getIComparison());
+  EXPECT_TRUE(TestFiles::exists(output("1.R")));
+  for (const char* tail : {"1.Rout", "1.Result", "1.lmm.model_1.summary.txt"})
+    EXPECT_FALSE(TestFiles::exists(output(tail))) << tail;
+
+  // Asked again under the next number; Cancel is a refusal too.
+  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+                ExpectBox("Proceed and guess where R is installed?",
+                          guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_CANCEL)
+                    .from(model));
+  GuiTest::flush();
+  EXPECT_EQ(2u, LMMdata::getIComparison());
+  EXPECT_TRUE(TestFiles::exists(output("2.R")));
+  EXPECT_FALSE(TestFiles::exists(output("2.Rout")));
+  EXPECT_TRUE(resultsWindows().empty());
+  EXPECT_TRUE(manualRunWindows().empty());
+  EXPECT_EQ("_NOT_SET_", LMMdata::m_RDirectory);
+}
+
+TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
+  // R is neither in the guessed folder nor anywhere on the search path.
+  const std::string noR = TestFiles::makeTempDir();
+  ModelFrame::m_GuessedRDirectory = noR;
+  setenv("PATH", noR.c_str(), 1);
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  buildModelA(model);
+  buildModelB(model);
+
+  auto pressAnsweringYes = [&](bool asked) {
+    if (asked) {
+      wxTEST_DIALOG(GuiTest::clickButton(model, 134), ExpectBox("Proceed and guess where R is installed?",
+                                                                guessQuestion(noR), kQuestion, wxID_YES)
+                                                          .from(model));
+    } else {
+      wxTEST_DIALOG(GuiTest::clickButton(model, 134), ResultsGuiTest::noBox());
+    }
+    GuiTest::flush();
+    const std::vector<ModelFrame::ErrorRFrame*> windows = manualRunWindows();
+    return windows.empty() ? nullptr : windows.back();
+  };
+
+  ModelFrame::ErrorRFrame* manual = pressAnsweringYes(true);
+  ASSERT_NE(nullptr, manual);
+  EXPECT_TRUE(resultsWindows().empty());
+  EXPECT_EQ(noR, LMMdata::m_RDirectory);
+  LMMdata::m_RDirectory = "_NOT_SET_";  // as at the next start of the program
+  EXPECT_TRUE(LMMdata::getRDirectory());
+  EXPECT_EQ(noR, LMMdata::m_RDirectory);
+
+  EXPECT_EQ("Error running R", manual->GetTitle());
+  EXPECT_EQ(model, manual->GetParent());
+  EXPECT_EQ("Instructions on how to run R manually", statusText(manual));
+  EXPECT_EQ(wxPoint(50, 400), manual->GetPosition());
+  EXPECT_EQ(wxSize(1500, 600), manual->GetSize());
+  wxTextCtrl* command = nullptr;
+  std::vector<std::string> labels;
+  for (wxWindow* child : manual->GetChildren()) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child)) command = text;
+    if (auto* label = dynamic_cast<wxStaticText*>(child)) labels.push_back(label->GetLabel().utf8_string());
+  }
+  ASSERT_NE(nullptr, command);
+  EXPECT_EQ("source(\"" + m_DataPath + ".1.R\",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)",
+            command->GetValue().utf8_string().substr(0, command->GetValue().utf8_string().find('\n')));
+  EXPECT_FALSE(command->IsEditable());
+  EXPECT_EQ((std::vector<std::string>{ModelFrame::ErrorRFrame::instructionsText(),
+                                      ModelFrame::ErrorRFrame::nextStepsText()}),
+            labels);
+  EXPECT_EQ("DONE", manual->FindWindow(148)->GetLabel());
+  EXPECT_EQ("CANCEL", manual->FindWindow(149)->GetLabel());
+  GuiTest::screenshot(GuiTest::screenshotDir() + "/manual-run-window.png");
+
+  // DONE: exactly one Results window, for this comparison, and the window goes.
+  GuiTest::clickButton(manual, 148);
+  GuiTest::flush();
+  EXPECT_TRUE(manualRunWindows().empty());
+  ASSERT_EQ(1u, resultsWindows().size());
+  EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());
+  EXPECT_EQ("View Results", statusText(resultsWindows().front()));
+  EXPECT_EQ("ERROR: Could not open results file:" + output("1.Result") + "\n",
+            pressForText(resultsWindows().front(), 148, "Comparison"));
+  resultsWindows().front()->Close();
+  GuiTest::flush();
+
+  // CANCEL and the close box leave nothing behind.
+  ModelFrame::ErrorRFrame* second = pressAnsweringYes(false);
+  ASSERT_NE(nullptr, second);
+  GuiTest::clickButton(second, 149);
+  GuiTest::flush();
+  ModelFrame::ErrorRFrame* third = pressAnsweringYes(false);
+  ASSERT_NE(nullptr, third);
+  third->Close();
+  GuiTest::flush();
+  EXPECT_TRUE(manualRunWindows().empty());
+  EXPECT_TRUE(resultsWindows().empty());
+  EXPECT_EQ(3u, LMMdata::getIComparison());
+  TestFiles::removeAll(noR);
+}
+
+TEST_F(CompareModelsTest, ScriptThatCannotBeWrittenIsReportedWithItsPath) {
+  LMMdata::setRDirectory(ModelFrame::m_GuessedRDirectory);
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  buildModelA(model);
+  buildModelB(model);
+  TestFiles::removeAll(m_DataDir);
+  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+                ExpectBox("ERROR",
+                          "Could not write to " + m_DataPath +
+                              ".1.R\n"
+                              "Perhaps, Pelvox does not have permission to write in this folder\n"
+                              "For help, please see the latest TroubleshootingFAQ.pdf available at " +
+                              PelvoxConfig::helpPageAddress + "\n",
+                          kError)
+                    .from(model));
+  GuiTest::flush();
+  EXPECT_TRUE(resultsWindows().empty());
+  EXPECT_TRUE(manualRunWindows().empty());
+  EXPECT_FALSE(TestFiles::exists(m_DataDir));
+}
+
+}  // namespace
