@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared pieces of the benchmarks: a monotonic clock that means the same in
+// every process, medians, starting a child process and waiting for it with
+// its peak memory, and the rows of the one table scripts/bench prints.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace Bench {
+
+// Nanoseconds on CLOCK_MONOTONIC: one clock for the whole machine, so a time
+// taken in one process can be compared with one taken in its child.
+inline long long nowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+inline int rounds(int fallback) {
+  const char* text = std::getenv("PELVOX_BENCH_ROUNDS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : fallback;
+}
+
+// The folder of the running executable (other bench programs lie beside it).
+inline std::string ownFolder() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) throw std::runtime_error("cannot read /proc/self/exe");
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+struct ChildResult {
+  int status = -1;
+  long peakRssKb = 0;
+  long long wallNs = 0;
+};
+
+// Runs `argv` with `extraEnv` (NAME=value entries) added to this process's
+// environment, stdout to `outPath` (unless empty), and waits for it.
+inline ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                            const std::string& outPath = {}) {
+  std::vector<std::string> envStrings(extraEnv);
+  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  std::vector<char*> env, args;
+  for (auto& s : envStrings) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argCopy(argv);
+  for (auto& s : argCopy) args.push_back(s.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!outPath.empty())
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  ChildResult result;
+  pid_t pid = 0;
+  const long long start = nowNs();
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  rusage usage{};
+  int status = 0;
+  if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed for " + argv[0]);
+  result.wallNs = nowNs() - start;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakRssKb = usage.ru_maxrss;
+  return result;
+}
+
+// One row of the table: what was measured, the baseline and Pelvox's figure
+// (with their unit), the ratio and the goal.
+inline void printRow(const std::string& what, double baseline, double pelvox, const std::string& unit,
+                     const std::string& goal, bool met) {
+  std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.3f\t%s\t%s\n", what.c_str(), baseline, unit.c_str(), pelvox,
+              unit.c_str(), baseline > 0 ? pelvox / baseline : 0.0, goal.c_str(), met ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
+}  // namespace Bench
