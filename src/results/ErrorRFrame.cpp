@@ -43,9 +43,11 @@ std::string ModelFrame::ErrorRFrame::instructionsText() {
   return text.str();
 }
 
+// No line end: a single-line field would show it as a stray symbol, and the
+// user presses enter after pasting anyway.
 std::string ModelFrame::ErrorRFrame::sourceCommand(const std::string& scriptPath) {
   return "source(" + Txt::sdQuote + RName::escapeString(scriptPath) + Txt::sdQuote +
-         ",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)" + Txt::endl;
+         ",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)";
 }
 
 std::string ModelFrame::ErrorRFrame::nextStepsText() {

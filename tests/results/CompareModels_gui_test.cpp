@@ -419,7 +419,7 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
   }
   ASSERT_NE(nullptr, command);
   EXPECT_EQ("source(\"" + m_DataPath + ".1.R\",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)",
-            command->GetValue().utf8_string().substr(0, command->GetValue().utf8_string().find('\n')));
+            command->GetValue().utf8_string());
   EXPECT_FALSE(command->IsEditable());
   EXPECT_EQ((std::vector<std::string>{ModelFrame::ErrorRFrame::instructionsText(),
                                       ModelFrame::ErrorRFrame::nextStepsText()}),
