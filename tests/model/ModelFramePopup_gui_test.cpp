@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -61,5 +62,40 @@ TEST(ModelFrameScreenshot, MenusOpenNothingClippedOrOverlapping) {
   GuiTest::clickButton(frame, 137);
   GuiTest::flush();
   EXPECT_TRUE(shotFixed);
+  GuiTest::destroyAllWindows();
+}
+
+// A fixed term chosen with the keyboard in the real popup is recorded, shown,
+// and its menu opens again for the next choice.
+TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  const ModelFrame::TermInfoForMenu& itemB = fixedItem(frame, 0, "B");
+  int fixedMenuOpened = 0;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (event.GetMenu() == frame->m_FixedMenus[0]) ++fixedMenuOpened;
+    event.Skip();
+  });
+  // Escape closes the reopened menu once the choice has been handled; the
+  // polling stops after two seconds so that a failure cannot hang the run.
+  wxTimer poll;
+  int ticks = 0;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!itemB.m_Checked && ++ticks < 100) return;
+    poll.Stop();
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  wxTheApp->CallAfter([&] {
+    // Fixed Main Effects > B (each menu's first row is its title)
+    pressKeys({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN});
+    poll.Start(20);
+    wxUIActionSimulator().Char(WXK_RETURN);
+  });
+  GuiTest::clickButton(frame, 135);
+  GuiTest::flush();
+  EXPECT_EQ(fixedMenuOpened, 2);
+  EXPECT_TRUE(fixedItem(frame, 0, "B").m_Checked);
+  EXPECT_FALSE(fixedItem(frame, 0, "A").m_Checked);
+  EXPECT_EQ(textA(frame), "Model A is : B");
   GuiTest::destroyAllWindows();
 }
