@@ -11,7 +11,7 @@ using TermTable = std::map<TermType, std::vector<ModelTerm>>;
 
 // Builders of term sets from the classification in the data store.
 class Create {
-public:
+ public:
   // Every term of order + 1 distinct fixed variables, in lexicographic order.
   static std::vector<ModelTerm> FixedTerms(unsigned order);
   // One main effect per random variable, in column order.

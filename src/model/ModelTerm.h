@@ -5,7 +5,7 @@
 
 // One term of a model: a main effect (one variable) or an interaction.
 class ModelTerm {
-public:
+ public:
   ModelTerm() = default;
   explicit ModelTerm(unsigned variable);
   explicit ModelTerm(std::vector<unsigned> variables);

@@ -5,7 +5,7 @@
 
 // What is remembered about one term item of a menu.
 class TermInfo {
-public:
+ public:
   TermInfo(unsigned level, std::string termName, bool isRandom, std::string factor);
 
   std::uint32_t m_Level;

@@ -6,7 +6,7 @@
 // The kind of a term: -1 random main effects, 0 fixed main effects, k >= 1
 // fixed interactions of k + 1 variables. Kinds compare by level only.
 class TermType {
-public:
+ public:
   explicit TermType(int level);
 
   static std::string createName(int level);
