@@ -1,11 +1,302 @@
 #include "classify/ClassifyFrame.h"
 
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "PelvoxConfig.h"
+#include "app/ChildFrames.h"
+#include "app/MiniReview.h"
+#include "app/PelvoxIcon.h"
+#include "app/StandardMenuBar.h"
+#include "data/LMMdata.h"
+#include "data/Txt.h"
+#include "model/ModelFrame.h"
+
+namespace {
+
+constexpr int RadioButtonId = 131;
+constexpr int CheckBoxId = 132;
+constexpr int NextButtonId = 133;
+
+constexpr int FirstRowY = 120;
+constexpr int RowHeight = 50;
+constexpr int BoxTop = 97;
+constexpr int ControlIndent = 35;
+
+const char* const ClassificationErrorTitle = "Classification error";
+
+// Titles are narrow text of unknown encoding: UTF-8 when it is valid,
+// otherwise byte for byte as Latin-1, so that no title shows up empty.
+wxString titleToText(const std::string& title) {
+  wxString text = wxString::FromUTF8(title.data(), title.size());
+  if (text.empty() && !title.empty()) text = wxString(title.data(), wxConvISO8859_1, title.size());
+  return text;
+}
+
+void showError(wxWindow* parent, const std::string& message) {
+  wxMessageDialog box(parent, message, ClassificationErrorTitle, wxOK | wxICON_ERROR);
+  box.ShowModal();
+}
+
+int countHolders(const std::vector<bool>& flags) {
+  return static_cast<int>(std::count(flags.begin(), flags.end(), true));
+}
+
+// Index of the single variable holding the role, or `fallback` when none or
+// several do.
+unsigned soleHolder(const std::vector<bool>& flags, unsigned fallback) {
+  if (countHolders(flags) != 1) return fallback;
+  return static_cast<unsigned>(std::find(flags.begin(), flags.end(), true) - flags.begin());
+}
+
+unsigned roleIndex(const std::string& name) {
+  const auto& names = ClassifyFrame::m_BoxNames;
+  return static_cast<unsigned>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+}  // namespace
+
 const std::vector<std::string> ClassifyFrame::m_BoxNames = {"Response", "Participant", "Other Random",
                                                             "Fixed Covariate"};
 const std::vector<bool> ClassifyFrame::m_IsBoxRadio = {true, true, false, false};
 
-wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame) EVT_MENU(wxID_EXIT, ClassifyFrame::OnQuit)
+    EVT_MENU(wxID_ABOUT, ClassifyFrame::OnAbout)
+        EVT_MENU(StandardMenuBar::MiniReviewId, ClassifyFrame::OnMiniReview)
+            EVT_RADIOBUTTON(RadioButtonId, ClassifyFrame::OnBox)
+                EVT_CHECKBOX(CheckBoxId, ClassifyFrame::OnBox)
+                    EVT_BUTTON(NextButtonId, ClassifyFrame::OnNextButton) wxEND_EVENT_TABLE()
+
+    // --- nested types
+
+    void ClassifyFrame::MyRadioGroup::MyRadioButton::set(wxRadioButton* button) {
+  m_Button = button;
+}
+bool ClassifyFrame::MyRadioGroup::MyRadioButton::getValue() const { return m_Button && m_Button->GetValue(); }
+void ClassifyFrame::MyRadioGroup::MyRadioButton::setValue(bool value) {
+  if (m_Button) m_Button->SetValue(value);
+}
+
+ClassifyFrame::MyRadioGroup::MyRadioGroup(unsigned iBox) : m_IBox(iBox) {}
+
+// The group's role index doubles as the variable that starts with the role:
+// the response is variable 0, the participant variable 1.
+void ClassifyFrame::MyRadioGroup::setNext(wxRadioButton* button) {
+  MyRadioButton next;
+  next.set(button);
+  next.setValue(m_Buttons.size() == m_IBox);
+  m_Buttons.push_back(next);
+}
+
+bool ClassifyFrame::MyRadioGroup::getValue(unsigned v) const {
+  return v < m_Buttons.size() && m_Buttons[v].getValue();
+}
+
+void ClassifyFrame::MyRadioGroup::setValue(unsigned v, bool value) {
+  if (v < m_Buttons.size()) m_Buttons[v].setValue(value);
+}
+
+void ClassifyFrame::MyCheckBox::set(wxCheckBox* checkBox, unsigned iBox, unsigned iVariable) {
+  m_CheckBox = checkBox;
+  m_IBox = iBox;
+  m_IVariable = iVariable;
+}
+bool ClassifyFrame::MyCheckBox::getValue() const { return m_CheckBox && m_CheckBox->GetValue(); }
+void ClassifyFrame::MyCheckBox::setValue(bool value) {
+  if (m_CheckBox) m_CheckBox->SetValue(value);
+}
+unsigned ClassifyFrame::MyCheckBox::getIBox() const { return m_IBox; }
+unsigned ClassifyFrame::MyCheckBox::getIVariable() const { return m_IVariable; }
+
+// --- building the window
 
 ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
-    : wxFrame(parent, wxID_ANY, title, wxPoint(50, 50)) {}
+    : wxFrame(parent, wxID_ANY, title, wxPoint(50, 50)) {
+  SetIcon(PelvoxIcon::get());
+  SetMenuBar(StandardMenuBar::create("Quit classifying variables"));
+
+  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
+  m_VariableCount = static_cast<unsigned>(titles.size());
+  const int x0 = 8 * static_cast<int>(LMMdata::getMaxLengthVariableName()) + 62;
+  const int boxHeight = RowHeight * static_cast<int>(m_VariableCount) + 10;
+
+  std::vector<int> boxLeft;  // left edge of each role's box
+  int xEnd = x0;
+  int y = FirstRowY;
+  for (unsigned v = 0; v < m_VariableCount; ++v) {
+    new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])), wxPoint(50, y),
+                     wxDefaultSize, wxALIGN_RIGHT);
+    RoleSet roles{};
+    for (unsigned j = 0; j < m_BoxNames.size(); ++j) {
+      if (v == 0) {
+        boxLeft.push_back(xEnd);
+        xEnd += addRoleBox(j, xEnd, boxHeight);
+      }
+      const wxPoint place(boxLeft[j] + ControlIndent, y);
+      if (m_IsBoxRadio[j]) {
+        auto* button = new wxRadioButton(this, RadioButtonId, " ", place, wxDefaultSize, wxRB_SINGLE);
+        radioGroup(j).setNext(button);
+        if (v == j) roles[j] = true;
+      } else {
+        auto* box = new wxCheckBox(this, CheckBoxId, " ", place);
+        MyCheckBox entry;
+        entry.set(box, j, v);
+        m_CheckBoxes.push_back(entry);
+      }
+    }
+    m_Classification.push_back(roles);
+    y += RowHeight;
+  }
+
+  const int rowsHeight = RowHeight * static_cast<int>(m_VariableCount);
+  new wxButton(this, NextButtonId, "&Next", wxPoint(xEnd + 12, rowsHeight + 110), wxSize(75, 50));
+  SetSize(xEnd + 187, rowsHeight + 260);
+
+  // Everything is placed by hand; without this the frame would stretch a
+  // lone Next button (a file without titles) over the whole window.
+  Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
+  Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
+}
+
+int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
+  auto* box = new wxStaticBox(this, wxID_ANY, "&" + m_BoxNames[j], wxPoint(x, BoxTop));
+  const int width = box->GetSize().GetWidth();
+  box->SetSize(width, height);
+  if (m_IsBoxRadio[j]) m_RadioGroups.emplace_back(j);
+  return width;
+}
+
+ClassifyFrame::MyRadioGroup& ClassifyFrame::radioGroup(unsigned j) {
+  return *std::find_if(m_RadioGroups.begin(), m_RadioGroups.end(),
+                       [j](const MyRadioGroup& group) { return group.m_IBox == j; });
+}
+
+// --- menu commands and closing
+
+void ClassifyFrame::OnQuit(wxCommandEvent&) { Close(false); }
+
+void ClassifyFrame::OnMiniReview(wxCommandEvent&) { showMiniReview(); }
+
+void ClassifyFrame::OnAbout(wxCommandEvent&) {
+  std::ostringstream text;
+  text << "This window is to Classify the variables" << Txt::endl
+       << Txt::endl
+       << "The chosen data file needs to have : " << Txt::endl
+       << "one response variable ('Response')" << Txt::endl
+       << "one variable for participant" << Txt::endl
+       << "Other variables may be random ('other random') or fixed covariates" << Txt::endl
+       << "All other variables will be treated as discrete fixed factors" << Txt::endl
+       << "For more information see Velmore (2015)" << Txt::endl
+       << "Help->See Minireview" << Txt::endl;
+  wxMessageDialog box(this, text.str(), "About Classify Variables", wxOK | wxICON_INFORMATION);
+  box.ShowModal();
+}
+
+void ClassifyFrame::OnClose(wxCloseEvent&) {
+  ChildFrames::resetLastChild();
+  Destroy();
+}
+
+// --- validating clicks
+
+void ClassifyFrame::OnBox(wxCommandEvent& event) {
+  if (event.GetId() == RadioButtonId)
+    check(true);
+  else if (event.GetId() == CheckBoxId)
+    check(false);
+}
+
+std::vector<ClassifyFrame::RoleSet> ClassifyFrame::readControls() const {
+  std::vector<RoleSet> current(m_VariableCount, RoleSet{});
+  for (const MyRadioGroup& group : m_RadioGroups)
+    for (unsigned v = 0; v < m_VariableCount; ++v)
+      if (group.getValue(v)) current[v][group.m_IBox] = true;
+  for (const MyCheckBox& box : m_CheckBoxes)
+    if (box.getValue() && box.getIVariable() < m_VariableCount)
+      current[box.getIVariable()][box.getIBox()] = true;
+  return current;
+}
+
+void ClassifyFrame::check(bool radioClicked) {
+  std::vector<RoleSet> current = readControls();
+
+  // The cells the click changed; the last differing one of each kind counts.
+  std::optional<Cell> radioCell;
+  std::optional<Cell> checkCell;
+  for (unsigned v = 0; v < m_VariableCount && v < m_Classification.size(); ++v)
+    for (unsigned j = 0; j < m_BoxNames.size(); ++j)
+      if (current[v][j] != m_Classification[v][j]) (m_IsBoxRadio[j] ? radioCell : checkCell) = Cell{v, j};
+
+  // A radio role has one holder: the click takes it from the former one.
+  std::optional<unsigned> previousHolder;
+  if (radioClicked && radioCell) {
+    for (unsigned v = 0; v < m_VariableCount; ++v) {
+      if (v == radioCell->variable || !current[v][radioCell->role]) continue;
+      current[v][radioCell->role] = false;
+      radioGroup(radioCell->role).setValue(v, false);
+      previousHolder = v;
+    }
+  }
+
+  bool refused = false;
+  for (const RoleSet& roles : current) {
+    if (std::count(roles.begin(), roles.end(), true) <= 1) continue;
+    showError(this, "Error: variable cannot be classified in more than one way");
+    refused = true;
+  }
+
+  if (!refused) {
+    m_Classification = current;
+    return;
+  }
+  undo(radioClicked, radioCell, checkCell, previousHolder);
+}
+
+void ClassifyFrame::undo(bool radioClicked, const std::optional<Cell>& radioCell,
+                         const std::optional<Cell>& checkCell,
+                         const std::optional<unsigned>& previousHolder) {
+  if (radioClicked) {
+    if (!radioCell) return;
+    MyRadioGroup& group = radioGroup(radioCell->role);
+    group.setValue(radioCell->variable, false);
+    if (previousHolder) group.setValue(*previousHolder, true);
+    return;
+  }
+  if (!checkCell) return;
+  for (MyCheckBox& box : m_CheckBoxes)
+    if (box.getIVariable() == checkCell->variable && box.getIBox() == checkCell->role) box.setValue(false);
+}
+
+// --- handing over
+
+bool ClassifyFrame::convert() {
+  std::vector<std::vector<bool>> flags(m_BoxNames.size(), std::vector<bool>(m_Classification.size(), false));
+  for (std::size_t v = 0; v < m_Classification.size(); ++v)
+    for (std::size_t j = 0; j < m_BoxNames.size(); ++j) flags[j][v] = m_Classification[v][j];
+
+  const unsigned iDependent = soleHolder(flags[roleIndex("Response")], 0);
+  const unsigned iParticipant = soleHolder(flags[roleIndex("Participant")], 1);
+  return LMMdata::Classified(iParticipant, iDependent, flags[roleIndex("Other Random")],
+                             flags[roleIndex("Fixed Covariate")]);
+}
+
+void ClassifyFrame::OnNextButton(wxCommandEvent&) {
+  if (!convert()) {
+    std::ostringstream text;
+    text << "Error interpreting classifications - For help, please see the latest "
+            "TroubleshootingFAQ.pdf available at "
+         << PelvoxConfig::helpPageAddress;
+    showError(this, text.str());
+    return;
+  }
+  auto* models = new ModelFrame();
+  models->CreateStatusBar();
+  models->SetStatusText("Please create your models");
+  models->Show();
+  ChildFrames::closeParent();
+}

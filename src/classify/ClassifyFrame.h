@@ -5,20 +5,21 @@
 #include <wx/radiobut.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The Classify window: one row per column, four roles.
 class ClassifyFrame : public wxFrame {
-public:
+ public:
   // Flag j set: the variable holds role j (0 response, 1 participant,
   // 2 other random, 3 fixed covariate).
   using RoleSet = std::array<bool, 4>;
 
   class MyRadioGroup {
-  public:
+   public:
     class MyRadioButton {
-    public:
+     public:
       void set(wxRadioButton* button);
       bool getValue() const;
       void setValue(bool value);
@@ -37,7 +38,7 @@ public:
   };
 
   class MyCheckBox {
-  public:
+   public:
     void set(wxCheckBox* checkBox, unsigned iBox, unsigned iVariable);
     bool getValue() const;
     void setValue(bool value);
@@ -68,6 +69,22 @@ public:
   std::vector<MyRadioGroup> m_RadioGroups;
   std::vector<MyCheckBox> m_CheckBoxes;
 
-private:
+ private:
+  // One cell of the role table: variable v, role j.
+  struct Cell {
+    unsigned variable = 0;
+    unsigned role = 0;
+  };
+
+  // Adds role j's box at (x, top of boxes) with its natural width and the
+  // given height; returns that width.
+  int addRoleBox(unsigned j, int x, int height);
+  MyRadioGroup& radioGroup(unsigned j);
+  // The roles as the controls show them now.
+  std::vector<RoleSet> readControls() const;
+  // Puts the controls back to the last accepted classification.
+  void undo(bool radioClicked, const std::optional<Cell>& radioCell, const std::optional<Cell>& checkCell,
+            const std::optional<unsigned>& previousHolder);
+
   wxDECLARE_EVENT_TABLE();
 };
