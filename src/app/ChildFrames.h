@@ -5,7 +5,7 @@ class ClassifyFrame;
 
 // Ties the Select window to the Classify window it opened. Owns neither.
 class ChildFrames {
-public:
+ public:
   static void setParent(SelectFrame* select);
   static void closeParent();
   static void setLastChild(ClassifyFrame* classify);

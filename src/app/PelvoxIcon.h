@@ -4,6 +4,6 @@
 
 // The program's icon (resource "sample" on Windows, an XPM elsewhere).
 class PelvoxIcon {
-public:
+ public:
   static wxIcon get();
 };

@@ -1,6 +1,159 @@
 #include "app/SelectFrame.h"
 
-wxBEGIN_EVENT_TABLE(SelectFrame, wxFrame)
-wxEND_EVENT_TABLE()
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
-SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {}
+#include <sstream>
+
+#include "PelvoxConfig.h"
+#include "app/ChildFrames.h"
+#include "app/MiniReview.h"
+#include "app/PelvoxIcon.h"
+#include "app/StandardMenuBar.h"
+#include "classify/ClassifyFrame.h"
+#include "data/LMMdata.h"
+#include "data/Txt.h"
+
+namespace {
+const std::string kProgramFilesPrefix = "C:\\Program Files\\";
+}  // namespace
+
+const char* const SelectFrame::FileWildcard =
+    "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|All files (*.*)|*.*";
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(SelectFrame, wxFrame)
+  EVT_MENU(wxID_EXIT, SelectFrame::OnQuit)
+  EVT_MENU(wxID_ABOUT, SelectFrame::OnAbout)
+  EVT_MENU(StandardMenuBar::MiniReviewId, SelectFrame::OnMiniReview)
+  EVT_BUTTON(SelectFrame::SelectFileId, SelectFrame::OnSelectButton)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    SelectFrame::SelectFrame(const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title) {
+  SetIcon(PelvoxIcon::get());
+  SetMenuBar(StandardMenuBar::create("Quit this program"));
+  new wxButton(this, SelectFileId, "&Select File", wxPoint(220, 80), wxSize(140, 30));
+  ChildFrames::setParent(this);
+}
+
+void SelectFrame::OnQuit(wxCommandEvent&) { Close(true); }
+
+void SelectFrame::OnAbout(wxCommandEvent&) {
+  wxMessageBox(aboutText(wxGetOsDescription().ToStdString()), "About Pelvox", wxOK | wxICON_INFORMATION,
+               this);
+}
+
+void SelectFrame::OnMiniReview(wxCommandEvent&) { showMiniReview(); }
+
+void SelectFrame::OnSelectButton(wxCommandEvent&) {
+  if (!closeOpenClassifyWindow()) return;
+  const wxString chosen = askForDataFile();
+  if (chosen.empty()) return;
+  const std::string path = chosen.ToStdString();
+  if (path.empty()) {
+    reportUnconvertiblePath(chosen);
+    return;
+  }
+  openDataFile(path);
+}
+
+SelectFrame::~SelectFrame() {
+  // Children go with this window, the open Classify window among them.
+  ClassifyFrame* open = ChildFrames::getLastChild();
+  if (open && open->GetParent() == this) ChildFrames::resetLastChild();
+  if (ChildFrames::m_Select == this) ChildFrames::setParent(nullptr);
+}
+
+// The current locale cannot spell this name; reading "" instead would put
+// every output file in the working folder rather than beside the data.
+void SelectFrame::reportUnconvertiblePath(const wxString& chosen) {
+  wxString text;
+  text << "The name of the chosen file cannot be converted to this computer's character set:" << Txt::endl
+       << chosen << Txt::endl
+       << Txt::endl
+       << "Please rename the file or its folder, or move the file, and select it again.";
+  wxMessageBox(text, "File name error", wxOK | wxICON_ERROR, this);
+}
+
+bool SelectFrame::closeOpenClassifyWindow() {
+  ClassifyFrame* open = ChildFrames::getLastChild();
+  if (!open) return true;
+  const int answer =
+      wxMessageBox("Selecting a new file will close all other open Classify windows. Do you want to proceed?",
+                   "Select new file?", wxYES_NO | wxCANCEL, this);
+  if (answer != wxYES) return false;
+  // The window's close handler clears the registration; clearing it here as
+  // well keeps a closed window from being asked again.
+  if (open->Close()) ChildFrames::resetLastChild();
+  return true;
+}
+
+wxString SelectFrame::askForDataFile() {
+  wxFileDialog dialog(this, _("Open data file"), "", "", FileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() == wxID_CANCEL) return wxString();
+  return dialog.GetPath();
+}
+
+bool SelectFrame::openDataFile(const std::string& path) {
+  if (isUnderProgramFiles(path)) {
+    const int answer =
+        wxMessageBox(programFilesWarning(path), "Space in file or folder name", wxOK | wxCANCEL, this);
+    if (answer != wxOK) {
+      Close();
+      return false;
+    }
+  }
+  LMMdata::read(path);
+  openClassifyWindow();
+  return true;
+}
+
+void SelectFrame::openClassifyWindow() {
+  auto* classify = new ClassifyFrame("Classify Variables", this);
+  classify->CreateStatusBar();
+  classify->SetStatusText("Please classify the variables");
+  classify->Show(true);
+  ChildFrames::setLastChild(classify);
+}
+
+bool SelectFrame::isUnderProgramFiles(const std::string& path) {
+  return path.size() > kProgramFilesPrefix.size() &&
+         path.compare(0, kProgramFilesPrefix.size(), kProgramFilesPrefix) == 0;
+}
+
+std::string SelectFrame::programFilesWarning(const std::string& path) {
+  std::ostringstream text;
+  text << "The data file you have chosen may be in Program Files." << Txt::endl
+       << "The full path is " << path << Txt::endl
+       << Txt::endl
+       << "If you are not an administarotr, you may not have permission to write to in this folder"
+       << Txt::endl
+       << "Lack of permssion would mean that Pelvox cannot write the necessary files " << Txt::endl
+       << "For more information, please see the latest TroubleshootingFAQ.pdf available at "
+       << PelvoxConfig::helpPageAddress << Txt::endl
+       << "Press " << Txt::sdQuote << "OK" << Txt::sdQuote << " to continue anyway." << Txt::endl
+       << "Otherwise, press " << Txt::sdQuote << "CANCEL" << Txt::sdQuote
+       << " and please try to move the data file to a location where you have permission to write."
+       << Txt::endl;
+  return text.str();
+}
+
+std::string SelectFrame::aboutText(const std::string& osDescription) {
+  std::ostringstream text;
+  text << "Welcome to Pelvox!" << Txt::endl
+       << Txt::endl
+       << "Version 1.1.0" << Txt::endl
+       << "Copyright (c) 2026 the Pelvox developers" << Txt::endl
+       << "A graphical user interface to run" << Txt::endl
+       << "linear mixed-effects models with R" << Txt::endl
+       << "For more information see Velmore (2015)" << Txt::endl
+       << "Help->See Minireview" << Txt::endl
+       << Txt::endl
+       << "running under " << osDescription << ".";
+  return text.str();
+}

@@ -7,7 +7,7 @@
 // The File and Help menus shared by the Select, Classify and Model Creation
 // windows.
 class StandardMenuBar {
-public:
+ public:
   // Identifier of Help > See Minireview.
   static constexpr int MiniReviewId = 150;
   // A File menu holding Exit with the given help text.
