@@ -171,7 +171,7 @@ class CompareModelsTest : public testing::Test {
     select->SetStatusText("Welcome to Pelvox");
     select->Show();
     if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "1-select.png");
-    wxTEST_DIALOG(GuiTest::clickButton(select, 130), wxExpectModal<wxFileDialog>(m_DataPath));
+    wxTEST_DIALOG(GuiTest::clickButton(select, 130), ResultsGuiTest::ExpectFile(m_DataPath));
     GuiTest::flush();
     auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
     if (!classify) {
@@ -426,7 +426,9 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
             labels);
   EXPECT_EQ("DONE", manual->FindWindow(148)->GetLabel());
   EXPECT_EQ("CANCEL", manual->FindWindow(149)->GetLabel());
-  GuiTest::screenshot(GuiTest::screenshotDir() + "/manual-run-window.png");
+  setenv("PATH", m_OldPath.c_str(), 1);  // the picture is taken by a program on the path
+  GuiTest::screenshot(GuiTest::screenshotDir() + "/walkthrough-7-manual-run.png");
+  setenv("PATH", noR.c_str(), 1);
 
   // DONE: exactly one Results window, for this comparison, and the window goes.
   GuiTest::clickButton(manual, 148);

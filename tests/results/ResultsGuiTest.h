@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>  // also declares the generic box
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <functional>
@@ -98,17 +100,42 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
 };
 
 // A picture of a box with this text as the program shows it. The toolkit's
-// own modal box cannot be left open for a picture, so the generic one with
-// the same text, caption and style stands in for it.
+// native box cannot be answered from inside its own loop, so the generic box
+// with the same text, caption and style stands in for it.
 inline void screenshotOfBox(wxWindow* parent, const std::string& text, const std::string& caption, long style,
                             const std::string& path) {
-  auto* box =
-      new wxGenericMessageDialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
-  box->Show();
-  GuiTest::screenshot(path);
-  box->Destroy();
+  wxGenericMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+  box.CallAfter([&box, path] {
+    GuiTest::screenshot(path);
+    box.EndModal(wxID_OK);
+  });
+  box.ShowModal();
   GuiTest::flush();
 }
+
+// The file dialog answered with `path`. The toolkit's GTK file chooser
+// selects a file given to it only once it has read the folder, so events are
+// handled until the dialog reports the path (a few seconds at most).
+class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
+ public:
+  explicit ExpectFile(std::string path) : m_Path(std::move(path)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dlg) const override {
+    dlg->SetPath(wxString::FromUTF8(m_Path));
+    for (int round = 0; round < 200 && dlg->GetPath().empty(); ++round) {
+      wxTheApp->ProcessPendingEvents();
+      wxYield();
+      wxMilliSleep(10);
+    }
+    EXPECT_EQ(m_Path, dlg->GetPath().utf8_string());
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return "file dialog answered with " + m_Path; }
+
+ private:
+  std::string m_Path;
+};
 
 // Stands for "no box at all": any box shown fails its caption check.
 inline ExpectBox noBox() { return ExpectBox("(no box expected)", "", 0).Optional(); }
