@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// What the R side needs from the operating system: the search path, starting
+// R on a script, and the per-user settings folder. Windows uses the command
+// interpreter and the profile folder; other systems start R directly and use
+// the XDG configuration folder.
+class Platform {
+ public:
+  // The command line that runs R through the Windows command interpreter:
+  // cmd /S /C "R --vanilla <"script"> "transcript"" and a line feed.
+  static std::string windowsRCommand(const std::string& scriptPath, const std::string& transcriptPath);
+
+  // Puts the bin folder of the R installation in front of the process's search
+  // path ("Path" on Windows, "PATH" elsewhere); every call prepends it again.
+  static void prependRBinToPath(const std::string& rFolder);
+
+  // Runs R --vanilla with the script on standard input and standard output
+  // written to the transcript, and waits for it. 0 when R ended with exit
+  // status 0; 1 when R could not be started, was killed or failed.
+  static int runR(const std::string& rFolder, const std::string& scriptPath,
+                  const std::string& transcriptPath);
+
+  // The per-user folder that holds the R location file, or empty when the
+  // user's profile folder is unknown.
+  static std::string settingsFolder();
+  // Creates the folder (and on POSIX its missing parents); failures ignored.
+  static void createFolder(const std::string& folder);
+  // The folder and a file name joined with the platform's separator.
+  static std::string joinPath(const std::string& folder, const std::string& name);
+
+  // The R program that runR starts for this R folder ("<folder>/bin/R").
+  static std::string rProgram(const std::string& rFolder);
+};

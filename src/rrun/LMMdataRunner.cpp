@@ -1,0 +1,46 @@
+#include <fstream>
+#include <sstream>
+
+#include "data/LMMdata.h"
+#include "data/Txt.h"
+#include "platform/Platform.h"
+
+namespace {
+
+bool canOpen(const std::string& path) { return std::ifstream(path).is_open(); }
+
+std::string successText() {
+  std::ostringstream text;
+  text << Txt::endl
+       << "Summaries, diagnostic figures and results saved in same folder as " << LMMdata::m_VirgulePath
+       << Txt::endl;
+  if (LMMdata::m_AnyWarnings)
+    text << Txt::endl
+         << "Note that there may also be some warnings:"
+         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1);
+  return text.str();
+}
+
+std::string noResultText() {
+  std::ostringstream text;
+  text << "Script was run in R" << Txt::endl
+       << "However, there may be an error trying to open " << LMMdata::m_ResultSuffix << " file";
+  return text.str();
+}
+
+}  // namespace
+
+std::string LMMdata::RunR() {
+  const int status = Platform::runR(m_RDirectory, printPath(Input, -1), printPath(Output, -1));
+  if (status != 0) {
+    m_LastErrorR = 1;
+    return "_ERROR_";
+  }
+  m_LastErrorR = 0;
+  ReadWarnings();
+  return canOpen(printPath(Result, -1)) ? successText() : noResultText();
+}
+
+unsigned char LMMdata::GetLastErrorR() { return m_LastInputWritten ? m_LastErrorR : 2; }
+
+void LMMdata::ReadWarnings() { m_AnyWarnings = canOpen(printPath(Warning, -1)); }
