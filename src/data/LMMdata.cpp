@@ -1,6 +1,7 @@
 #include "data/LMMdata.h"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 // Defined in this order on purpose: m_SummarySuffix is formed from m_TxtSuffix.
 std::string LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";
@@ -38,24 +39,38 @@ namespace {
 // A first line longer than this is not a header (a binary file without line
 // feeds, say); reading stops there instead of pulling the whole file in.
 constexpr std::size_t kMaxHeaderBytes = std::size_t{64} << 20;
+// Spreadsheets, UTF-16 text and other binary files show a NUL byte within
+// their first few kilobytes; a text data file never holds one.
+constexpr std::size_t kSniffBytes = 8192;
 
 bool isSeparator(char c) { return c == ',' || c == ';'; }
 
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
 // The first line of the file, without its line feed and a carriage return
-// before it; empty when the file cannot be opened or has no usable header.
+// before it; empty when the file cannot be opened or read, or is not a text
+// file. C streams, because a read error (a folder, a lost network drive) must
+// end the read, not throw.
 std::string readFirstLine(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  File file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return {};
+  std::string start(kSniffBytes, '\0');
+  start.resize(std::fread(start.data(), 1, start.size(), file.get()));
+  if (std::ferror(file.get()) || start.find('\0') != std::string::npos) return {};
+
   std::string line;
-  std::streambuf* buf = in.rdbuf();
-  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
+  const std::size_t feed = start.find('\n');
+  if (feed != std::string::npos) {
+    line = start.substr(0, feed);
+  } else {
+    line = std::move(start);
+    for (int c = std::getc(file.get()); c != EOF && c != '\n'; c = std::getc(file.get())) {
+      if (c == '\0' || line.size() == kMaxHeaderBytes) return {};
+      line.push_back(static_cast<char>(c));
     }
-    if (line.size() == kMaxHeaderBytes) return {};
-    line.push_back(static_cast<char>(c));
+    if (std::ferror(file.get())) return {};
   }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
