@@ -65,30 +65,27 @@ const std::vector<std::string> ClassifyFrame::m_BoxNames = {"Response", "Partici
                                                             "Fixed Covariate"};
 const std::vector<bool> ClassifyFrame::m_IsBoxRadio = {true, true, false, false};
 
-wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame) EVT_MENU(wxID_EXIT, ClassifyFrame::OnQuit)
-    EVT_MENU(wxID_ABOUT, ClassifyFrame::OnAbout)
-        EVT_MENU(StandardMenuBar::MiniReviewId, ClassifyFrame::OnMiniReview)
-            EVT_RADIOBUTTON(RadioButtonId, ClassifyFrame::OnBox)
-                EVT_CHECKBOX(CheckBoxId, ClassifyFrame::OnBox)
-                    EVT_BUTTON(NextButtonId, ClassifyFrame::OnNextButton) wxEND_EVENT_TABLE()
+// --- nested types
 
-    // --- nested types
-
-    void ClassifyFrame::MyRadioGroup::MyRadioButton::set(wxRadioButton* button) {
+void ClassifyFrame::MyRadioGroup::MyRadioButton::set(wxRadioButton* button, wxRadioButton* off) {
   m_Button = button;
+  m_Off = off;
 }
 bool ClassifyFrame::MyRadioGroup::MyRadioButton::getValue() const { return m_Button && m_Button->GetValue(); }
 void ClassifyFrame::MyRadioGroup::MyRadioButton::setValue(bool value) {
-  if (m_Button) m_Button->SetValue(value);
+  if (!value && m_Off)
+    m_Off->SetValue(true);
+  else if (m_Button)
+    m_Button->SetValue(value);
 }
 
 ClassifyFrame::MyRadioGroup::MyRadioGroup(unsigned iBox) : m_IBox(iBox) {}
 
 // The group's role index doubles as the variable that starts with the role:
 // the response is variable 0, the participant variable 1.
-void ClassifyFrame::MyRadioGroup::setNext(wxRadioButton* button) {
+void ClassifyFrame::MyRadioGroup::setNext(wxRadioButton* button, wxRadioButton* off) {
   MyRadioButton next;
-  next.set(button);
+  next.set(button, off);
   next.setValue(m_Buttons.size() == m_IBox);
   m_Buttons.push_back(next);
 }
@@ -139,8 +136,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
       }
       const wxPoint place(boxLeft[j] + ControlIndent, y);
       if (m_IsBoxRadio[j]) {
-        auto* button = new wxRadioButton(this, RadioButtonId, " ", place, wxDefaultSize, wxRB_SINGLE);
-        radioGroup(j).setNext(button);
+        addRadioButton(j, place);
         if (v == j) roles[j] = true;
       } else {
         auto* box = new wxCheckBox(this, CheckBoxId, " ", place);
@@ -157,9 +153,6 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   new wxButton(this, NextButtonId, "&Next", wxPoint(xEnd + 12, rowsHeight + 110), wxSize(75, 50));
   SetSize(xEnd + 187, rowsHeight + 260);
 
-  // Everything is placed by hand; without this the frame would stretch a
-  // lone Next button (a file without titles) over the whole window.
-  Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
 
@@ -171,10 +164,29 @@ int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
   return width;
 }
 
+// Each radio button stands alone: the toolkit never groups it with the
+// others, so that selecting one deselects nothing by itself (check() does).
+// wxGTK before 3.2.3 cannot deselect a lone wxRB_SINGLE button at all, so
+// there each button starts a group of its own with one hidden partner.
+void ClassifyFrame::addRadioButton(unsigned j, const wxPoint& place) {
+#if defined(__WXGTK__) && !wxCHECK_VERSION(3, 2, 3)
+  auto* button = new wxRadioButton(this, RadioButtonId, " ", place, wxDefaultSize, wxRB_GROUP);
+  auto* off = new wxRadioButton(this, wxID_ANY, wxEmptyString, place);
+  off->Hide();
+  radioGroup(j).setNext(button, off);
+#else
+  radioGroup(j).setNext(new wxRadioButton(this, RadioButtonId, " ", place, wxDefaultSize, wxRB_SINGLE));
+#endif
+}
+
 ClassifyFrame::MyRadioGroup& ClassifyFrame::radioGroup(unsigned j) {
   return *std::find_if(m_RadioGroups.begin(), m_RadioGroups.end(),
                        [j](const MyRadioGroup& group) { return group.m_IBox == j; });
 }
+
+// Every control is placed by hand. The toolkit's own layout would stretch a
+// lone Next button (a file without titles) over the whole window.
+bool ClassifyFrame::Layout() { return true; }
 
 // --- menu commands and closing
 
@@ -300,3 +312,13 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
   models->Show();
   ChildFrames::closeParent();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
+  EVT_MENU(wxID_EXIT, ClassifyFrame::OnQuit)
+  EVT_MENU(wxID_ABOUT, ClassifyFrame::OnAbout)
+  EVT_MENU(StandardMenuBar::MiniReviewId, ClassifyFrame::OnMiniReview)
+  EVT_RADIOBUTTON(RadioButtonId, ClassifyFrame::OnBox)
+  EVT_CHECKBOX(CheckBoxId, ClassifyFrame::OnBox)
+  EVT_BUTTON(NextButtonId, ClassifyFrame::OnNextButton)
+wxEND_EVENT_TABLE()

@@ -20,16 +20,19 @@ class ClassifyFrame : public wxFrame {
    public:
     class MyRadioButton {
      public:
-      void set(wxRadioButton* button);
+      // `off` is the button's hidden partner where the toolkit cannot
+      // deselect a lone radio button itself (wxGTK before 3.2.3).
+      void set(wxRadioButton* button, wxRadioButton* off = nullptr);
       bool getValue() const;
       void setValue(bool value);
 
       wxRadioButton* m_Button = nullptr;  // not owned
+      wxRadioButton* m_Off = nullptr;     // not owned; selected means "not selected"
     };
 
     MyRadioGroup() = default;
     explicit MyRadioGroup(unsigned iBox);
-    void setNext(wxRadioButton* button);
+    void setNext(wxRadioButton* button, wxRadioButton* off = nullptr);
     bool getValue(unsigned v) const;
     void setValue(unsigned v, bool value);
 
@@ -60,6 +63,7 @@ class ClassifyFrame : public wxFrame {
   void OnNextButton(wxCommandEvent& event);
   void check(bool radioClicked);
   bool convert();
+  bool Layout() override;
 
   static const std::vector<std::string> m_BoxNames;
   static const std::vector<bool> m_IsBoxRadio;
@@ -80,6 +84,8 @@ class ClassifyFrame : public wxFrame {
   // given height; returns that width.
   int addRoleBox(unsigned j, int x, int height);
   MyRadioGroup& radioGroup(unsigned j);
+  // Adds a radio button of role j for the row at `place` to its group.
+  void addRadioButton(unsigned j, const wxPoint& place);
   // The roles as the controls show them now.
   std::vector<RoleSet> readControls() const;
   // Puts the controls back to the last accepted classification.

@@ -1,0 +1,474 @@
+// The Classify window on real controls under Xvfb: layout, click validation
+// with its error boxes, the hand-over to the data store and Next.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include <string>
+#include <vector>
+
+#include "PelvoxConfig.h"
+#include "app/ChildFrames.h"
+#include "app/SelectFrame.h"
+#include "classify/ClassifyFrame.h"
+#include "data/LMMdata.h"
+#include "support/GuiTest.h"
+#include "support/TestFiles.h"
+
+// Failures of wx/testing.h's expectations become test failures, and a box
+// nobody expected is answered instead of waiting for a user.
+class ClassifyTestHook;
+#define wxTEST_DIALOG_HOOK_CLASS ClassifyTestHook
+#include <wx/testing.h>
+
+class ClassifyTestHook : public wxTestingModalHook {
+ public:
+  using wxTestingModalHook::wxTestingModalHook;
+
+ protected:
+  int Enter(wxDialog* dlg) override {
+    const int answer = wxTestingModalHook::Enter(dlg);
+    return answer == wxID_NONE ? wxID_CANCEL : answer;
+  }
+  void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.ToStdString(); }
+};
+
+namespace {
+
+const char* const MoreThanOneWay = "Error: variable cannot be classified in more than one way";
+
+// A message box with exactly this text, title and style, answered with OK.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+ public:
+  ExpectBox(std::string message, std::string title, long style)
+      : m_Message(std::move(message)), m_Title(std::move(title)), m_Style(style) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dlg) const override {
+    EXPECT_EQ(dlg->GetMessage().ToStdString(), m_Message);
+    EXPECT_EQ(dlg->GetTitle().ToStdString(), m_Title);
+    EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), m_Style);
+    return wxID_OK;
+  }
+
+ private:
+  std::string m_Message;
+  std::string m_Title;
+  long m_Style;
+};
+
+ExpectBox classificationError(const std::string& message = MoreThanOneWay) {
+  return ExpectBox(message, "Classification error", wxOK | wxICON_ERROR);
+}
+
+std::string interpretingError() {
+  return std::string(
+             "Error interpreting classifications - For help, please see the latest "
+             "TroubleshootingFAQ.pdf available at ") +
+         PelvoxConfig::helpPageAddress;
+}
+
+// Any modal box while it lives is a failure (and is cancelled).
+class NoBoxExpected : public wxModalDialogHook {
+ public:
+  NoBoxExpected() { Register(); }
+  ~NoBoxExpected() override { Unregister(); }
+
+ protected:
+  int Enter(wxDialog* dlg) override {
+    ADD_FAILURE() << "unexpected box: " << dlg->GetTitle().ToStdString();
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+void useTitles(const std::vector<std::string>& titles) {
+  LMMdata::m_ColumnTitleVec = titles;
+  LMMdata::m_NVariables = static_cast<unsigned>(titles.size());
+  LMMdata::m_MaxLengthFactorName = 0;
+  for (const std::string& title : titles)
+    LMMdata::m_MaxLengthFactorName = std::max<unsigned>(LMMdata::m_MaxLengthFactorName, title.size());
+}
+
+// Roles of one variable as a letter: R response, P participant, O other
+// random, F fixed covariate, '.' none; '*' more than one.
+char roleLetter(const ClassifyFrame::RoleSet& roles) {
+  const char letters[] = {'R', 'P', 'O', 'F'};
+  char letter = '.';
+  for (unsigned j = 0; j < 4; ++j)
+    if (roles[j]) letter = letter == '.' ? letters[j] : '*';
+  return letter;
+}
+
+std::string shownRoles(const ClassifyFrame& frame) {
+  std::string letters;
+  for (unsigned v = 0; v < frame.m_VariableCount; ++v) {
+    ClassifyFrame::RoleSet roles{};
+    for (const auto& group : frame.m_RadioGroups) roles[group.m_IBox] = group.getValue(v);
+    for (const auto& box : frame.m_CheckBoxes)
+      if (box.getIVariable() == v && box.getValue()) roles[box.getIBox()] = true;
+    letters += roleLetter(roles);
+  }
+  return letters;
+}
+
+std::string acceptedRoles(const ClassifyFrame& frame) {
+  std::string letters;
+  for (const auto& roles : frame.m_Classification) letters += roleLetter(roles);
+  return letters;
+}
+
+// One user action: select a radio button, or set a check box.
+struct Click {
+  unsigned role;
+  unsigned variable;
+  bool value = true;  // check boxes only
+  bool refused = false;
+};
+
+void click(ClassifyFrame& frame, const Click& c) {
+  const bool radio = ClassifyFrame::m_IsBoxRadio[c.role];
+  wxControl* control = nullptr;
+  if (radio) {
+    wxRadioButton* button = frame.m_RadioGroups[c.role].m_Buttons[c.variable].m_Button;
+    button->SetValue(true);
+    control = button;
+  } else {
+    for (auto& box : frame.m_CheckBoxes)
+      if (box.getIBox() == c.role && box.getIVariable() == c.variable) control = box.m_CheckBox;
+    static_cast<wxCheckBox*>(control)->SetValue(c.value);
+  }
+  wxCommandEvent event(radio ? wxEVT_RADIOBUTTON : wxEVT_CHECKBOX, radio ? 131 : 132);
+  event.SetInt(radio || c.value ? 1 : 0);
+  event.SetEventObject(control);
+  control->ProcessWindowEvent(event);
+}
+
+void clickExpecting(ClassifyFrame& frame, const Click& c) {
+  if (c.refused) {
+    wxTEST_DIALOG(click(frame, c), classificationError());
+  } else {
+    NoBoxExpected none;
+    click(frame, c);
+  }
+}
+
+template <class T>
+std::vector<T*> childrenOf(wxWindow* window) {
+  std::vector<T*> found;
+  for (wxWindow* child : window->GetChildren())
+    if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+  return found;
+}
+
+class ClassifyFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TestFiles::resetDataStore();
+    GuiTest::resetModelFrameStatics();
+    ChildFrames::m_Select = nullptr;
+    ChildFrames::m_Classify = nullptr;
+  }
+  void TearDown() override {
+    GuiTest::destroyAllWindows();
+    ChildFrames::m_Select = nullptr;
+    ChildFrames::m_Classify = nullptr;
+    TestFiles::resetDataStore();
+  }
+
+  ClassifyFrame* open(const std::vector<std::string>& titles, wxFrame* parent = nullptr) {
+    useTitles(titles);
+    auto* frame = new ClassifyFrame("Classify Variables", parent);
+    frame->CreateStatusBar();
+    frame->SetStatusText("Please classify the variables");
+    frame->Show();
+    GuiTest::flush();
+    return frame;
+  }
+
+  void pressNext(ClassifyFrame* frame) { GuiTest::clickButton(frame, 133); }
+};
+
+TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) {
+  ClassifyFrame* frame = open({"A", "B", "C", "D"});
+  EXPECT_EQ(frame->m_VariableCount, 4u);
+  EXPECT_EQ(shownRoles(*frame), "RP..");
+  EXPECT_EQ(acceptedRoles(*frame), "RP..");
+  ASSERT_EQ(frame->m_RadioGroups.size(), 2u);
+  EXPECT_EQ(frame->m_RadioGroups[0].m_IBox, 0u);
+  EXPECT_EQ(frame->m_RadioGroups[1].m_IBox, 1u);
+  ASSERT_EQ(frame->m_CheckBoxes.size(), 8u);
+  for (unsigned k = 0; k < 8; ++k) {
+    EXPECT_EQ(frame->m_CheckBoxes[k].getIVariable(), k / 2);
+    EXPECT_EQ(frame->m_CheckBoxes[k].getIBox(), 2 + k % 2);
+  }
+  unsigned shownButtons = 0;
+  for (auto* button : childrenOf<wxRadioButton>(frame)) {
+    if (!button->IsShown()) continue;
+    ++shownButtons;
+    EXPECT_EQ(button->GetId(), 131);
+    EXPECT_EQ(button->GetLabel(), " ");
+  }
+  EXPECT_EQ(shownButtons, 8u);
+  for (auto* box : childrenOf<wxCheckBox>(frame)) {
+    EXPECT_EQ(box->GetId(), 132);
+    EXPECT_EQ(box->GetLabel(), " ");
+  }
+  std::vector<std::string> boxLabels;
+  for (auto* box : childrenOf<wxStaticBox>(frame)) boxLabels.push_back(box->GetLabel().ToStdString());
+  EXPECT_EQ(boxLabels,
+            (std::vector<std::string>{"&Response", "&Participant", "&Other Random", "&Fixed Covariate"}));
+}
+
+TEST_F(ClassifyFrameTest, RadioButtonsAreNotGroupedByTheToolkit) {
+  ClassifyFrame* frame = open({"A", "B", "C"});
+  auto& participants = frame->m_RadioGroups[1];
+  participants.m_Buttons[2].m_Button->SetValue(true);
+  EXPECT_TRUE(participants.getValue(1));
+  EXPECT_TRUE(participants.getValue(2));
+  participants.setValue(1, false);
+  EXPECT_FALSE(participants.getValue(1));
+  EXPECT_TRUE(participants.getValue(2));
+  EXPECT_TRUE(frame->m_RadioGroups[0].getValue(0));
+  // Out-of-range variables are ignored.
+  participants.setValue(3, true);
+  EXPECT_FALSE(participants.getValue(3));
+}
+
+struct ClickCase {
+  const char* name;
+  std::vector<Click> clicks;
+  const char* roles;  // accepted and shown afterwards, one letter per A, B, C, D
+};
+
+class ClassifyClickTest : public ClassifyFrameTest, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ClassifyClickTest, ControlsAndAcceptedRolesAgree) {
+  ClassifyFrame* frame = open({"A", "B", "C", "D"});
+  for (const Click& c : GetParam().clicks) {
+    clickExpecting(*frame, c);
+    EXPECT_EQ(shownRoles(*frame), acceptedRoles(*frame))
+        << "after clicking role " << c.role << " of " << c.variable;
+  }
+  EXPECT_EQ(shownRoles(*frame), GetParam().roles);
+  EXPECT_EQ(acceptedRoles(*frame), GetParam().roles);
+}
+
+// Click{role, variable, tick value, refused}: roles 0 response, 1 participant,
+// 2 other random, 3 fixed covariate; variables 0..3 are A..D.
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, ClassifyClickTest,
+    testing::Values(ClickCase{"ResponseMovesToC", {{0, 2}}, ".PR."},
+                    ClickCase{"ParticipantMovesToD", {{1, 3}}, "R..P"},
+                    ClickCase{"ResponseOnParticipantRefused", {{0, 1, true, true}}, "RP.."},
+                    ClickCase{"ParticipantOnResponseRefused", {{1, 0, true, true}}, "RP.."},
+                    ClickCase{"OtherRandomOnParticipantRefused", {{2, 1, true, true}}, "RP.."},
+                    ClickCase{"CovariateOnResponseRefused", {{3, 0, true, true}}, "RP.."},
+                    ClickCase{"SecondTickOnSameColumnRefused", {{2, 2}, {3, 2, true, true}}, "RPO."},
+                    ClickCase{"OnlyTheOffendingTickCleared", {{2, 2}, {2, 3}, {3, 2, true, true}}, "RPOO"},
+                    ClickCase{"SeveralOtherRandom", {{2, 2}, {2, 3}}, "RPOO"},
+                    ClickCase{"SeveralCovariates", {{3, 2}, {3, 3}}, "RPFF"},
+                    ClickCase{"UntickThenOtherRole", {{2, 2}, {2, 2, false}, {3, 2}}, "RPF."},
+                    ClickCase{"ResponseOnTickedColumnRefused", {{2, 2}, {0, 2, true, true}}, "RPO."},
+                    ClickCase{"ParticipantAwayThenResponseOnB", {{1, 3}, {0, 1}}, ".R.P"},
+                    ClickCase{"RefusedThenAccepted", {{0, 1, true, true}, {0, 3}, {3, 0}}, "FP.R"}),
+    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+struct ConvertCase {
+  const char* name;
+  std::vector<Click> clicks;
+  unsigned dependent;
+  std::vector<bool> random;
+  std::vector<bool> continuous;
+  std::vector<std::string> randomNames;
+};
+
+class ClassifyConvertTest : public ClassifyFrameTest, public testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(ClassifyConvertTest, HandsTheAcceptedRolesToTheStore) {
+  ClassifyFrame* frame = open({"A", "B", "C", "D"});
+  for (const Click& c : GetParam().clicks) clickExpecting(*frame, c);
+  ASSERT_TRUE(frame->convert());
+  EXPECT_EQ(LMMdata::getDependent(), GetParam().dependent);
+  EXPECT_EQ(LMMdata::getRandom(), GetParam().random);
+  EXPECT_EQ(LMMdata::m_iContinuous, GetParam().continuous);
+  EXPECT_EQ(LMMdata::getRandomString(), GetParam().randomNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Convert, ClassifyConvertTest,
+    testing::Values(
+        ConvertCase{"AsOpened", {}, 0, {false, true, false, false}, {false, false, false, false}, {"B"}},
+        ConvertCase{"MovedAndTicked",
+                    {{0, 2}, {1, 0}, {2, 3}, {3, 1}},
+                    2,
+                    {true, false, false, true},
+                    {false, true, false, false},
+                    {"A", "D"}},
+        // A refused click leaves the store's view as it was.
+        ConvertCase{"RefusedTickNotHandedOver",
+                    {{2, 2}, {3, 2, true, true}},
+                    0,
+                    {false, true, true, false},
+                    {false, false, false, false},
+                    {"B", "C"}}),
+    [](const testing::TestParamInfo<ConvertCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ClassifyFrameTest, NextOpensModelCreationAndClosesSelectAndClassify) {
+  auto* select = new SelectFrame("PELVOX");
+  select->Show();
+  ClassifyFrame* frame = open({"A", "B", "C", "D"}, select);
+  ChildFrames::setLastChild(frame);
+  {
+    NoBoxExpected none;
+    pressNext(frame);
+  }
+  GuiTest::flush();
+  EXPECT_EQ(GuiTest::findTopLevel("PELVOX"), nullptr);
+  EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), nullptr);
+  auto* models = dynamic_cast<wxFrame*>(GuiTest::findTopLevel("Model Creation"));
+  ASSERT_NE(models, nullptr);
+  EXPECT_EQ(models->GetParent(), nullptr);
+  EXPECT_TRUE(models->IsShown());
+  ASSERT_NE(models->GetStatusBar(), nullptr);
+  EXPECT_EQ(models->GetStatusBar()->GetFieldsCount(), 1);
+  EXPECT_EQ(models->GetStatusBar()->GetStatusText(), "Please create your models");
+  EXPECT_EQ(LMMdata::getDependent(), 0u);
+  EXPECT_EQ(LMMdata::getRandom(), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(LMMdata::m_iContinuous, (std::vector<bool>(4, false)));
+  EXPECT_EQ(LMMdata::getRandomString(), (std::vector<std::string>{"B"}));
+}
+
+TEST_F(ClassifyFrameTest, SingleColumnShowsOneOfEachButtonAndNextRefuses) {
+  ClassifyFrame* frame = open({"Only"});
+  ASSERT_EQ(frame->m_RadioGroups.size(), 2u);
+  ASSERT_EQ(frame->m_RadioGroups[0].m_Buttons.size(), 1u);
+  ASSERT_EQ(frame->m_RadioGroups[1].m_Buttons.size(), 1u);
+  EXPECT_TRUE(frame->m_RadioGroups[0].getValue(0));
+  EXPECT_FALSE(frame->m_RadioGroups[1].getValue(0));
+  EXPECT_EQ(acceptedRoles(*frame), "R");
+
+  wxTEST_DIALOG(pressNext(frame), classificationError(interpretingError()));
+  GuiTest::flush();
+  EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), frame);
+  EXPECT_EQ(GuiTest::findTopLevel("Model Creation"), nullptr);
+  EXPECT_TRUE(LMMdata::getRandom().empty());
+}
+
+TEST_F(ClassifyFrameTest, NoTitlesShowsOnlyNextWhichRefuses) {
+  ClassifyFrame* frame = open({});
+  std::vector<wxWindow*> controls;
+  for (wxWindow* child : frame->GetChildren())
+    if (child != frame->GetStatusBar()) controls.push_back(child);
+  ASSERT_EQ(controls.size(), 1u);
+  auto* next = dynamic_cast<wxButton*>(controls[0]);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->GetId(), 133);
+  // x0 = 62 with no titles; the lone button keeps its place and size.
+  EXPECT_EQ(next->GetPosition(), wxPoint(74, 110));
+  EXPECT_EQ(next->GetSize(), wxSize(75, 50));
+  EXPECT_EQ(frame->GetSize(), wxSize(249, 260));
+
+  wxTEST_DIALOG(pressNext(frame), classificationError(interpretingError()));
+  GuiTest::flush();
+  EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), frame);
+}
+
+TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
+  ClassifyFrame* frame = open({"A", "Ten_chars_", "C", "D", "E"});
+  EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
+
+  std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame);
+  ASSERT_EQ(boxes.size(), 4u);
+  int x = 142;  // 8 * 10 + 62
+  for (unsigned j = 0; j < 4; ++j) {
+    EXPECT_EQ(boxes[j]->GetPosition(), wxPoint(x, 97)) << "box " << j;
+    EXPECT_EQ(boxes[j]->GetSize().GetHeight(), 260) << "box " << j;
+    EXPECT_GE(boxes[j]->GetSize().GetWidth(), boxes[j]->GetBestSize().GetWidth()) << "box " << j;
+    for (unsigned v = 0; v < 5; ++v) {
+      const wxPoint place(x + 35, 120 + 50 * static_cast<int>(v));
+      if (ClassifyFrame::m_IsBoxRadio[j])
+        EXPECT_EQ(frame->m_RadioGroups[j].m_Buttons[v].m_Button->GetPosition(), place);
+      else
+        EXPECT_EQ(frame->m_CheckBoxes[2 * v + (j - 2)].m_CheckBox->GetPosition(), place);
+    }
+    x += boxes[j]->GetSize().GetWidth();
+  }
+
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame);
+  ASSERT_EQ(texts.size(), 5u);
+  for (unsigned v = 0; v < 5; ++v) {
+    EXPECT_EQ(texts[v]->GetPosition(), wxPoint(50, 120 + 50 * static_cast<int>(v)));
+    EXPECT_TRUE(texts[v]->HasFlag(wxALIGN_RIGHT));
+  }
+  EXPECT_EQ(texts[1]->GetLabelText(), "Ten_chars_");
+
+  auto* next = dynamic_cast<wxButton*>(frame->FindWindow(133));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->GetLabel(), "&Next");
+  EXPECT_EQ(next->GetPosition(), wxPoint(x + 12, 360));
+  EXPECT_EQ(next->GetSize(), wxSize(75, 50));
+  EXPECT_EQ(frame->GetSize(), wxSize(x + 187, 510));
+}
+
+TEST_F(ClassifyFrameTest, TitlesShownAsTheyAre) {
+  ClassifyFrame* frame = open({"A&B", "_x",
+                               "Gr\xfc\xdf"
+                               "e",
+                               "\xc3\xa9t\xc3\xa9"});
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0]->GetLabelText(), "A&B");
+  EXPECT_EQ(texts[1]->GetLabelText(), "_x");
+  EXPECT_EQ(texts[2]->GetLabelText(), wxString::FromUTF8("Grüße"));  // Latin-1 bytes
+  EXPECT_EQ(texts[3]->GetLabelText(), wxString::FromUTF8("été"));
+}
+
+TEST_F(ClassifyFrameTest, MenuBarIconAndAbout) {
+  ClassifyFrame* frame = open({"A", "B"});
+  EXPECT_TRUE(frame->GetIcon().IsOk());
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuCount(), 2u);
+  EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
+  EXPECT_EQ(bar->GetHelpString(wxID_EXIT), "Quit classifying variables");
+
+  const std::string about =
+      "This window is to Classify the variables\n\nThe chosen data file needs to have : \n"
+      "one response variable ('Response')\none variable for participant\n"
+      "Other variables may be random ('other random') or fixed covariates\n"
+      "All other variables will be treated as discrete fixed factors\n"
+      "For more information see Velmore (2015)\nHelp->See Minireview\n";
+  wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(command),
+                ExpectBox(about, "About Classify Variables", wxOK | wxICON_INFORMATION));
+}
+
+TEST_F(ClassifyFrameTest, ExitClosesTheWindowAndClearsTheRegistration) {
+  auto* select = new SelectFrame("PELVOX");
+  select->Show();
+  ClassifyFrame* frame = open({"A", "B"}, select);
+  ChildFrames::setLastChild(frame);
+  wxCommandEvent command(wxEVT_MENU, wxID_EXIT);
+  frame->ProcessWindowEvent(command);
+  EXPECT_EQ(ChildFrames::getLastChild(), nullptr);
+  GuiTest::flush();
+  EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), nullptr);
+  EXPECT_EQ(GuiTest::findTopLevel("PELVOX"), select);
+}
+
+TEST_F(ClassifyFrameTest, Screenshot) {
+  ClassifyFrame* frame = open({"Reaction_time_ms", "Participant", "Condition", "Block", "Age"});
+  frame->Raise();
+  const std::string path = GuiTest::screenshotDir() + "/classify_5_columns.png";
+  EXPECT_TRUE(GuiTest::screenshot(path));
+  EXPECT_TRUE(TestFiles::exists(path));
+}
+
+}  // namespace
