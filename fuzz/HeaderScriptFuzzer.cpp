@@ -5,11 +5,11 @@
 // plain name or a well-formed backquoted one, as an independent reader of R
 // names (RCodeChecker) sees it.
 #include <stdlib.h>
-#include <cstdlib>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -58,7 +58,9 @@ struct Header {
 
 Header expectedHeader(const std::string& bytes) {
   std::string line = bytes.substr(0, bytes.find('\n'));
-  if (bytes.find('\n') != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+  // One carriage return at the end of the line goes, with a line feed after
+  // it or at the end of the file.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   Header header;
   if (line.empty()) return header;
   if (isSeparator(line.back())) {
@@ -80,9 +82,14 @@ Header expectedHeader(const std::string& bytes) {
   return header;
 }
 
+// A NUL byte near the start marks a binary file (a spreadsheet, UTF-16
+// text); the reader may refuse such a file and give no titles.
+bool looksBinary(const std::string& bytes) { return bytes.find('\0') < 8192; }
+
 void checkHeader(const std::string& bytes) {
   const Header want = expectedHeader(bytes);
   const auto& got = LMMdata::m_ColumnTitleVec;
+  if (got.empty() && looksBinary(bytes)) return;
   if (got != want.titles)
     fail("header split wrongly", "want " + describeTitles(want.titles) + "\ngot  " + describeTitles(got));
   if (!got.empty() && LMMdata::m_Separator != want.separator)

@@ -70,7 +70,11 @@ bool startsWith(const std::string& text, std::size_t pos, const std::string& pre
 
 }  // namespace
 
-std::string csvColumnName(const std::string& field) {
+std::string csvColumnName(const std::string& rawField) {
+  // read.csv reads the header with blanks and tabs around fields stripped.
+  const auto first = rawField.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::string field = rawField.substr(first, rawField.find_last_not_of(" \t") - first + 1);
   if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
   std::string name;
   for (std::size_t i = 1; i + 1 < field.size(); ++i) {

@@ -10,9 +10,11 @@
 // well-formed names and formula punctuation.
 namespace RCodeChecker {
 
-// The name read.csv gives a column with this header field: a field enclosed
-// in one pair of double quotes loses them, and a doubled quote inside stands
-// for one.
+// The name read.csv gives a column with this header field: blanks and tabs
+// around it go, a field enclosed in one pair of double quotes loses them, and
+// a doubled quote inside stands for one. (A lone quote inside a field makes
+// read.csv join fields; no name rule can follow that, and R then fails to
+// find the column by any name.)
 std::string csvColumnName(const std::string& field);
 
 // True for a name R reads without backquotes: ASCII letters, digits, "." and
