@@ -18,13 +18,15 @@ bool pathExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+bool isPerModel(LMMdata::Suffix kind) {
+  return kind == LMMdata::Summary || kind == LMMdata::Linearity || kind == LMMdata::Normality;
+}
+
 // True when any output file of this comparison number lies beside the data
 // file (left by an earlier session, say).
 bool anyOutputOf(unsigned number) {
   for (LMMdata::Suffix kind : kAllKinds) {
-    const bool perModel =
-        kind == LMMdata::Summary || kind == LMMdata::Linearity || kind == LMMdata::Normality;
-    for (int n : perModel ? std::vector<int>{1, 2} : std::vector<int>{-1})
+    for (int n : isPerModel(kind) ? std::vector<int>{1, 2} : std::vector<int>{-1})
       if (pathExists(LMMdata::printPath(kind, n, number))) return true;
   }
   return false;
@@ -40,11 +42,11 @@ unsigned nextFreeComparison() {
 
 std::string boolText(bool value) { return value ? "TRUE" : "FALSE"; }
 
-// An R string literal in double quotes, or in single quotes.
-std::string quoted(const std::string& text) {
+// R string literals that read back as `text`.
+std::string rString(const std::string& text) {
   return Txt::sdQuote + RName::escapeString(text) + Txt::sdQuote;
 }
-std::string singleQuoted(const std::string& text) { return "'" + RName::escapeString(text) + "'"; }
+std::string rSingleQuotedString(const std::string& text) { return "'" + RName::escapeString(text) + "'"; }
 
 std::string modelName(int n) {
   return LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
@@ -61,46 +63,70 @@ bool isFactor(unsigned i) {
          !(i < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[i]);
 }
 
+// The writers below keep one line of source per line of the script.
+// clang-format off
+
 void writeHeading(std::ostream& s) {
   const std::string& e = Txt::endl;
-  s << "#This is an R script" << e << "#This script was generated automatically by Pelvox, 2026" << e
-    << "#Author: The Pelvox developers" << e << "#Laboratory: Pelvox project" << e
-    << "#Department: Pelvox project" << e << "#University: Pelvox project" << e
+  s << "#This is an R script" << e
+    << "#This script was generated automatically by Pelvox, 2026" << e
+    << "#Author: The Pelvox developers" << e
+    << "#Laboratory: Pelvox project" << e
+    << "#Department: Pelvox project" << e
+    << "#University: Pelvox project" << e
     << "#Please cite the authors of R (R Core Team), " << e
     << "#and the package lme4 (Bates, Maechler, Bolker and Walker, 2015)" << e
     << "#For R citation details, see the " << LMMdata::m_OutputSuffix << " file" << e
     << "#This version (1.0.6) of Pelvox is currently in beta release" << e
-    << "#For the latest information and how to cite the current version," << e << "#Please see "
-    << PelvoxConfig::helpPageAddress << e << "#A minireview is also available at "
-    << PelvoxConfig::miniReviewAddress << e << e;
+    << "#For the latest information and how to cite the current version," << e
+    << "#Please see " << PelvoxConfig::helpPageAddress << e
+    << "#A minireview is also available at " << PelvoxConfig::miniReviewAddress << e
+    << e;
 }
 
 void writePackages(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
   s << "#First ensure that required packages are available" << e
-    << "Sys.setenv(\"LANGUAGE\"=\"En\") #for English" << e << "NeededPackages <- \"lme4\"" << e
-    << "WorkOffline <- " << boolText(LMMdata::m_WorkOffline) << e << "CreateUserDirectory<-"
-    << boolText(LMMdata::m_CreateUserLibrary) << e << "if (CreateUserDirectory)" << e
-    << Txt::openCurlyBrackets << e << t << "showWarnings = FALSE" << e << t
-    << "dir.create(Sys.getenv(\"R_LIBS_USER\"), recursive = TRUE)" << e << t << "showWarnings = TRUE" << e
+    << "Sys.setenv(\"LANGUAGE\"=\"En\") #for English" << e
+    << "NeededPackages <- \"lme4\"" << e
+    << "WorkOffline <- " << boolText(LMMdata::m_WorkOffline) << e
+    << "CreateUserDirectory<-" << boolText(LMMdata::m_CreateUserLibrary) << e
+    << "if (CreateUserDirectory)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "showWarnings = FALSE" << e
+    << t << "dir.create(Sys.getenv(\"R_LIBS_USER\"), recursive = TRUE)" << e
+    << t << "showWarnings = TRUE" << e
     << Txt::closeCurlyBrackets << e
     << "NotInstalled = setdiff(NeededPackages, rownames(installed.packages()))" << e
-    << "if (!identical(NotInstalled, character(0)) && !WorkOffline)" << e << Txt::openCurlyBrackets << e << t
-    << "install.packages(setdiff(NeededPackages, rownames(installed.packages())),repos="
-    << quoted(PelvoxConfig::cranAddress) << ")" << e << Txt::closeCurlyBrackets << e
-    << "for (i in 1:length(NeededPackages))" << e << Txt::openCurlyBrackets << e << t
-    << "require(NeededPackages[i],character.only = TRUE)" << e << Txt::closeCurlyBrackets << e << e
-    << "#Display details of how to cite R and the required package" << e << "if (!WorkOffline)" << e
-    << Txt::openCurlyBrackets << e << t << "citation()" << e << t << "citation(\"lme4\")" << e
-    << Txt::closeCurlyBrackets << e << e;
+    << "if (!identical(NotInstalled, character(0)) && !WorkOffline)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "install.packages(setdiff(NeededPackages, rownames(installed.packages())),repos="
+         << rString(PelvoxConfig::cranAddress) << ")" << e
+    << Txt::closeCurlyBrackets << e
+    << "for (i in 1:length(NeededPackages))" << e
+    << Txt::openCurlyBrackets << e
+    << t << "require(NeededPackages[i],character.only = TRUE)" << e
+    << Txt::closeCurlyBrackets << e
+    << e
+    << "#Display details of how to cite R and the required package" << e
+    << "if (!WorkOffline)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "citation()" << e
+    << t << "citation(\"lme4\")" << e
+    << Txt::closeCurlyBrackets << e
+    << e;
 }
 
+// Names that need backquotes only match their columns when read.csv keeps
+// the titles as they are.
 void writeData(std::ostream& s) {
   const std::string& e = Txt::endl;
-  s << "#Next, read in the data" << e << "dataObj=read.csv(" << quoted(LMMdata::m_VirgulePath)
-    << ",sep=" << quoted(LMMdata::m_Separator) << (anyNameNeedsQuoting() ? ",check.names = FALSE" : "") << ")"
-    << e << e << "#Set \"fixed\" explanatory variables as categorical, unless defined otherwise by user" << e;
+  s << "#Next, read in the data" << e
+    << "dataObj=read.csv(" << rString(LMMdata::m_VirgulePath) << ",sep=" << rString(LMMdata::m_Separator)
+         << (anyNameNeedsQuoting() ? ",check.names = FALSE" : "") << ")" << e
+    << e
+    << "#Set \"fixed\" explanatory variables as categorical, unless defined otherwise by user" << e;
   for (unsigned i = 0; i < LMMdata::m_NVariables && i < LMMdata::m_ColumnTitleVec.size(); ++i) {
     if (!isFactor(i)) continue;
     const std::string column = "dataObj$" + RName::code(LMMdata::m_ColumnTitleVec[i]);
@@ -112,17 +138,30 @@ void writeData(std::ostream& s) {
 void writeFitFunction(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
-  s << "#Create a function to try models" << e << "allWarns <- "
-    << quoted(LMMdata::m_WarningModelStr + ";warning") << e << "tryCatch.lmer <- function(model,dataObj)" << e
-    << Txt::openCurlyBrackets << e << t << "W <- NULL" << e << t << "w.handler <- function(w)" << e << t
-    << Txt::openCurlyBrackets << e << t << t << " W <<- w" << e << t << t
-    << "invokeRestart(\"muffleWarning\")" << e << t << Txt::closeCurlyBrackets << e << t
-    << "output <- list(value = withCallingHandlers(tryCatch(lmer(model,data = dataObj,REML = FALSE)," << e
-    << t << t << "error = function(e) e),warning = w.handler),warning = W)" << e << t << "if (!is.null(W))"
-    << e << t << Txt::openCurlyBrackets << e << t << t << "newWarn <- paste(model,W,sep = \";\")" << e << t
-    << "tempWarn <- rbind(allWarns,newWarn[3])" << e << t << "allWarns <<- tempWarn" << e << t
-    << Txt::closeCurlyBrackets << e << t << e << t << "return(output$value)" << e << Txt::closeCurlyBrackets
-    << e << e << e << e;
+  s << "#Create a function to try models" << e
+    << "allWarns <- " << rString(LMMdata::m_WarningModelStr + ";warning") << e
+    << "tryCatch.lmer <- function(model,dataObj)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "W <- NULL" << e
+    << t << "w.handler <- function(w)" << e
+    << t << Txt::openCurlyBrackets << e
+    << t << t << " W <<- w" << e
+    << t << t << "invokeRestart(\"muffleWarning\")" << e
+    << t << Txt::closeCurlyBrackets << e
+    << t << "output <- list(value = withCallingHandlers(tryCatch(lmer(model,data = dataObj,REML = FALSE)," << e
+    << t << t << "error = function(e) e),warning = w.handler),warning = W)" << e
+    << t << "if (!is.null(W))" << e
+    << t << Txt::openCurlyBrackets << e
+    << t << t << "newWarn <- paste(model,W,sep = \";\")" << e
+    << t << "tempWarn <- rbind(allWarns,newWarn[3])" << e
+    << t << "allWarns <<- tempWarn" << e
+    << t << Txt::closeCurlyBrackets << e
+    << t << e
+    << t << "return(output$value)" << e
+    << Txt::closeCurlyBrackets << e
+    << e
+    << e
+    << e;
 }
 
 void writeModel(std::ostream& s, int n, const std::string& formula) {
@@ -130,44 +169,66 @@ void writeModel(std::ostream& s, int n, const std::string& formula) {
   const std::string name = modelName(n);
   const std::string response = RName::code(LMMdata::m_ColumnTitleVec.at(LMMdata::m_iDependent));
   s << name << "<-tryCatch.lmer(" << response << " ~ " << formula << ",dataObj)" << e
-    << "sink(file = " << quoted(LMMdata::printPath(LMMdata::Summary, n)) << ")" << e << "summary(" << name
-    << ")" << e << "sink(NULL)" << e << e
-    << "pdf(file=" << singleQuoted(LMMdata::printPath(LMMdata::Linearity, n)) << ")" << e << "plot(" << name
-    << ",type=c(\"p\",\"smooth\")) ## fitted vs residual" << e << "dev.off()" << e
-    << "pdf(file=" << singleQuoted(LMMdata::printPath(LMMdata::Normality, n)) << ")" << e << "hist(residuals("
-    << name << "))" << e << "dev.off()" << e << e;
+    << "sink(file = " << rString(LMMdata::printPath(LMMdata::Summary, n)) << ")" << e
+    << "summary(" << name << ")" << e
+    << "sink(NULL)" << e
+    << e
+    << "pdf(file=" << rSingleQuotedString(LMMdata::printPath(LMMdata::Linearity, n)) << ")" << e
+    << "plot(" << name << ",type=c(\"p\",\"smooth\")) ## fitted vs residual" << e
+    << "dev.off()" << e
+    << "pdf(file=" << rSingleQuotedString(LMMdata::printPath(LMMdata::Normality, n)) << ")" << e
+    << "hist(residuals(" << name << "))" << e
+    << "dev.off()" << e
+    << e;
 }
 
 // lme4 before 1.1-22 names the degrees of freedom of the test "Chi Df", later
-// versions "Df" (and "Df" then meant the number of parameters); the column is
-// chosen by name so the result line holds df, statistic and p on both.
+// versions "Df" (where "Df" used to be the number of parameters); the column
+// is chosen by name so that the result line holds df, statistic and p on both.
 void writeComparison(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
   const std::string values = "lrt[NModels,dfColumn],lrt[NModels,\"Chisq\"],lrt[NModels,\"Pr(>Chisq)\"]";
-  s << "#Now, create a function for model comparisons" << e << "Results<-function(WITHmodel,WITHOUTmodels)"
-    << e << Txt::openCurlyBrackets << e << t << "NModels <- 2" << e << t
-    << "for (i in 1:length(WITHOUTmodels))" << e << t << Txt::openCurlyBrackets << e << t << t
-    << "lrt <- anova(WITHmodel,WITHOUTmodels[[i]])" << e << t << t
-    << "dfColumn <- if (\"Chi Df\" %in% colnames(lrt)) \"Chi Df\" else \"Df\"" << e << t << t << "if (i == 1)"
-    << e << t << t << Txt::openCurlyBrackets << e << t << t << t << "r <- c(" << values << ")" << e << t << t
-    << Txt::closeCurlyBrackets << e << t << t << "else" << e << t << t << Txt::openCurlyBrackets << e << t
-    << t << t << "r <- rbind(r,c(" << values << "))" << e << t << t << Txt::closeCurlyBrackets << e << t
-    << Txt::closeCurlyBrackets << e << t << "return(r)" << e << Txt::closeCurlyBrackets << e << e
-    << "#Perform model comparisons" << e << "comp <- Results(" << modelName(1) << ",c(" << modelName(2)
-    << "))" << e;
+  s << "#Now, create a function for model comparisons" << e
+    << "Results<-function(WITHmodel,WITHOUTmodels)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "NModels <- 2" << e
+    << t << "for (i in 1:length(WITHOUTmodels))" << e
+    << t << Txt::openCurlyBrackets << e
+    << t << t << "lrt <- anova(WITHmodel,WITHOUTmodels[[i]])" << e
+    << t << t << "dfColumn <- if (\"Chi Df\" %in% colnames(lrt)) \"Chi Df\" else \"Df\"" << e
+    << t << t << "if (i == 1)" << e
+    << t << t << Txt::openCurlyBrackets << e
+    << t << t << t << "r <- c(" << values << ")" << e
+    << t << t << Txt::closeCurlyBrackets << e
+    << t << t << "else" << e
+    << t << t << Txt::openCurlyBrackets << e
+    << t << t << t << "r <- rbind(r,c(" << values << "))" << e
+    << t << t << Txt::closeCurlyBrackets << e
+    << t << Txt::closeCurlyBrackets << e
+    << t << "return(r)" << e
+    << Txt::closeCurlyBrackets << e
+    << e
+    << "#Perform model comparisons" << e
+    << "comp <- Results(" << modelName(1) << ",c(" << modelName(2) << "))" << e;
 }
 
 void writeSaving(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
-  const std::string warningPath = quoted(LMMdata::printPath(LMMdata::Warning, -1));
-  s << "#Finally, save some of the results and warnings to text files" << e << "rt <- t(comp)" << e
-    << "write(rt,file = " << quoted(LMMdata::printPath(LMMdata::Result, -1)) << ",ncolumns = 3, sep = \",\")"
-    << e << "(allWarns)" << e << "if (!is.null(nrow(allWarns)))" << e << Txt::openCurlyBrackets << e << t
-    << "file.create(" << warningPath << ")" << e << t << "lapply(allWarns,write," << warningPath
-    << ",append = TRUE,ncolumns = 1)" << e << Txt::closeCurlyBrackets << e;
+  const std::string warningPath = rString(LMMdata::printPath(LMMdata::Warning, -1));
+  s << "#Finally, save some of the results and warnings to text files" << e
+    << "rt <- t(comp)" << e
+    << "write(rt,file = " << rString(LMMdata::printPath(LMMdata::Result, -1)) << ",ncolumns = 3, sep = \",\")" << e
+    << "(allWarns)" << e
+    << "if (!is.null(nrow(allWarns)))" << e
+    << Txt::openCurlyBrackets << e
+    << t << "file.create(" << warningPath << ")" << e
+    << t << "lapply(allWarns,write," << warningPath << ",append = TRUE,ncolumns = 1)" << e
+    << Txt::closeCurlyBrackets << e;
 }
+
+// clang-format on
 
 std::string composeScript(const std::vector<std::string>& formulas) {
   std::ostringstream s;

@@ -10,9 +10,9 @@ bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isReserved(const std::string& name) {
   static const std::array<const char*, 20> reserved = {
-      "if",    "else", "repeat", "while",       "function",      "for",           "next",
-      "break", "TRUE", "FALSE",  "NULL",        "Inf",           "NaN",           "NA",
-      "NA_integer_",   "NA_real_", "NA_character_", "NA_complex_", "in",          "..."};
+      "if",          "else",     "repeat",        "while",       "function", "for", "next",
+      "break",       "TRUE",     "FALSE",         "NULL",        "Inf",      "NaN", "NA",
+      "NA_integer_", "NA_real_", "NA_character_", "NA_complex_", "in",       "..."};
   for (const char* word : reserved)
     if (name == word) return true;
   // ..1, ..2 and so on are reserved too.
@@ -26,7 +26,11 @@ bool isReserved(const std::string& name) {
 
 }  // namespace
 
-std::string RName::columnName(const std::string& title) {
+std::string RName::columnName(const std::string& rawTitle) {
+  // read.csv strips blanks and tabs around each header field.
+  const std::size_t first = rawTitle.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::string title = rawTitle.substr(first, rawTitle.find_last_not_of(" \t") - first + 1);
   if (title.size() < 2 || title.front() != '"' || title.back() != '"') return title;
   std::string inner = title.substr(1, title.size() - 2);
   std::string name;
@@ -64,12 +68,24 @@ std::string RName::escapeString(const std::string& text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '"': escaped += "\\\""; break;
-      case '\'': escaped += "\\'"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '"':
+        escaped += "\\\"";
+        break;
+      case '\'':
+        escaped += "\\'";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
           char hex[8];

@@ -5,8 +5,9 @@
 // How column titles and text reach R code safely.
 class RName {
 public:
-  // The name read.csv gives a column with this title: a title enclosed in one
-  // pair of double quotes loses them (a doubled quote inside becomes one).
+  // The name read.csv gives a column with this title: blanks and tabs around
+  // it are dropped, and a title enclosed in one pair of double quotes loses
+  // them (a doubled quote inside becomes one).
   static std::string columnName(const std::string& title);
   // True for a syntactic R name of ASCII letters, digits, "." and "_" that is
   // not a reserved word.
