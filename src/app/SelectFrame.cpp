@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -96,7 +97,12 @@ bool SelectFrame::closeOpenClassifyWindow() {
 wxString SelectFrame::askForDataFile() {
   wxFileDialog dialog(this, _("Open data file"), "", "", FileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() == wxID_CANCEL) return wxString();
-  return dialog.GetPath();
+  const wxString path = dialog.GetPath();
+  if (!path.empty()) return path;
+  // wxGTK's GetPath asks the native chooser, which knows nothing of a path
+  // given through SetPath before it was ever shown; folder and name are kept.
+  if (dialog.GetFilename().empty()) return wxString();
+  return wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
 }
 
 bool SelectFrame::openDataFile(const std::string& path) {
