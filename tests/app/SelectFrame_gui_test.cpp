@@ -4,6 +4,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,73 @@ TEST_F(SelectFile, ExitHelpTextShowsInTheStatusBar) {
   wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, wxID_EXIT);
   m_Select->ProcessWindowEvent(highlight);
   EXPECT_EQ(m_Select->GetStatusBar()->GetStatusText(), "Quit this program");
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the character set of the current locale for one test.
+class CharacterSet {
+ public:
+  explicit CharacterSet(const char* locale) : m_Saved(std::setlocale(LC_CTYPE, nullptr)) {
+    m_Set = std::setlocale(LC_CTYPE, locale) != nullptr;
+  }
+  ~CharacterSet() { std::setlocale(LC_CTYPE, m_Saved.c_str()); }
+  bool isSet() const { return m_Set; }
+
+ private:
+  std::string m_Saved;
+  bool m_Set = false;
+};
+
+const char* const kAccentedName = "r\xC3\xA9ponse.csv";  // UTF-8 bytes of "réponse.csv"
+
+TEST_F(SelectFile, NonAsciiFileNameIsReadInAUtf8Locale) {
+  CharacterSet utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.isSet());
+  const std::string path = writeData(kAccentedName, "temps;sujet\n");
+  chooseThroughDialog(wxString::FromUTF8(path).ToStdString());
+  EXPECT_EQ(LMMdata::m_InputFilePath, path);
+  EXPECT_EQ(LMMdata::m_ColumnTitleVec, (Titles{"temps", "sujet"}));
+  EXPECT_NE(classifyWindow(), nullptr);
+}
+
+TEST_F(SelectFile, FileNameTheLocaleCannotSpellIsRefusedNotReadAsEmpty) {
+  const std::string path = writeData(kAccentedName, "temps;sujet\n");
+  const wxString chosen = wxString::FromUTF8(path);
+  CharacterSet plain("C");
+  ASSERT_TRUE(plain.isSet());
+  // A 7-bit locale cannot spell the name.
+  ASSERT_TRUE(chosen.ToStdString().empty());
+
+  class ExpectNameError : public wxExpectModalBase<wxMessageDialog, ExpectNameError> {
+   protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+      EXPECT_EQ(dialog->GetTitle(), "File name error");
+      EXPECT_TRUE(dialog->GetMessage().StartsWith(
+          "The name of the chosen file cannot be converted to this computer's character set:\n"));
+      EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
+      return wxID_OK;
+    }
+  };
+  class ExpectChosen : public wxExpectModalBase<wxFileDialog, ExpectChosen> {
+   public:
+    explicit ExpectChosen(wxString path) : m_Path(std::move(path)) {}
+
+   protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+      dialog->SetPath(m_Path);
+      return wxID_OK;
+    }
+
+   private:
+    wxString m_Path;
+  };
+  wxTEST_DIALOG(pressSelectFile(), ExpectChosen(chosen), ExpectNameError());
+  EXPECT_EQ(LMMdata::m_InputFilePath, "_NO_PATH_ENTERED_");
+  EXPECT_EQ(classifyWindow(), nullptr);
+  EXPECT_EQ(selectWindow(), m_Select);
 }
 
 }  // namespace
