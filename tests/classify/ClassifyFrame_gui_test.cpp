@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
@@ -238,6 +239,31 @@ TEST_F(ClassifyFrameTest, RadioButtonsAreNotGroupedByTheToolkit) {
   // Out-of-range variables are ignored.
   participants.setValue(3, true);
   EXPECT_FALSE(participants.getValue(3));
+}
+
+// Real mouse clicks through the display, so that the toolkit itself decides
+// which events the buttons send.
+TEST_F(ClassifyFrameTest, MouseClicksOnTheControls) {
+  ClassifyFrame* frame = open({"A", "B", "C", "D"});
+  frame->Raise();
+  GuiTest::flush();
+  auto clickAt = [](wxWindow* control) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(control->GetScreenRect().GetLeftTop() + wxPoint(8, control->GetSize().GetHeight() / 2));
+    GuiTest::flush();
+    mouse.MouseClick();
+    GuiTest::flush();
+  };
+  {
+    NoBoxExpected none;
+    clickAt(frame->m_RadioGroups[0].m_Buttons[2].m_Button);  // C as response
+    clickAt(frame->m_CheckBoxes[2 * 3].m_CheckBox);          // D other random
+  }
+  EXPECT_EQ(shownRoles(*frame), ".PRO");
+  EXPECT_EQ(acceptedRoles(*frame), ".PRO");
+  wxTEST_DIALOG(clickAt(frame->m_RadioGroups[1].m_Buttons[3].m_Button), classificationError());
+  EXPECT_EQ(shownRoles(*frame), ".PRO");
+  EXPECT_EQ(acceptedRoles(*frame), ".PRO");
 }
 
 struct ClickCase {
