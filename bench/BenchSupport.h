@@ -61,8 +61,16 @@ struct ChildResult {
 // environment, stdout to `outPath` (unless empty), and waits for it.
 inline ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                             const std::string& outPath = {}) {
+  // extraEnv replaces entries of the same name.
   std::vector<std::string> envStrings(extraEnv);
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  auto overridden = [&extraEnv](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const auto& e : extraEnv)
+      if (e.compare(0, name.size(), name) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!overridden(*e)) envStrings.emplace_back(*e);
   std::vector<char*> env, args;
   for (auto& s : envStrings) env.push_back(s.data());
   env.push_back(nullptr);

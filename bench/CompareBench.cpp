@@ -82,6 +82,27 @@ MenuPlace findItem(wxMenu* menu, const std::vector<std::string>& path, std::size
   return {};
 }
 
+// Answers the file dialog with this file. GTK's chooser takes the path in
+// asynchronously, so wait until it has it.
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+ public:
+  explicit ChooseFile(std::string path) : m_Path(std::move(path)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dlg) const override {
+    dlg->SetPath(wxString::FromUTF8(m_Path));
+    for (int round = 0; round < 500 && dlg->GetPath().empty(); ++round) {
+      wxTheApp->ProcessPendingEvents();
+      wxYield();
+      wxMilliSleep(10);
+    }
+    return wxID_OK;
+  }
+
+ private:
+  std::string m_Path;
+};
+
 [[noreturn]] void childFails(const std::string& what) {
   std::cerr << "CompareBench child: " << what << std::endl;
   std::exit(3);
@@ -101,7 +122,7 @@ ModelFrame* openModelCreation(const std::string& dataPath) {
   select->SetStatusText("Welcome to Pelvox");
   select->Show();
   GuiTest::flush();
-  wxTEST_DIALOG(GuiTest::clickButton(select, 130), wxExpectModal<wxFileDialog>(dataPath));
+  wxTEST_DIALOG(GuiTest::clickButton(select, 130), ChooseFile(dataPath));
   GuiTest::flush();
   auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
   if (!classify) childFails("no Classify window");
@@ -131,9 +152,15 @@ void buildModels(ModelFrame* model) {
 }
 
 // Answers the "Results" box with OK, whatever its text.
+// Notes when the box came up: R has ended by then.
+long long g_boxShownNs = 0;
+
 class AnyBox : public wxExpectModalBase<wxMessageDialog, AnyBox> {
  protected:
-  int OnInvoked(wxMessageDialog*) const override { return wxID_OK; }
+  int OnInvoked(wxMessageDialog*) const override {
+    g_boxShownNs = Bench::nowNs();
+    return wxID_OK;
+  }
 };
 
 class BenchApp : public wxApp {
@@ -161,7 +188,8 @@ int runChild(int argc, char** argv) {
   while (!(results = GuiTest::findTopLevel("Results " + std::to_string(LMMdata::getIComparison()))))
     GuiTest::flush();
   while (!results->IsShownOnScreen()) GuiTest::flush();
-  const long long elapsed = Bench::nowNs() - start;
+  const long long end = Bench::nowNs();
+  const long long elapsed = end - start;
   if (LMMdata::GetLastErrorR() != 0 || LMMdata::getIComparison() < number)
     childFails("the comparison failed");
 
@@ -171,7 +199,8 @@ int runChild(int argc, char** argv) {
   std::cout << elapsed << "\n"
             << LMMdata::printPath(LMMdata::Input, -1) << "\n"
             << self.ru_maxrss << "\n"
-            << children.ru_maxrss << std::endl;
+            << children.ru_maxrss << "\n"
+            << end - g_boxShownNs << std::endl;
   GuiTest::destroyAllWindows();
   wxEntryCleanup();
   return 0;
@@ -183,6 +212,7 @@ struct PelvoxRun {
   double ms = 0;
   std::string script;
   long rssKb = 0, rRssKb = 0;
+  double afterBoxMs = 0;  // from the "Results" box to the Results window shown
 };
 
 PelvoxRun runPelvox(const char* self, const std::string& dataPath, const std::string& home) {
@@ -195,8 +225,10 @@ PelvoxRun runPelvox(const char* self, const std::string& dataPath, const std::st
   std::ifstream in(out);
   long long ns = 0;
   PelvoxRun run;
-  in >> ns >> run.script >> run.rssKb >> run.rRssKb;
+  long long afterBoxNs = 0;
+  in >> ns >> run.script >> run.rssKb >> run.rRssKb >> afterBoxNs;
   run.ms = ns / 1e6;
+  run.afterBoxMs = afterBoxNs / 1e6;
   return run;
 }
 
@@ -232,7 +264,7 @@ int runParent(const char* self) {
   for (const Case& c : cases) {
     const std::string dataPath = folder + "/data-" + std::to_string(c.participants) + ".csv";
     std::ofstream(dataPath) << dataSet(c.participants, c.trials);
-    std::vector<double> pelvoxMs, rMs;
+    std::vector<double> pelvoxMs, rMs, afterBoxMs;
     std::string lastScript;
     for (int i = 0; i < c.rounds; ++i) {
       // Alternate the order: on odd rounds R by hand runs first, on the
@@ -242,6 +274,7 @@ int runParent(const char* self) {
       if (i % 2 == 0) rMs.push_back(runRByHand(run.script, folder));
       lastScript = run.script;
       pelvoxMs.push_back(run.ms);
+      afterBoxMs.push_back(run.afterBoxMs);
       peakKb = std::max(peakKb, run.rssKb);
       rPeakKb = std::max(rPeakKb, run.rRssKb);
     }
@@ -249,6 +282,8 @@ int runParent(const char* self) {
     Bench::printRow("comparison, " + c.name + ": Compare Models to Results window vs R by hand (median of " +
                         std::to_string(c.rounds) + ")",
                     Bench::median(rMs), Bench::median(pelvoxMs), "ms", "<= 1.02", ratio <= 1.02);
+    Bench::printRow("  of which from the Results box to the Results window shown, " + c.name,
+                    Bench::median(rMs), Bench::median(afterBoxMs), "ms", "report", true);
   }
   const double bareMb = bareFramePeakKb() / 1024.0;
   Bench::printRow("peak RSS of Pelvox through a whole comparison vs bare frame", bareMb, peakKb / 1024.0,
