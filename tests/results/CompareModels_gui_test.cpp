@@ -7,6 +7,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -119,6 +120,14 @@ std::vector<ModelFrame::ErrorRFrame*> manualRunWindows() {
   return windows;
 }
 
+// Lets the toolkit finish drawing a changed control (GTK animates the tick).
+void settleAnimations() {
+  for (int round = 0; round < 10; ++round) {
+    GuiTest::flush();
+    wxMilliSleep(50);
+  }
+}
+
 std::string statusText(wxFrame* frame) {
   return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText().utf8_string() : "";
 }
@@ -184,13 +193,17 @@ class CompareModelsTest : public testing::Test {
         wxCommandEvent tick(wxEVT_CHECKBOX, 132);
         tick.SetEventObject(box.m_CheckBox);
         tick.SetInt(1);
-        classify->ProcessWindowEvent(tick);
+        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ResultsGuiTest::noBox());
       }
     }
+    if (!screenshotPrefix.empty()) {
+      settleAnimations();
+      GuiTest::screenshot(screenshotPrefix + "2-classify.png");
+    }
+    wxTEST_DIALOG(GuiTest::clickButton(classify, 133), ResultsGuiTest::noBox());
     GuiTest::flush();
-    if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "2-classify.png");
-    GuiTest::clickButton(classify, 133);
-    GuiTest::flush();
+    EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
+    EXPECT_EQ((std::vector<bool>{false, true, false, false}), LMMdata::m_iRandom);
     auto* model = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
     if (!model) ADD_FAILURE() << "no Model Creation window";
     return model;
