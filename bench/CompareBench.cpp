@@ -171,6 +171,16 @@ class BenchApp : public wxApp {
   }
 };
 
+// R's own run inside the press, as the timing R wrapper (see
+// writeTimingWrapper) noted it: milliseconds from its start to its end.
+double rInsidePressMs() {
+  const char* times = std::getenv("PELVOX_BENCH_RTIMES");
+  std::ifstream in(times ? times : "");
+  long long start = 0, end = 0;
+  in >> start >> end;
+  return (end - start) / 1e6;
+}
+
 int runChild(int argc, char** argv) {
   const char* dataPath = std::getenv("PELVOX_BENCH_DATA");
   if (!dataPath) childFails("PELVOX_BENCH_DATA not set");
@@ -178,7 +188,8 @@ int runChild(int argc, char** argv) {
   ModelFrame* model = openModelCreation(dataPath);
   buildModels(model);
   LMMdata::setOffLine(true);  // no network here
-  LMMdata::setRDirectory(kRFolder);
+  const char* rFolder = std::getenv("PELVOX_BENCH_RFOLDER");
+  LMMdata::setRDirectory(rFolder ? rFolder : kRFolder);
   GuiTest::flush();
 
   const unsigned number = LMMdata::getIComparison() + 1;
@@ -200,7 +211,8 @@ int runChild(int argc, char** argv) {
             << LMMdata::printPath(LMMdata::Input, -1) << "\n"
             << self.ru_maxrss << "\n"
             << children.ru_maxrss << "\n"
-            << end - g_boxShownNs << std::endl;
+            << end - g_boxShownNs << "\n"
+            << elapsed / 1e6 - rInsidePressMs() << std::endl;
   GuiTest::destroyAllWindows();
   wxEntryCleanup();
   return 0;
@@ -213,20 +225,23 @@ struct PelvoxRun {
   std::string script;
   long rssKb = 0, rRssKb = 0;
   double afterBoxMs = 0;  // from the "Results" box to the Results window shown
+  double ownMs = 0;       // the press less R's own run inside it
 };
 
 PelvoxRun runPelvox(const char* self, const std::string& dataPath, const std::string& home) {
   const std::string out = home + "/child.out";
-  const auto child = Bench::runChild({self},
-                                     {"PELVOX_BENCH_CHILD=compare", "PELVOX_BENCH_DATA=" + dataPath,
-                                      "HOME=" + home, "XDG_CONFIG_HOME=" + home},
-                                     out);
+  const auto child =
+      Bench::runChild({self},
+                      {"PELVOX_BENCH_CHILD=compare", "PELVOX_BENCH_DATA=" + dataPath, "HOME=" + home,
+                       "XDG_CONFIG_HOME=" + home, "PELVOX_BENCH_RFOLDER=" + home + "/timed-R",
+                       "PELVOX_BENCH_RTIMES=" + home + "/timed-R/times"},
+                      out);
   if (child.status != 0) throw std::runtime_error("the Pelvox comparison failed");
   std::ifstream in(out);
   long long ns = 0;
   PelvoxRun run;
   long long afterBoxNs = 0;
-  in >> ns >> run.script >> run.rssKb >> run.rRssKb >> afterBoxNs;
+  in >> ns >> run.script >> run.rssKb >> run.rRssKb >> afterBoxNs >> run.ownMs;
   run.ms = ns / 1e6;
   run.afterBoxMs = afterBoxNs / 1e6;
   return run;
@@ -250,6 +265,24 @@ long bareFramePeakKb() {
   return run.peakRssKb;
 }
 
+// An R folder whose bin/R notes the start and end of R's run and runs the
+// real R in between with the same input, output and arguments. Pelvox runs
+// this one, so its own share of a press is the press less R's run, measured
+// in the same press, free of the run-to-run noise of R. The wrapper's shell
+// start counts as Pelvox's time.
+void writeTimingWrapper(const std::string& home) {
+  fs::create_directories(home + "/timed-R/bin");
+  const std::string wrapper = home + "/timed-R/bin/R";
+  std::ofstream(wrapper) << "#!/bin/sh\n"
+                            "start=$(date +%s%N)\n"
+                         << kRFolder
+                         << "/bin/R \"$@\"\n"
+                            "status=$?\n"
+                            "echo \"$start $(date +%s%N)\" > \"$PELVOX_BENCH_RTIMES\"\n"
+                            "exit $status\n";
+  fs::permissions(wrapper, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
 struct Case {
   std::string name;
   int participants, trials, rounds;
@@ -261,10 +294,11 @@ int runParent(const char* self) {
   const std::string folder = pattern;
   const Case cases[] = {{"18 x 10", 18, 10, Bench::rounds(7)}, {"100,000 rows", 500, 200, Bench::rounds(5)}};
   long peakKb = 0, rPeakKb = 0;
+  writeTimingWrapper(folder);
   for (const Case& c : cases) {
     const std::string dataPath = folder + "/data-" + std::to_string(c.participants) + ".csv";
     std::ofstream(dataPath) << dataSet(c.participants, c.trials);
-    std::vector<double> pelvoxMs, rMs, afterBoxMs;
+    std::vector<double> pelvoxMs, rMs, afterBoxMs, ownMs, rInsideMs;
     std::string lastScript;
     for (int i = 0; i < c.rounds; ++i) {
       // Alternate the order: on odd rounds R by hand runs first, on the
@@ -275,6 +309,8 @@ int runParent(const char* self) {
       lastScript = run.script;
       pelvoxMs.push_back(run.ms);
       afterBoxMs.push_back(run.afterBoxMs);
+      ownMs.push_back(run.ownMs);
+      rInsideMs.push_back(run.ms - run.ownMs);
       peakKb = std::max(peakKb, run.rssKb);
       rPeakKb = std::max(rPeakKb, run.rRssKb);
     }
@@ -282,6 +318,9 @@ int runParent(const char* self) {
     Bench::printRow("comparison, " + c.name + ": Compare Models to Results window vs R by hand (median of " +
                         std::to_string(c.rounds) + ")",
                     Bench::median(rMs), Bench::median(pelvoxMs), "ms", "<= 1.02", ratio <= 1.02);
+    const double share = Bench::median(ownMs) / Bench::median(rInsideMs);
+    Bench::printRow("  Pelvox's own time in the press (press less R's run in it), " + c.name,
+                    Bench::median(rInsideMs), Bench::median(ownMs), "ms", "<= 0.02", share <= 0.02);
     Bench::printRow("  of which from the Results box to the Results window shown, " + c.name,
                     Bench::median(rMs), Bench::median(afterBoxMs), "ms", "report", true);
   }
