@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iomanip>
+#include <memory>
 #include <sstream>
 
 #include "PelvoxConfig.h"
@@ -146,13 +147,14 @@ std::string guessQuestion(const std::string& folder) {
 class CompareModelsTest : public testing::Test {
  protected:
   void SetUp() override {
-    wxSetAssertHandler(ResultsGuiTest::failOnAssert);
+    m_OldAssertHandler = wxSetAssertHandler(ResultsGuiTest::failOnAssert);
     TestFiles::resetDataStore();
     GuiTest::resetModelFrameStatics();
+    LMMdata::m_WorkOffline = true;  // no network here
     m_OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     m_OldGuess = ModelFrame::m_GuessedRDirectory;
     m_Home = TestFiles::makeTempDir();
-    ResultsGuiTest::useUserFolder(m_Home);
+    m_UserFolder = std::make_unique<ResultsGuiTest::UserFolder>(m_Home);
     m_DataDir = TestFiles::makeTempDir();
     m_DataPath = m_DataDir + "/data.csv";
     m_Data = dataSet();
@@ -160,6 +162,8 @@ class CompareModelsTest : public testing::Test {
   }
 
   void TearDown() override {
+    wxSetAssertHandler(m_OldAssertHandler);
+    m_UserFolder.reset();
     GuiTest::destroyAllWindows();
     if (TestFiles::exists(m_DataDir)) {
       EXPECT_EQ(m_Data, TestFiles::readFile(m_DataPath)) << "the data file was changed";
@@ -205,7 +209,12 @@ class CompareModelsTest : public testing::Test {
     EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
     EXPECT_EQ((std::vector<bool>{false, true, false, false}), LMMdata::m_iRandom);
     auto* model = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
-    if (!model) ADD_FAILURE() << "no Model Creation window";
+    if (!model) {
+      ADD_FAILURE() << "no Model Creation window";
+      return nullptr;
+    }
+    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, true);  // File > Work Offline
+    EXPECT_TRUE(LMMdata::m_WorkOffline);
     return model;
   }
 
@@ -271,6 +280,8 @@ class CompareModelsTest : public testing::Test {
   std::string m_OldPath;
   std::string m_OldGuess;
   std::string m_Home;
+  std::unique_ptr<ResultsGuiTest::UserFolder> m_UserFolder;
+  wxAssertHandler_t m_OldAssertHandler = nullptr;
   std::string m_DataDir;
   std::string m_DataPath;
   std::string m_Data;

@@ -4,6 +4,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "PelvoxConfig.h"
 #include "data/LMMdata.h"
@@ -19,11 +20,11 @@ namespace {
 class ErrorRFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    wxSetAssertHandler(ResultsGuiTest::failOnAssert);
+    m_OldAssertHandler = wxSetAssertHandler(ResultsGuiTest::failOnAssert);
     TestFiles::resetDataStore();
     GuiTest::resetModelFrameStatics();
     m_Dir = TestFiles::makeTempDir();
-    ResultsGuiTest::useUserFolder(m_Dir);
+    m_UserFolder = std::make_unique<ResultsGuiTest::UserFolder>(m_Dir);
     TestFiles::writeFile(m_Dir + "/data.csv", "y,participant,cond\n");
     LMMdata::read(m_Dir + "/data.csv");
     LMMdata::Classified(1, 0, {false, true, false}, {false, false, false});
@@ -31,6 +32,8 @@ class ErrorRFrameTest : public testing::Test {
     m_Model->Show();
   }
   void TearDown() override {
+    wxSetAssertHandler(m_OldAssertHandler);
+    m_UserFolder.reset();
     GuiTest::destroyAllWindows();
     TestFiles::removeAll(m_Dir);
   }
@@ -52,6 +55,8 @@ class ErrorRFrameTest : public testing::Test {
   }
 
   std::string m_Dir;
+  std::unique_ptr<ResultsGuiTest::UserFolder> m_UserFolder;
+  wxAssertHandler_t m_OldAssertHandler = nullptr;
   ModelFrame* m_Model = nullptr;
 };
 

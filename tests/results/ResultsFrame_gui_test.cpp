@@ -4,6 +4,7 @@
 #include <wx/statusbr.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "data/LMMdata.h"
 #include "results/ResultsFrame.h"
@@ -20,16 +21,18 @@ const long kInformation = wxOK | wxICON_INFORMATION;
 class ResultsFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    wxSetAssertHandler(ResultsGuiTest::failOnAssert);
+    m_OldAssertHandler = wxSetAssertHandler(ResultsGuiTest::failOnAssert);
     TestFiles::resetDataStore();
     m_Dir = TestFiles::makeTempDir();
-    ResultsGuiTest::useUserFolder(m_Dir);
+    m_UserFolder = std::make_unique<ResultsGuiTest::UserFolder>(m_Dir);
     LMMdata::m_InputFilePath = m_Dir + "/data.csv";
     LMMdata::BackslashToVirgule();
     m_Frame = new ResultsFrame(1, nullptr);
     m_Frame->Show();
   }
   void TearDown() override {
+    wxSetAssertHandler(m_OldAssertHandler);
+    m_UserFolder.reset();
     GuiTest::destroyAllWindows();
     TestFiles::removeAll(m_Dir);
   }
@@ -41,6 +44,8 @@ class ResultsFrameTest : public testing::Test {
   }
 
   std::string m_Dir;
+  std::unique_ptr<ResultsGuiTest::UserFolder> m_UserFolder;
+  wxAssertHandler_t m_OldAssertHandler = nullptr;
   ResultsFrame* m_Frame = nullptr;
 };
 

@@ -11,7 +11,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/GuiTest.h"
 
@@ -146,12 +149,32 @@ inline void failOnAssert(const wxString& file, int line, const wxString& func, c
                 << file.utf8_string() << ":" << line << " in " << func.utf8_string();
 }
 
-// Points HOME and XDG_CONFIG_HOME (and USERPROFILE) at `folder`.
-inline void useUserFolder(const std::string& folder) {
-  setenv("HOME", folder.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  setenv("USERPROFILE", folder.c_str(), 1);
-}
+// Points HOME, XDG_CONFIG_HOME and USERPROFILE at a folder of the test for
+// as long as it lives, then puts them back.
+class UserFolder {
+ public:
+  explicit UserFolder(const std::string& folder) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      m_Saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      setenv(name, folder.c_str(), 1);
+    }
+  }
+  ~UserFolder() {
+    for (const auto& [name, value] : m_Saved) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  UserFolder(const UserFolder&) = delete;
+  UserFolder& operator=(const UserFolder&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "USERPROFILE"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
+};
 
 }  // namespace ResultsGuiTest
 
