@@ -482,7 +482,8 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
 }
 
 TEST_F(CompareModelsTest, ScriptThatCannotBeWrittenIsReportedWithItsPath) {
-  LMMdata::setRDirectory(ModelFrame::m_GuessedRDirectory);
+  // No R location is stored either: the missing script is reported at once,
+  // without asking about R first.
   ModelFrame* model = openModelCreation();
   ASSERT_NE(nullptr, model);
   buildModelA(model);
@@ -501,6 +502,8 @@ TEST_F(CompareModelsTest, ScriptThatCannotBeWrittenIsReportedWithItsPath) {
   EXPECT_TRUE(resultsWindows().empty());
   EXPECT_TRUE(manualRunWindows().empty());
   EXPECT_FALSE(TestFiles::exists(m_DataDir));
+  EXPECT_EQ(1u, LMMdata::getIComparison());
+  EXPECT_EQ("_NOT_SET_", LMMdata::m_RDirectory);
 }
 
 }  // namespace
