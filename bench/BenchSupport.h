@@ -99,11 +99,15 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
 }
 
 // One row of the table: what was measured, the baseline and Pelvox's figure
-// (with their unit), the ratio and the goal.
+// (with their unit), the ratio and the goal; rows whose goal is "report..."
+// carry no verdict.
 inline void printRow(const std::string& what, double baseline, double pelvox, const std::string& unit,
                      const std::string& goal, bool met) {
   std::printf("ROW\t%s\t%.4g %s\t%.4g %s\t%.3f\t%s\t%s\n", what.c_str(), baseline, unit.c_str(), pelvox,
-              unit.c_str(), baseline > 0 ? pelvox / baseline : 0.0, goal.c_str(), met ? "met" : "MISSED");
+              unit.c_str(), baseline > 0 ? pelvox / baseline : 0.0, goal.c_str(),
+              goal.rfind("report", 0) == 0 ? "-"
+              : met                        ? "met"
+                                           : "MISSED");
   std::fflush(stdout);
 }
 
