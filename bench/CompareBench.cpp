@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,6 +293,12 @@ int runParent(const char* self) {
   char pattern[] = "/tmp/pelvox-compare-bench-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   const std::string folder = pattern;
+  // The folder goes whatever happens, failures included.
+  const std::unique_ptr<const std::string, void (*)(const std::string*)> removeFolder(
+      &folder, [](const std::string* f) {
+        std::error_code ignored;
+        fs::remove_all(*f, ignored);
+      });
   const Case cases[] = {{"18 x 10", 18, 10, Bench::rounds(7)}, {"100,000 rows", 500, 200, Bench::rounds(5)}};
   long peakKb = 0, rPeakKb = 0;
   writeTimingWrapper(folder);
@@ -332,8 +339,6 @@ int runParent(const char* self) {
                   "MB", "report", true);
   Bench::printRow("peak RSS of R in those comparisons, for reference, vs bare frame", bareMb,
                   rPeakKb / 1024.0, "MB", "report", true);
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return 0;
 }
 
