@@ -30,9 +30,8 @@ std::string guessQuestion(const std::string& guessedFolder) {
        << Txt::endl
        << "Otherwise, would you like to stop and show Pelvox where you have installed R ? [Click NO]"
        << Txt::endl
-       << "In the Model Creation window, you can tell Pelvox where R is installed via File->Advanced->Where "
-          "is "
-          "R installed?"
+       << "In the Model Creation window, you can tell Pelvox where R is installed via "
+          "File->Advanced->Where is R installed?"
        << Txt::endl;
   return text.str();
 }
