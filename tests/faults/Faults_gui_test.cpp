@@ -245,6 +245,11 @@ TEST_F(FaultsGuiTest, RowsWithMoreFieldsThanTitlesOpenTheManualRunWindow) {
 
 TEST_F(FaultsGuiTest, Lme4MissingWhileOfflineOpensTheManualRunWindow) {
   expectManualRun(FaultR::makeRWithoutLme4(m_Home + "/R-without-lme4"));
+  // R itself ran the script, without lmer to fit the models.
+  EXPECT_TRUE(TestFiles::exists(output("1.Rout")));
+  EXPECT_TRUE(TestFiles::exists(output("1.lmm.model_1.summary.txt")));
+  EXPECT_EQ(std::string::npos,
+            TestFiles::readFile(output("1.lmm.model_1.summary.txt")).find("Linear mixed model fit"));
 }
 
 TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) {
