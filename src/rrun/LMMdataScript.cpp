@@ -119,12 +119,20 @@ void writePackages(std::ostream& s) {
 }
 
 // Names that need backquotes only match their columns when read.csv keeps
-// the titles as they are.
+// the titles as they are. A row with more fields than the header would make
+// read.csv take the first column as row names and shift every title one
+// column to the right, so the models would be fitted to the wrong columns:
+// the script stops instead.
+const char* const kWideRowsError = "Some rows of the data file have more fields than its first line has titles";
+
 void writeData(std::ostream& s) {
   const std::string& e = Txt::endl;
   s << "#Next, read in the data" << e
     << "dataObj=read.csv(" << rString(LMMdata::m_VirgulePath) << ",sep=" << rString(LMMdata::m_Separator)
          << (anyNameNeedsQuoting() ? ",check.names = FALSE" : "") << ")" << e
+    << "fieldCounts <- count.fields(" << rString(LMMdata::m_VirgulePath) << ",sep=" << rString(LMMdata::m_Separator)
+         << ",quote='\"',comment.char=\"\")" << e
+    << "if (any(fieldCounts > fieldCounts[1], na.rm = TRUE)) stop(\"" << kWideRowsError << "\")" << e
     << e
     << "#Set \"fixed\" explanatory variables as categorical, unless defined otherwise by user" << e;
   for (unsigned i = 0; i < LMMdata::m_NVariables && i < LMMdata::m_ColumnTitleVec.size(); ++i) {

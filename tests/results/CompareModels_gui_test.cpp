@@ -249,7 +249,7 @@ class CompareModelsTest : public testing::Test {
   std::string expectedReport() const {
     std::string report =
         "\nSummaries, diagnostic figures and results saved in same folder as " + m_DataPath + "\n";
-    const std::string warnings = output(std::to_string(LMMdata::getIComparison()) + ".warnings.txt");
+    const std::string warnings = output(std::to_string(LMMdata::getIComparison()) + ".Warning.txt");
     if (TestFiles::exists(warnings))
       report += "\nNote that there may also be some warnings:details are in " + warnings;
     return report;

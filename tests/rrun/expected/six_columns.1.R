@@ -42,6 +42,8 @@ if (!WorkOffline)
 
 #Next, read in the data
 dataObj=read.csv("@DATA@",sep=";")
+fieldCounts <- count.fields("@DATA@",sep=";",quote='"',comment.char="")
+if (any(fieldCounts > fieldCounts[1], na.rm = TRUE)) stop("Some rows of the data file have more fields than its first line has titles")
 
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user
 dataObj$A <- as.factor(dataObj$A)
