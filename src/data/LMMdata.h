@@ -10,7 +10,7 @@
 // The header reader and the classification live in data/LMMdata.cpp; the R
 // side (output names, script, runner, R location) in the rrun/ sources.
 class LMMdata {
-public:
+ public:
   // Kinds of output file of one comparison.
   enum Suffix { Input = 0, Output = 1, Result = 2, Warning = 3, Summary = 4, Linearity = 5, Normality = 6 };
 

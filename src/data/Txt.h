@@ -4,7 +4,7 @@
 
 // Text pieces shared by messages, file names and the R script.
 class Txt {
-public:
+ public:
   static const std::string endl;
   static const std::string tab;
   static const std::string space;

@@ -8,13 +8,20 @@ std::string modelTail(int n, const std::string& suffix) {
 
 std::string tailOf(LMMdata::Suffix kind, int n) {
   switch (kind) {
-    case LMMdata::Input: return LMMdata::m_InputSuffix;
-    case LMMdata::Output: return LMMdata::m_OutputSuffix;
-    case LMMdata::Result: return LMMdata::m_ResultSuffix;
-    case LMMdata::Warning: return LMMdata::m_WarningSuffix + LMMdata::m_TxtSuffix;
-    case LMMdata::Summary: return modelTail(n, LMMdata::m_SummarySuffix);
-    case LMMdata::Linearity: return modelTail(n, LMMdata::m_LinearitySuffix);
-    case LMMdata::Normality: return modelTail(n, LMMdata::m_NormalitySuffix);
+    case LMMdata::Input:
+      return LMMdata::m_InputSuffix;
+    case LMMdata::Output:
+      return LMMdata::m_OutputSuffix;
+    case LMMdata::Result:
+      return LMMdata::m_ResultSuffix;
+    case LMMdata::Warning:
+      return LMMdata::m_WarningSuffix + LMMdata::m_TxtSuffix;
+    case LMMdata::Summary:
+      return modelTail(n, LMMdata::m_SummarySuffix);
+    case LMMdata::Linearity:
+      return modelTail(n, LMMdata::m_LinearitySuffix);
+    case LMMdata::Normality:
+      return modelTail(n, LMMdata::m_NormalitySuffix);
   }
   return {};
 }

@@ -4,7 +4,7 @@
 
 // How column titles and text reach R code safely.
 class RName {
-public:
+ public:
   // The name read.csv gives a column with this title: blanks and tabs around
   // it are dropped, and a title enclosed in one pair of double quotes loses
   // them (a doubled quote inside becomes one).

@@ -8,7 +8,7 @@
 namespace {
 
 class GuiTestApp : public wxApp {
-public:
+ public:
   bool OnInit() override {
     SetExitOnFrameDelete(false);
     return true;
