@@ -19,6 +19,7 @@
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
+#include "results/EndToEndTest.h"
 #include "results/ErrorRFrame.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
@@ -27,125 +28,15 @@
 #include "support/TestFiles.h"
 
 using ResultsGuiTest::ExpectBox;
+using namespace EndToEnd;
 
 namespace {
 
-const long kInformation = wxOK | wxICON_INFORMATION;
-const long kError = wxOK | wxICON_ERROR;
-
-struct MenuPlace {
-  wxMenu* menu = nullptr;
-  int id = wxID_NONE;
-};
-
-// The item reached through these submenu titles and the item's label.
-MenuPlace findItem(wxMenu* menu, std::vector<std::string> path) {
-  if (!menu || path.empty()) return {};
-  for (wxMenuItem* item : menu->GetMenuItems()) {
-    if (item->GetItemLabelText().utf8_string() != path.front()) continue;
-    if (path.size() == 1) return {menu, item->GetId()};
-    return findItem(item->GetSubMenu(), std::vector<std::string>(path.begin() + 1, path.end()));
-  }
-  return {};
-}
-
-template <typename Window>
-std::vector<Window*> windowsOf() {
-  std::vector<Window*> found;
-  for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
-    if (auto* typed = dynamic_cast<Window*>(window)) found.push_back(typed);
-  return found;
-}
-
-std::vector<ResultsFrame*> resultsWindows() { return windowsOf<ResultsFrame>(); }
-std::vector<ModelFrame::ErrorRFrame*> manualRunWindows() { return windowsOf<ModelFrame::ErrorRFrame>(); }
-
-class FaultsGuiTest : public testing::Test {
+class FaultsGuiTest : public EndToEndTest {
  protected:
   void SetUp() override {
-    m_OldAssertHandler = wxSetAssertHandler(ResultsGuiTest::failOnAssert);
-    TestFiles::resetDataStore();
-    GuiTest::resetModelFrameStatics();
-    LMMdata::m_WorkOffline = true;
-    m_OldGuess = ModelFrame::m_GuessedRDirectory;
-    m_Home = TestFiles::makeTempDir();
-    m_UserFolder = std::make_unique<ResultsGuiTest::UserFolder>(m_Home);
-    m_DataDir = TestFiles::makeTempDir();
+    EndToEndTest::SetUp();
     useData("data.csv", FaultData::csv());
-  }
-
-  void TearDown() override {
-    wxSetAssertHandler(m_OldAssertHandler);
-    m_UserFolder.reset();
-    GuiTest::destroyAllWindows();
-    EXPECT_EQ(m_Data, TestFiles::readFile(m_DataPath)) << "the data file was changed";
-    for (const auto& [path, text] : m_Earlier) EXPECT_EQ(text, TestFiles::readFile(path)) << path;
-    ModelFrame::m_GuessedRDirectory = m_OldGuess;
-    TestFiles::removeAll(m_DataDir);
-    TestFiles::removeAll(m_Home);
-  }
-
-  void useData(const std::string& name, const std::string& text) {
-    m_DataPath = m_DataDir + "/" + name;
-    m_Data = text;
-    TestFiles::writeFile(m_DataPath, m_Data);
-  }
-
-  // A file of an earlier session beside the data file; checked at the end.
-  void leaveEarlierFile(const std::string& tail, const std::string& text) {
-    m_Earlier.emplace_back(output(tail), text);
-    TestFiles::writeFile(output(tail), text);
-  }
-
-  std::string output(const std::string& tail) const { return m_DataPath + "." + tail; }
-
-  // The Select window with the data file chosen through its file dialog;
-  // returns the Classify window.
-  ClassifyFrame* chooseDataFile() {
-    auto* select = new SelectFrame("PELVOX");
-    select->CreateStatusBar(1);
-    select->SetStatusText("Welcome to Pelvox");
-    select->Show();
-    wxTEST_DIALOG(GuiTest::clickButton(select, 130), ResultsGuiTest::ExpectFile(m_DataPath));
-    GuiTest::flush();
-    auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
-    EXPECT_NE(nullptr, classify) << "no Classify window";
-    return classify;
-  }
-
-  // On to the Model Creation window with cov ticked as a fixed covariate
-  // (y and participant are the window's defaults) and Work Offline ticked.
-  ModelFrame* openModelCreation() {
-    ClassifyFrame* classify = chooseDataFile();
-    if (!classify) return nullptr;
-    for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
-      if (box.m_IBox == 3 && box.m_IVariable == 3) {
-        box.m_CheckBox->SetValue(true);
-        wxCommandEvent tick(wxEVT_CHECKBOX, 132);
-        tick.SetEventObject(box.m_CheckBox);
-        tick.SetInt(1);
-        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ResultsGuiTest::noBox());
-      }
-    }
-    wxTEST_DIALOG(GuiTest::clickButton(classify, 133), ResultsGuiTest::noBox());
-    GuiTest::flush();
-    EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
-    auto* model = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
-    if (!model) {
-      ADD_FAILURE() << "no Model Creation window";
-      return nullptr;
-    }
-    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, true);
-    EXPECT_TRUE(LMMdata::m_WorkOffline);
-    return model;
-  }
-
-  void tick(ModelFrame* model, wxMenu* menu, const std::vector<std::string>& path, bool reopensMenu = false) {
-    const MenuPlace place = findItem(menu, path);
-    ASSERT_NE(wxID_NONE, place.id) << "no menu item " << path.back();
-    if (reopensMenu) model->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
-    GuiTest::chooseMenuItem(model, place.menu, place.id, true);
-    GuiTest::flush();
   }
 
   // Model A: cond + cov + (cov|participant); model B: cond + cov +
@@ -153,32 +44,15 @@ class FaultsGuiTest : public testing::Test {
   ModelFrame* buildBothModels() {
     ModelFrame* model = openModelCreation();
     if (!model) return nullptr;
-    for (int index : {0, 1}) {
-      tick(model, model->m_FixedMenus.at(index), {"Fixed Main Effects", "cond"}, true);
-      tick(model, model->m_FixedMenus.at(index), {"Fixed Main Effects", "cov"}, true);
-    }
-    tick(model, model->m_RandomMenus.at(0), {"participant", "slopes", "Fixed Main Effects", "cov"});
-    tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
-    const std::vector<std::string> formulas = model->printModels();
+    buildModelA(model);
+    buildModelB(model);
     EXPECT_EQ((std::vector<std::string>{"cond + cov + (cov|participant)", "cond + cov + (1|participant)"}),
-              formulas);
+              model->printModels());
     return model;
   }
 
   std::string successText() const {
     return "\nSummaries, diagnostic figures and results saved in same folder as " + m_DataPath + "\n";
-  }
-
-  // Compare Models with the R location known; the "Results" box answered
-  // before any Results window exists. Returns the box's text.
-  std::string compareSuccessfully(ModelFrame* model, unsigned number) {
-    std::string report;
-    auto noWindowYet = [](wxMessageDialog*) { EXPECT_TRUE(resultsWindows().empty()); };
-    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
-                  ExpectBox::capture("Results", kInformation, &report).from(model).whenShown(noWindowYet));
-    GuiTest::flush();
-    EXPECT_EQ(number, LMMdata::getIComparison());
-    return report;
   }
 
   // Compare Models when R cannot complete the script: no box at all, the
@@ -196,22 +70,6 @@ class FaultsGuiTest : public testing::Test {
     EXPECT_TRUE(TestFiles::exists(output("1.R")));
     EXPECT_FALSE(TestFiles::exists(output("1.Result")));
   }
-
-  std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
-    std::string text;
-    wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                  ExpectBox::capture(caption, kInformation, &text).from(results));
-    return text;
-  }
-
-  std::string m_OldGuess;
-  std::string m_Home;
-  std::unique_ptr<ResultsGuiTest::UserFolder> m_UserFolder;
-  wxAssertHandler_t m_OldAssertHandler = nullptr;
-  std::string m_DataDir;
-  std::string m_DataPath;
-  std::string m_Data;
-  std::vector<std::pair<std::string, std::string>> m_Earlier;
 };
 
 TEST_F(FaultsGuiTest, EmptyDataFileIsAClassificationError) {
@@ -264,7 +122,7 @@ TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) 
 
   EXPECT_EQ(
       successText() + "\nNote that there may also be some warnings:details are in " + output("1.Warning.txt"),
-      compareSuccessfully(model, 1));
+      compareForReport(model, 1));
   EXPECT_NE(std::string::npos, TestFiles::readFile(output("1.Warning.txt")).find("Model failed to converge"));
   ASSERT_EQ(1u, resultsWindows().size());
   EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());
@@ -283,7 +141,7 @@ TEST_F(FaultsGuiTest, OutputsOfAnEarlierSessionAreKeptAndNotReported) {
   ModelFrame* model = buildBothModels();
   ASSERT_NE(nullptr, model);
 
-  EXPECT_EQ(successText(), compareSuccessfully(model, 2));
+  EXPECT_EQ(successText(), compareForReport(model, 2));
   EXPECT_FALSE(TestFiles::exists(output("2.Warning.txt")));
   ASSERT_EQ(1u, resultsWindows().size());
   ResultsFrame* results = resultsWindows().front();

@@ -23,6 +23,7 @@
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
+#include "results/EndToEndTest.h"
 #include "results/ErrorRFrame.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
@@ -30,11 +31,10 @@
 #include "support/TestFiles.h"
 
 using ResultsGuiTest::ExpectBox;
+using namespace EndToEnd;
 
 namespace {
 
-const long kInformation = wxOK | wxICON_INFORMATION;
-const long kError = wxOK | wxICON_ERROR;
 const long kQuestion = wxYES_NO | wxCANCEL;
 
 // 12 participants, 8 trials each, a two-level condition and a covariate; the
@@ -91,44 +91,6 @@ std::string anovaByR(const std::string& dataPath, const std::string& dir, const 
   return runCommand("Rscript --vanilla '" + script + "' 2>/dev/null");
 }
 
-// The check item reached through these submenu titles and the item's label.
-struct MenuPlace {
-  wxMenu* menu = nullptr;  // the menu that holds the item
-  int id = wxID_NONE;
-};
-
-MenuPlace findItem(wxMenu* menu, std::vector<std::string> path) {
-  if (!menu || path.empty()) return {};
-  for (wxMenuItem* item : menu->GetMenuItems()) {
-    if (item->GetItemLabelText().utf8_string() != path.front()) continue;
-    if (path.size() == 1) return {menu, item->GetId()};
-    return findItem(item->GetSubMenu(), std::vector<std::string>(path.begin() + 1, path.end()));
-  }
-  return {};
-}
-
-std::vector<ResultsFrame*> resultsWindows() {
-  std::vector<ResultsFrame*> windows;
-  for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
-    if (auto* results = dynamic_cast<ResultsFrame*>(window)) windows.push_back(results);
-  return windows;
-}
-
-std::vector<ModelFrame::ErrorRFrame*> manualRunWindows() {
-  std::vector<ModelFrame::ErrorRFrame*> windows;
-  for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
-    if (auto* manual = dynamic_cast<ModelFrame::ErrorRFrame*>(window)) windows.push_back(manual);
-  return windows;
-}
-
-// Lets the toolkit finish drawing a changed control (GTK animates the tick).
-void settleAnimations() {
-  for (int round = 0; round < 10; ++round) {
-    GuiTest::flush();
-    wxMilliSleep(50);
-  }
-}
-
 std::string statusText(wxFrame* frame) {
   return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText().utf8_string() : "";
 }
@@ -144,106 +106,11 @@ std::string guessQuestion(const std::string& folder) {
          "installed?\n";
 }
 
-class CompareModelsTest : public testing::Test {
+class CompareModelsTest : public EndToEndTest {
  protected:
   void SetUp() override {
-    m_OldAssertHandler = wxSetAssertHandler(ResultsGuiTest::failOnAssert);
-    TestFiles::resetDataStore();
-    GuiTest::resetModelFrameStatics();
-    LMMdata::m_WorkOffline = true;  // no network here
-    m_OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    m_OldGuess = ModelFrame::m_GuessedRDirectory;
-    m_Home = TestFiles::makeTempDir();
-    m_UserFolder = std::make_unique<ResultsGuiTest::UserFolder>(m_Home);
-    m_DataDir = TestFiles::makeTempDir();
-    m_DataPath = m_DataDir + "/data.csv";
-    m_Data = dataSet();
-    TestFiles::writeFile(m_DataPath, m_Data);
-  }
-
-  void TearDown() override {
-    wxSetAssertHandler(m_OldAssertHandler);
-    m_UserFolder.reset();
-    GuiTest::destroyAllWindows();
-    if (TestFiles::exists(m_DataDir)) {
-      EXPECT_EQ(m_Data, TestFiles::readFile(m_DataPath)) << "the data file was changed";
-    }
-    setenv("PATH", m_OldPath.c_str(), 1);
-    ModelFrame::m_GuessedRDirectory = m_OldGuess;
-    TestFiles::removeAll(m_DataDir);
-    TestFiles::removeAll(m_Home);
-  }
-
-  std::string output(const std::string& tail) const { return m_DataPath + "." + tail; }
-
-  // From the Select window to the Model Creation window: the file chosen,
-  // cov ticked as a fixed covariate (y and participant are the defaults).
-  ModelFrame* openModelCreation(const std::string& screenshotPrefix = "") {
-    auto* select = new SelectFrame("PELVOX");
-    select->CreateStatusBar(1);
-    select->SetStatusText("Welcome to Pelvox");
-    select->Show();
-    if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "1-select.png");
-    wxTEST_DIALOG(GuiTest::clickButton(select, 130), ResultsGuiTest::ExpectFile(m_DataPath));
-    GuiTest::flush();
-    auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
-    if (!classify) {
-      ADD_FAILURE() << "no Classify window";
-      return nullptr;
-    }
-    for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
-      if (box.m_IBox == 3 && box.m_IVariable == 3) {
-        box.m_CheckBox->SetValue(true);
-        wxCommandEvent tick(wxEVT_CHECKBOX, 132);
-        tick.SetEventObject(box.m_CheckBox);
-        tick.SetInt(1);
-        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ResultsGuiTest::noBox());
-      }
-    }
-    if (!screenshotPrefix.empty()) {
-      settleAnimations();
-      GuiTest::screenshot(screenshotPrefix + "2-classify.png");
-    }
-    wxTEST_DIALOG(GuiTest::clickButton(classify, 133), ResultsGuiTest::noBox());
-    GuiTest::flush();
-    EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
-    EXPECT_EQ((std::vector<bool>{false, true, false, false}), LMMdata::m_iRandom);
-    auto* model = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
-    if (!model) {
-      ADD_FAILURE() << "no Model Creation window";
-      return nullptr;
-    }
-    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, true);  // File > Work Offline
-    EXPECT_TRUE(LMMdata::m_WorkOffline);
-    return model;
-  }
-
-  // Ticks (or unticks) a menu item the way a user does; a fixed-effects
-  // choice reopens its menu, which a pressed Escape closes again.
-  void tick(ModelFrame* model, wxMenu* menu, const std::vector<std::string>& path, bool checked = true,
-            bool reopensMenu = false) {
-    const MenuPlace place = findItem(menu, path);
-    ASSERT_NE(wxID_NONE, place.id) << "no menu item " << path.back();
-    if (reopensMenu) model->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
-    GuiTest::chooseMenuItem(model, place.menu, place.id, checked);
-    GuiTest::flush();
-  }
-
-  void tickFixedTerms(ModelFrame* model, int index) {
-    tick(model, model->m_FixedMenus.at(index), {"Fixed Main Effects", "cond"}, true, true);
-    tick(model, model->m_FixedMenus.at(index), {"Fixed Main Effects", "cov"}, true, true);
-  }
-
-  // Model A: cond + cov with a correlated random slope of cov by participant.
-  void buildModelA(ModelFrame* model) {
-    tickFixedTerms(model, 0);
-    tick(model, model->m_RandomMenus.at(0), {"participant", "slopes", "Fixed Main Effects", "cov"});
-  }
-
-  // Model B: cond + cov with a random intercept by participant.
-  void buildModelB(ModelFrame* model) {
-    tickFixedTerms(model, 1);
-    tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
+    EndToEndTest::SetUp();
+    useData("data.csv", dataSet());
   }
 
   std::string expectedReport() const {
@@ -255,36 +122,13 @@ class CompareModelsTest : public testing::Test {
     return report;
   }
 
-  // Compare Models with the R location known; answers the "Results" box
-  // (checking that no Results window is open yet) and returns its text.
+  // Compare Models with the R location known; the "Results" box must carry
+  // the report for this comparison's files.
   std::string compareSuccessfully(ModelFrame* model, unsigned expectedNumber) {
-    std::string report;
-    auto noWindowYet = [expectedNumber](wxMessageDialog*) {
-      EXPECT_EQ(nullptr, GuiTest::findTopLevel("Results " + std::to_string(expectedNumber)));
-    };
-    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
-                  ExpectBox::capture("Results", kInformation, &report).from(model).whenShown(noWindowYet));
-    GuiTest::flush();
-    EXPECT_EQ(expectedNumber, LMMdata::getIComparison());
+    const std::string report = compareForReport(model, expectedNumber);
     EXPECT_EQ(expectedReport(), report);
     return report;
   }
-
-  std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
-    std::string text;
-    wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                  ExpectBox::capture(caption, kInformation, &text).from(results));
-    return text;
-  }
-
-  std::string m_OldPath;
-  std::string m_OldGuess;
-  std::string m_Home;
-  std::unique_ptr<ResultsGuiTest::UserFolder> m_UserFolder;
-  wxAssertHandler_t m_OldAssertHandler = nullptr;
-  std::string m_DataDir;
-  std::string m_DataPath;
-  std::string m_Data;
 };
 
 TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodRatioTest) {
