@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,35 @@ void writeBytes(const std::string& path, const uint8_t* data, size_t size) {
   if (!out) fail("cannot write the fuzz input file", path);
 }
 
-bool isSeparator(char c) { return c == ',' || c == ';'; }
+bool isCommaOrSemicolon(char c) { return c == ',' || c == ';'; }
+
+bool isUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80                     ? 1
+                          : (c >> 5) == 6 && c >= 0xC2 ? 2
+                          : (c >> 4) == 14             ? 3
+                          : c >= 0xF0 && c <= 0xF4     ? 4
+                                                       : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    if ((c == 0xE0 && static_cast<unsigned char>(text[i + 1]) < 0xA0) ||
+        (c == 0xED && static_cast<unsigned char>(text[i + 1]) > 0x9F) ||
+        (c == 0xF0 && static_cast<unsigned char>(text[i + 1]) < 0x90) ||
+        (c == 0xF4 && static_cast<unsigned char>(text[i + 1]) > 0x8F))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string asciiOnly(const std::string& text) {
+  std::string ascii;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x80) ascii += c;
+  return ascii;
+}
 
 // What the header reader must give for these bytes, worked out afresh.
 struct Header {
@@ -56,19 +85,30 @@ struct Header {
   std::string separator;
 };
 
-Header expectedHeader(const std::string& bytes) {
+// The first line's bytes as the reader splits them: one carriage return at
+// its end goes, with a line feed after it or at the end of the file, and a
+// leading UTF-8 byte-order mark goes too.
+std::string firstLine(const std::string& bytes) {
   std::string line = bytes.substr(0, bytes.find('\n'));
-  // One carriage return at the end of the line goes, with a line feed after
-  // it or at the end of the file.
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  return line;
+}
+
+// Titles before any change of encoding: a line that is not UTF-8 is turned
+// into UTF-8 after the split, which keeps every ASCII byte.
+Header expectedHeader(const std::string& bytes) {
+  std::string line = firstLine(bytes);
   Header header;
   if (line.empty()) return header;
+  const bool tabs = line.find('\t') != std::string::npos && line.find_first_of(",;") == std::string::npos;
+  const auto isSeparator = [tabs](char c) { return tabs ? c == '\t' : isCommaOrSemicolon(c); };
   if (isSeparator(line.back())) {
     header.separator = line.substr(line.size() - 1);
   } else {
-    const auto first = line.find_first_of(",;");
+    const auto first = line.find_first_of(tabs ? "\t" : ",;");
     header.separator = first == std::string::npos ? ";" : line.substr(first, 1);
-    line += ';';
+    line += header.separator;
   }
   std::string title;
   for (char c : line) {
@@ -90,8 +130,16 @@ void checkHeader(const std::string& bytes) {
   const Header want = expectedHeader(bytes);
   const auto& got = LMMdata::m_ColumnTitleVec;
   if (got.empty() && looksBinary(bytes)) return;
-  if (got != want.titles)
-    fail("header split wrongly", "want " + describeTitles(want.titles) + "\ngot  " + describeTitles(got));
+  if (isUtf8(firstLine(bytes))) {
+    if (got != want.titles)
+      fail("header split wrongly", "want " + describeTitles(want.titles) + "\ngot  " + describeTitles(got));
+  } else {
+    if (got.size() != want.titles.size())
+      fail("header split wrongly", "want " + describeTitles(want.titles) + "\ngot  " + describeTitles(got));
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if (!isUtf8(got[i]) || asciiOnly(got[i]) != asciiOnly(want.titles[i]))
+        fail("title not turned into UTF-8 as it stands", describeTitles(got));
+  }
   if (!got.empty() && LMMdata::m_Separator != want.separator)
     fail("wrong separator", "want '" + want.separator + "' got '" + LMMdata::m_Separator + "'");
   if (LMMdata::m_NVariables != got.size()) fail("m_NVariables differs from the number of titles", "");
@@ -157,7 +205,7 @@ std::vector<std::string> composeFormulas() {
 
 std::vector<std::string> columnNames() {
   std::vector<std::string> names;
-  for (const auto& t : LMMdata::m_ColumnTitleVec) names.push_back(RCodeChecker::csvColumnName(t));
+  for (const auto& t : LMMdata::m_ColumnTitleVec) names.push_back(RCodeChecker::titleName(t));
   return names;
 }
 
@@ -165,7 +213,7 @@ std::vector<std::string> expectedFactorNames(const Roles& roles) {
   std::vector<std::string> names;
   for (unsigned i = 1; i < LMMdata::m_NVariables; ++i)
     if (!roles.random[i] && !roles.continuous[i])
-      names.push_back(RCodeChecker::csvColumnName(LMMdata::m_ColumnTitleVec[i]));
+      names.push_back(RCodeChecker::titleName(LMMdata::m_ColumnTitleVec[i]));
   return names;
 }
 
@@ -190,7 +238,7 @@ std::string readWhole(const std::string& path) {
   return text.str();
 }
 
-std::string responseName() { return RCodeChecker::csvColumnName(LMMdata::m_ColumnTitleVec[0]); }
+std::string responseName() { return RCodeChecker::titleName(LMMdata::m_ColumnTitleVec[0]); }
 
 void checkModelLine(const std::string& line) {
   const std::string open = "<-tryCatch.lmer(", close = ",dataObj)";
@@ -208,31 +256,43 @@ void checkModelLine(const std::string& line) {
     fail("model line does not begin with the response", line);
 }
 
-void checkReadCsvLine(const std::string& line, bool anyBackquote) {
-  if (line.find("sep=\"" + LMMdata::m_Separator + "\"") == std::string::npos)
-    fail("read.csv line without the header's separator", line);
-  const bool keepsNames = line.find("check.names = FALSE") != std::string::npos ||
-                          line.find("check.names=FALSE") != std::string::npos;
-  if (anyBackquote && !keepsNames)
-    fail("backquoted names but read.csv would rename the columns (no check.names = FALSE)", line);
+std::vector<std::string> expectedNumberNames(const Roles& roles) {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < LMMdata::m_NVariables; ++i)
+    if (i == 0 || roles.continuous[i]) names.push_back(RCodeChecker::titleName(LMMdata::m_ColumnTitleVec[i]));
+  return names;
+}
+
+void checkNumberLines(const std::vector<std::string>& lines, const Roles& roles) {
+  const auto want = expectedNumberNames(roles);
+  if (lines.size() != want.size())
+    fail("wrong number of number lines", describeTitles(LMMdata::m_ColumnTitleVec));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string why = RCodeChecker::checkNumberLine(lines[k], want[k], g_options);
+    if (!why.empty()) fail(why, lines[k] + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
+  }
 }
 
 void checkScript(const std::string& script, const Roles& roles) {
-  std::vector<std::string> factorLines;
+  std::vector<std::string> factorLines, numberLines;
   std::istringstream in(script);
-  std::string line, readCsvLine;
+  std::string line, titlesLine;
   int modelLines = 0;
+  // Number lines come before the comment that opens the factor lines.
+  bool factorPart = false;
   while (std::getline(in, line)) {
-    if (line.rfind("dataObj$", 0) == 0) factorLines.push_back(line);
-    if (line.rfind("dataObj=read.csv(", 0) == 0) readCsvLine = line;
+    if (line.rfind("#Set \"fixed\"", 0) == 0) factorPart = true;
+    if (line.rfind("dataObj$", 0) == 0) (factorPart ? factorLines : numberLines).push_back(line);
+    if (line.rfind("dataTitles <- ", 0) == 0) titlesLine = line;
     if (line.rfind("lmm.model_", 0) == 0 && line.find("tryCatch.lmer(") != std::string::npos) {
       checkModelLine(line);
       ++modelLines;
     }
   }
   if (modelLines != 2) fail("the script does not fit exactly two models", script);
-  if (readCsvLine.empty()) fail("the script has no read.csv line", script);
-  checkReadCsvLine(readCsvLine, script.find('`') != std::string::npos);
+  const std::string why = RCodeChecker::checkTitlesLine(titlesLine, columnNames());
+  if (!why.empty()) fail(why, titlesLine + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
+  checkNumberLines(numberLines, roles);
   checkFactorLines(factorLines, roles);
 }
 
@@ -261,7 +321,7 @@ void writeAndCheckScript(const Roles& roles) {
   for (unsigned i = 1; i < LMMdata::m_NVariables; ++i)
     if (!roles.random[i] && !roles.continuous[i]) {
       const std::string name = RName::code(LMMdata::m_ColumnTitleVec[i]);
-      lines.push_back("dataObj$" + name + " <- as.factor(dataObj$" + name + ")");
+      lines.push_back("dataObj$" + name + " <- as.factor(type.convert(dataObj$" + name + ", as.is = TRUE))");
     }
   checkFactorLines(lines, roles);
   for (const auto& formula : composeFormulas())
@@ -279,15 +339,16 @@ void selfCheckChecker() {
     bool good;
   };
   const Case factorCases[] = {
-      {"dataObj$rt <- as.factor(dataObj$rt)", "rt", true},
-      {"dataObj$`a b` <- as.factor(dataObj$`a b`)", "a b", true},
-      {"dataObj$`x\\`y` <- as.factor(dataObj$`x\\`y`)", "x`y", true},
-      {"dataObj$if <- as.factor(dataObj$if)", "if", false},
-      {"dataObj$a b <- as.factor(dataObj$a b)", "a b", false},
-      {"dataObj$`x`y` <- as.factor(dataObj$`x`y`)", "x`y", false},
-      {"dataObj$x[system(\"id\")] <- as.factor(dataObj$x[system(\"id\")])", "x[system(\"id\")]", false},
-      {"dataObj$`` <- as.factor(dataObj$``)", "", false},
-      {"dataObj$rt <- as.factor(dataObj$p)", "rt", false},
+      {"dataObj$rt <- as.factor(type.convert(dataObj$rt, as.is = TRUE))", "rt", true},
+      {"dataObj$`a b` <- as.factor(type.convert(dataObj$`a b`, as.is = TRUE))", "a b", true},
+      {"dataObj$`x\\`y` <- as.factor(type.convert(dataObj$`x\\`y`, as.is = TRUE))", "x`y", true},
+      {"dataObj$if <- as.factor(type.convert(dataObj$if, as.is = TRUE))", "if", false},
+      {"dataObj$a b <- as.factor(type.convert(dataObj$a b, as.is = TRUE))", "a b", false},
+      {"dataObj$`x`y` <- as.factor(type.convert(dataObj$`x`y`, as.is = TRUE))", "x`y", false},
+      {"dataObj$x[system(\"id\")] <- as.factor(type.convert(dataObj$x[system(\"id\")], as.is = TRUE))",
+       "x[system(\"id\")]", false},
+      {"dataObj$`` <- as.factor(type.convert(dataObj$``, as.is = TRUE))", "", false},
+      {"dataObj$rt <- as.factor(type.convert(dataObj$p, as.is = TRUE))", "rt", false},
   };
   for (const auto& c : factorCases)
     if (checkFactorLine(c.line, c.expected).empty() != c.good) fail("checker self-check failed", c.line);
@@ -302,6 +363,31 @@ void selfCheckChecker() {
   };
   for (const auto& [text, good] : formulaCases)
     if (checkFormula(text, cols).empty() != good) fail("checker self-check failed", text);
+  const std::vector<std::string> titles = {"a b", "x\"); system(\"id"};
+  const std::pair<std::string, bool> titlesCases[] = {
+      {"dataTitles <- c(\"a b\", \"x\\\"); system(\\\"id\")", true},
+      {"dataTitles <- c(\"a b\", \"x\"); system(\"id\")", false},
+      {"dataTitles <- c(\"a b\")", false},
+      {"dataTitles <- c(\"a b\", \"x\\q\")", false},
+  };
+  for (const auto& [line, good] : titlesCases)
+    if (checkTitlesLine(line, titles).empty() != good) fail("checker self-check failed", line);
+}
+
+// Next refuses titles R cannot name columns by; what it lets through must
+// have none of these.
+bool titlesUsable(const std::vector<std::string>& titles) {
+  std::vector<std::string> names;
+  for (const auto& t : titles) {
+    const std::string name = RCodeChecker::titleName(t);
+    const bool dots = !name.empty() && name.find_first_not_of('.') == std::string::npos;
+    const bool dotDotNumber = name.size() > 2 && name.compare(0, 2, "..") == 0 &&
+                              name.find_first_not_of("0123456789", 2) == std::string::npos;
+    if (name.empty() || dots || dotDotNumber || name.size() > 10000) return false;
+    if (std::find(names.begin(), names.end(), name) != names.end()) return false;
+    names.push_back(name);
+  }
+  return true;
 }
 
 }  // namespace
@@ -330,6 +416,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto& titles = LMMdata::m_ColumnTitleVec;
   if (titles.size() < 2) return 0;
+  const bool usable = titlesUsable(titles);
+  if (RName::titleProblem(titles).empty() != usable)
+    fail(usable ? "usable titles refused" : "unusable titles let through", describeTitles(titles));
+  if (!usable) return 0;
   const Roles roles = chooseRoles(titles);
   if (!LMMdata::Classified(1, 0, roles.random, roles.continuous))
     fail("a valid classification was refused", describeTitles(titles));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace RCodeChecker {
 namespace {
@@ -70,11 +71,10 @@ bool startsWith(const std::string& text, std::size_t pos, const std::string& pre
 
 }  // namespace
 
-std::string csvColumnName(const std::string& rawField) {
-  // read.csv reads the header with blanks and tabs around fields stripped.
-  const auto first = rawField.find_first_not_of(" \t");
+std::string titleName(const std::string& rawField) {
+  const auto first = rawField.find_first_not_of(" \t\r");
   if (first == std::string::npos) return {};
-  const std::string field = rawField.substr(first, rawField.find_last_not_of(" \t") - first + 1);
+  const std::string field = rawField.substr(first, rawField.find_last_not_of(" \t\r") - first + 1);
   if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
   std::string name;
   for (std::size_t i = 1; i + 1 < field.size(); ++i) {
@@ -100,9 +100,82 @@ bool readName(const std::string& text, std::size_t& pos, std::string& name, std:
   return readPlainName(text, pos, name, why);
 }
 
+bool readStringLiteral(const std::string& text, std::size_t& pos, std::string& value, std::string& why) {
+  if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) {
+    why = "string literal expected";
+    return false;
+  }
+  const char quote = text[pos];
+  value.clear();
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == quote) {
+      pos = i + 1;
+      return true;
+    }
+    if (c == '\n') break;
+    if (c != '\\') {
+      value += c;
+      continue;
+    }
+    if (++i >= text.size()) break;
+    const std::string simple = "\\\"'nrt";
+    const std::string meaning = "\\\"'\n\r\t";
+    const auto k = simple.find(text[i]);
+    if (k != std::string::npos) {
+      value += meaning[k];
+    } else if (text[i] == 'x' && i + 2 < text.size() &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      value += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      why = "unexpected escape in string literal";
+      return false;
+    }
+  }
+  why = "unterminated string literal";
+  return false;
+}
+
+std::string checkTitlesLine(const std::string& line, const std::vector<std::string>& expected) {
+  const std::string head = "dataTitles <- c(";
+  if (!startsWith(line, 0, head)) return "titles line does not start with dataTitles <- c(";
+  std::size_t pos = head.size();
+  std::vector<std::string> values;
+  while (pos < line.size() && line[pos] != ')') {
+    if (!values.empty()) {
+      if (!startsWith(line, pos, ", ")) return "titles line: strings not separated by ', '";
+      pos += 2;
+    }
+    std::string value, why;
+    if (!readStringLiteral(line, pos, value, why)) return "titles line: " + why;
+    values.push_back(value);
+  }
+  if (line.substr(pos) != ")") return "titles line: text after the strings is not ')'";
+  if (values != expected) return "titles line names other columns";
+  return {};
+}
+
+std::string checkNumberLine(const std::string& line, const std::string& expected, Options options) {
+  const std::string head = "dataObj$";
+  const std::string middle = " <- asNumbers(";
+  std::size_t pos = 0;
+  std::string name, value, why;
+  if (!startsWith(line, pos, head)) return "number line does not start with dataObj$";
+  pos += head.size();
+  if (!readName(line, pos, name, why, options)) return "number line, left name: " + why;
+  if (!startsWith(line, pos, middle)) return "number line: text after the left name is not ' <- asNumbers('";
+  pos += middle.size();
+  if (!readStringLiteral(line, pos, value, why)) return "number line, column: " + why;
+  if (line.substr(pos) != ")") return "number line: text after the column is not ')'";
+  if (name != expected || value != expected) return "number line names another column";
+  return {};
+}
+
 std::string checkFactorLine(const std::string& line, const std::string& expected, Options options) {
   const std::string head = "dataObj$";
-  const std::string middle = " <- as.factor(dataObj$";
+  const std::string middle = " <- as.factor(type.convert(dataObj$";
   std::size_t pos = 0;
   std::string first, second, why;
   if (!startsWith(line, pos, head)) return "factor line does not start with dataObj$";
@@ -111,7 +184,8 @@ std::string checkFactorLine(const std::string& line, const std::string& expected
   if (!startsWith(line, pos, middle)) return "factor line: text after the left name is not ' <- as.factor('";
   pos += middle.size();
   if (!readName(line, pos, second, why, options)) return "factor line, right name: " + why;
-  if (line.substr(pos) != ")") return "factor line: text after the right name is not ')'";
+  if (line.substr(pos) != ", as.is = TRUE))")
+    return "factor line: text after the right name is not ', as.is = TRUE))'";
   if (first != expected || second != expected) return "factor line names another column";
   return {};
 }

@@ -10,12 +10,10 @@
 // well-formed names and formula punctuation.
 namespace RCodeChecker {
 
-// The name read.csv gives a column with this header field: blanks and tabs
-// around it go, a field enclosed in one pair of double quotes loses them, and
-// a doubled quote inside stands for one. (A lone quote inside a field makes
-// read.csv join fields; no name rule can follow that, and R then fails to
-// find the column by any name.)
-std::string csvColumnName(const std::string& field);
+// The name a column with this header field gets in R: blanks, tabs and
+// carriage returns around it go, a field enclosed in one pair of double
+// quotes loses them, and a doubled quote inside stands for one.
+std::string titleName(const std::string& field);
 
 // True for a name R reads without backquotes: ASCII letters, digits, "." and
 // "_", starting with a letter or with "." not followed by a digit, and not a
@@ -30,13 +28,27 @@ struct Options {
   bool zeroLengthNames = false;
 };
 
+// Reads one R string literal ("..." or '...') at text[pos], accepting only
+// the escapes \\ \" \' \n \r \t and \xHH. On success stores its value, moves
+// pos past it and returns true; otherwise stores the reason in `why`.
+bool readStringLiteral(const std::string& text, std::size_t& pos, std::string& value, std::string& why);
+
+// Checks the line dataTitles <- c("...", ...) that names the columns in
+// order. Returns an empty string when its strings are exactly `expected`.
+std::string checkTitlesLine(const std::string& line, const std::vector<std::string>& expected);
+
+// Checks a number line, dataObj$<name> <- asNumbers("<name>"), naming
+// `expected`.
+std::string checkNumberLine(const std::string& line, const std::string& expected, Options options = {});
+
 // Reads one name at text[pos]: a plain name, or a backquoted one whose only
 // escapes are \` and \\. On success stores the name as R sees it, moves pos
 // past it and returns true; otherwise stores the reason in `why`.
 bool readName(const std::string& text, std::size_t& pos, std::string& name, std::string& why,
               Options options = {});
 
-// Checks a factor line, dataObj$<name> <- as.factor(dataObj$<name>), naming
+// Checks a factor line,
+// dataObj$<name> <- as.factor(type.convert(dataObj$<name>, as.is = TRUE)), naming
 // `expected`. Returns an empty string when it holds, else the reason.
 std::string checkFactorLine(const std::string& line, const std::string& expected, Options options = {});
 

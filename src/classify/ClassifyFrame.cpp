@@ -16,6 +16,7 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
+#include "rrun/RName.h"
 
 namespace {
 
@@ -29,10 +30,14 @@ constexpr int BoxTop = 97;
 constexpr int ControlIndent = 35;
 
 const char* const ClassificationErrorTitle = "Classification error";
+const char* const ColumnTitleErrorTitle = "Column title error";
 
-// Titles are narrow text of unknown encoding: UTF-8 when it is valid,
-// otherwise byte for byte as Latin-1, so that no title shows up empty.
-wxString titleToText(const std::string& title) {
+// A column is shown by the name the formulas and R use (a title the file
+// encloses in quotes is shown without them). Titles are narrow text of
+// unknown encoding: UTF-8 when it is valid, otherwise byte for byte as
+// Latin-1, so that no title shows up empty.
+wxString titleToText(const std::string& rawTitle) {
+  const std::string title = RName::columnName(rawTitle);
   wxString text = wxString::FromUTF8(title.data(), title.size());
   if (text.empty() && !title.empty()) text = wxString(title.data(), wxConvISO8859_1, title.size());
   return text;
@@ -298,6 +303,12 @@ bool ClassifyFrame::convert() {
 }
 
 void ClassifyFrame::OnNextButton(wxCommandEvent&) {
+  const std::string titleProblem = RName::titleProblem(LMMdata::getColumnTitleVec());
+  if (!titleProblem.empty()) {
+    wxMessageDialog box(this, wxString::FromUTF8(titleProblem), ColumnTitleErrorTitle, wxOK | wxICON_ERROR);
+    box.ShowModal();
+    return;
+  }
   if (!convert()) {
     std::ostringstream text;
     text << "Error interpreting classifications - For help, please see the latest "

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "data/TextEncoding.h"
+
 // Defined in this order on purpose: m_SummarySuffix is formed from m_TxtSuffix.
 std::string LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";
 std::string LMMdata::m_VirgulePath = "_NO_PATH_CONVERTED_";
@@ -10,6 +12,9 @@ std::vector<std::string> LMMdata::m_ColumnTitleVec;
 std::vector<std::string> LMMdata::m_RandomNames;
 unsigned LMMdata::m_MaxLengthFactorName = 0;
 std::string LMMdata::m_Separator;
+const std::string LMMdata::kUtf8 = "UTF-8";
+const std::string LMMdata::kLatin1 = "latin1";
+std::string LMMdata::m_FileEncoding = LMMdata::kUtf8;
 unsigned LMMdata::m_iDependent = 0;
 std::vector<bool> LMMdata::m_iRandom;
 std::vector<bool> LMMdata::m_iContinuous;
@@ -43,7 +48,25 @@ constexpr std::size_t kMaxHeaderBytes = std::size_t{64} << 20;
 // their first few kilobytes; a text data file never holds one.
 constexpr std::size_t kSniffBytes = 8192;
 
-bool isSeparator(char c) { return c == ',' || c == ';'; }
+bool isCommaOrSemicolon(char c) { return c == ',' || c == ';'; }
+
+// A first line with tabs and neither "," nor ";" is a tab-separated file.
+bool isTabSeparated(const std::string& line) {
+  return line.find('\t') != std::string::npos && line.find_first_of(",;") == std::string::npos;
+}
+
+// Drops a leading byte-order mark; a line that is not UTF-8 is taken as
+// Windows-1252 (Latin-1), the encoding of older spreadsheet exports, and
+// becomes UTF-8 so that the windows and R see the same names.
+std::string decodeHeader(std::string line, std::string& encoding) {
+  if (line.rfind(TextEncoding::kUtf8Bom, 0) == 0) line.erase(0, TextEncoding::kUtf8Bom.size());
+  if (TextEncoding::isValidUtf8(line)) {
+    encoding = LMMdata::kUtf8;
+    return line;
+  }
+  encoding = LMMdata::kLatin1;
+  return TextEncoding::windows1252ToUtf8(line);
+}
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -83,12 +106,14 @@ void LMMdata::read(const std::string& path) {
   m_ColumnTitleVec.clear();
   m_MaxLengthFactorName = 0;
 
-  std::string line = readFirstLine(path);
+  std::string line = decodeHeader(readFirstLine(path), m_FileEncoding);
   if (!line.empty()) {
+    const bool tabs = isTabSeparated(line);
+    const auto isSeparator = [tabs](char c) { return tabs ? c == '\t' : isCommaOrSemicolon(c); };
     if (isSeparator(line.back()))
       m_Separator = line.substr(line.size() - 1);
     else
-      line += ';';
+      line += tabs ? '\t' : ';';
     std::string title;
     for (char c : line) {
       if (!isSeparator(c)) {

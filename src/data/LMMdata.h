@@ -54,6 +54,11 @@ class LMMdata {
   static std::vector<std::string> m_RandomNames;
   static unsigned m_MaxLengthFactorName;
   static std::string m_Separator;
+  // The data file's text encoding, as R names it: kUtf8, or kLatin1 when the
+  // first line is not UTF-8.
+  static std::string m_FileEncoding;
+  static const std::string kUtf8;
+  static const std::string kLatin1;
 
   // Classification
   static unsigned m_iDependent;

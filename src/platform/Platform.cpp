@@ -155,3 +155,14 @@ std::string Platform::joinPath(const std::string& folder, const std::string& nam
 }
 
 #endif
+
+std::string Platform::pathForR(const std::string& path) {
+#ifdef _WIN32
+  std::string converted = path;
+  for (char& c : converted)
+    if (c == '\\') c = '/';
+  return converted;
+#else
+  return path;
+#endif
+}

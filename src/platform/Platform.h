@@ -30,6 +30,11 @@ class Platform {
   // The folder and a file name joined with the platform's separator.
   static std::string joinPath(const std::string& folder, const std::string& name);
 
+  // The path as R code and the output names carry it: on Windows every
+  // backslash becomes a forward slash; elsewhere a backslash is an ordinary
+  // character of a file name and the path stays as it is.
+  static std::string pathForR(const std::string& path);
+
   // The R program that runR starts for this R folder ("<folder>/bin/R").
   static std::string rProgram(const std::string& rFolder);
 };

@@ -1,4 +1,5 @@
 #include "data/LMMdata.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ std::string LMMdata::printPath(Suffix kind, int n, unsigned iComparison) {
   return m_VirgulePath + "." + std::to_string(iComparison) + tailOf(kind, n);
 }
 
-void LMMdata::BackslashToVirgule() {
-  std::string converted = m_InputFilePath;
-  for (char& c : converted)
-    if (c == '\\') c = '/';
-  m_VirgulePath = converted;
-}
+void LMMdata::BackslashToVirgule() { m_VirgulePath = Platform::pathForR(m_InputFilePath); }
 
 unsigned LMMdata::getIComparison() { return m_IComparison; }

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "PelvoxConfig.h"
 #include "data/LMMdata.h"
+#include "data/TextEncoding.h"
 #include "data/Txt.h"
 #include "rrun/RName.h"
 
@@ -46,16 +48,16 @@ std::string boolText(bool value) { return value ? "TRUE" : "FALSE"; }
 std::string rString(const std::string& text) {
   return Txt::sdQuote + RName::escapeString(text) + Txt::sdQuote;
 }
-std::string rSingleQuotedString(const std::string& text) { return "'" + RName::escapeString(text) + "'"; }
+// pdf() reads its file name as a format for page numbers: "%" must be doubled
+// to stand for itself.
+std::string rPdfFileName(const std::string& path) {
+  std::string format;
+  for (char c : path) format += c == '%' ? std::string("%%") : std::string(1, c);
+  return "'" + RName::escapeString(format) + "'";
+}
 
 std::string modelName(int n) {
   return LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
-}
-
-bool anyNameNeedsQuoting() {
-  for (const std::string& title : LMMdata::m_ColumnTitleVec)
-    if (RName::needsQuoting(title)) return true;
-  return false;
 }
 
 bool isFactor(unsigned i) {
@@ -118,27 +120,112 @@ void writePackages(std::ostream& s) {
     << e;
 }
 
-// Names that need backquotes only match their columns when read.csv keeps
-// the titles as they are. A row with more fields than the header would make
-// read.csv take the first column as row names and shift every title one
-// column to the right, so the models would be fitted to the wrong columns:
-// the script stops instead.
-const char* const kWideRowsError = "Some rows of the data file have more fields than its first line has titles";
+// R is never left to parse the titles: the header line is skipped and the
+// columns get, in order, the names the windows show and the formulas use.
+// Every row must then have one field per title, or the columns would not be
+// the ones the user classified (a title holding the other separator, or rows
+// wider than the header, say). Rows that all end with a separator have one
+// empty field more.
+// R ends a line at a lone carriage return too, so a title holding one makes
+// the first line more than one line for R.
+unsigned headerLinesForR() {
+  unsigned lines = 1;
+  for (const std::string& title : LMMdata::m_ColumnTitleVec)
+    lines += static_cast<unsigned>(std::count(title.begin(), title.end(), '\r'));
+  return lines;
+}
+
+void writeDataCheck(std::ostream& s) {
+  const std::string& e = Txt::endl;
+  const std::string& t = Txt::tab;
+  s << "fieldCounts <- count.fields(dataFile, sep = dataSeparator, quote = '\"', skip = headerLines, comment.char = \"\")" << e
+    << "if (length(fieldCounts) == 0) stop(\"The data file has no rows below its first line\", call. = FALSE)" << e
+    << "fieldsError <- function(fields, row)" << e
+    << t << "stop(sprintf(paste(\"Pelvox read %d column titles in the first line of the data file,\"," << e
+    << t << t << "\"but R finds %d fields in row %d below it (fields separated by %s).\"," << e
+    << t << t << "\"A title may contain the other separator (a comma or a semicolon),\"," << e
+    << t << t << "\"or some rows have more or fewer fields than the first line.\")," << e
+    << t << t << "length(dataTitles), fields, row," << e
+    << t << t << "if (dataSeparator == \"\\t\") \"tabs\" else sprintf(\"'%s'\", dataSeparator)), call. = FALSE)" << e
+    << "fieldCount <- length(dataTitles)" << e
+    << "if (all(fieldCounts == fieldCount + 1)) fieldCount <- fieldCount + 1" << e
+    << "if (any(fieldCounts != fieldCount))" << e
+    << t << "fieldsError(fieldCounts[fieldCounts != fieldCount][1], which(fieldCounts != fieldCount)[1])" << e;
+}
+
+void writeDataRead(std::ostream& s) {
+  const std::string& e = Txt::endl;
+  s << "dataObj <- read.table(dataFile, sep = dataSeparator, quote = '\"', header = FALSE, skip = headerLines," << e
+    << Txt::tab << "colClasses = \"character\", col.names = paste0(\"V\", seq_len(fieldCount))," << e
+    << Txt::tab << "comment.char = \"\", encoding = " << rString(LMMdata::m_FileEncoding) << ")" << e
+    << "lastField <- dataObj[[fieldCount]]" << e
+    << "if (fieldCount > length(dataTitles) && any(!is.na(lastField) & lastField != \"\"))" << e
+    << Txt::tab << "fieldsError(fieldCount, which(!is.na(lastField) & lastField != \"\")[1])" << e
+    << "dataObj <- dataObj[seq_along(dataTitles)]" << e
+    << "names(dataObj) <- dataTitles" << e;
+}
+
+// The response and the covariates must be numbers; in a ";" file a comma is
+// the decimal mark. A value that is no number stops the script with its
+// column, row and text rather than turning the column into a factor.
+void writeNumberFunction(std::ostream& s) {
+  const std::string& e = Txt::endl;
+  const std::string& t = Txt::tab;
+  s << "decimalComma <- " << boolText(LMMdata::m_Separator == ";") << e
+    << "asNumbers <- function(column)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "text <- trimws(dataObj[[column]])" << e
+    << t << "text[text == \"\"] <- NA" << e
+    << t << "numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(\",\", \".\", text, fixed = TRUE) else text))"
+         << e
+    << t << "notNumber <- which(is.na(numbers) & !is.na(text))" << e
+    << t << "if (length(notNumber) > 0)" << e
+    << t << t << "stop(sprintf(\"Column '%s' must hold numbers, but row %d below the titles holds \\\"%s\\\"\"," << e
+    << t << t << t << "column, notNumber[1], text[notNumber[1]]), call. = FALSE)" << e
+    << t << "numbers" << e
+    << Txt::closeCurlyBrackets << e;
+}
+
+bool isNumeric(unsigned i) {
+  return i == LMMdata::m_iDependent || (i < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[i]);
+}
+
+std::string titlesVector() {
+  std::string vector = "c(";
+  for (std::size_t i = 0; i < LMMdata::m_ColumnTitleVec.size(); ++i)
+    vector += (i ? ", " : "") + rString(RName::columnName(LMMdata::m_ColumnTitleVec[i]));
+  return vector + ")";
+}
+
+// R reads, sinks and writes through a path of any bytes, but pdf() cannot
+// take one that is not text of the session's UTF-8 encoding.
+const char* const kPathNotUtf8 =
+    "The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. "
+    "Please rename the file or its folder and choose it again.";
 
 void writeData(std::ostream& s) {
   const std::string& e = Txt::endl;
-  s << "#Next, read in the data" << e
-    << "dataObj=read.csv(" << rString(LMMdata::m_VirgulePath) << ",sep=" << rString(LMMdata::m_Separator)
-         << (anyNameNeedsQuoting() ? ",check.names = FALSE" : "") << ")" << e
-    << "fieldCounts <- count.fields(" << rString(LMMdata::m_VirgulePath) << ",sep=" << rString(LMMdata::m_Separator)
-         << ",quote='\"',comment.char=\"\")" << e
-    << "if (any(fieldCounts > fieldCounts[1], na.rm = TRUE)) stop(\"" << kWideRowsError << "\")" << e
-    << e
+  s << "#Next, read in the data" << e;
+  if (!TextEncoding::isValidUtf8(LMMdata::m_VirgulePath)) s << "stop(" << rString(kPathNotUtf8) << ", call. = FALSE)" << e;
+  s
+    << "dataFile <- " << rString(LMMdata::m_VirgulePath) << e
+    << "dataSeparator <- " << rString(LMMdata::m_Separator) << e
+    << "dataTitles <- " << titlesVector() << e
+    << "headerLines <- " << headerLinesForR() << e;
+  writeDataCheck(s);
+  writeDataRead(s);
+  writeNumberFunction(s);
+  for (unsigned i = 0; i < LMMdata::m_NVariables && i < LMMdata::m_ColumnTitleVec.size(); ++i) {
+    if (!isNumeric(i)) continue;
+    const std::string& title = LMMdata::m_ColumnTitleVec[i];
+    s << "dataObj$" << RName::code(title) << " <- asNumbers(" << rString(RName::columnName(title)) << ")" << e;
+  }
+  s << e
     << "#Set \"fixed\" explanatory variables as categorical, unless defined otherwise by user" << e;
   for (unsigned i = 0; i < LMMdata::m_NVariables && i < LMMdata::m_ColumnTitleVec.size(); ++i) {
     if (!isFactor(i)) continue;
     const std::string column = "dataObj$" + RName::code(LMMdata::m_ColumnTitleVec[i]);
-    s << column << " <- as.factor(" << column << ")" << e;
+    s << column << " <- as.factor(type.convert(" << column << ", as.is = TRUE))" << e;
   }
   s << e;
 }
@@ -181,10 +268,10 @@ void writeModel(std::ostream& s, int n, const std::string& formula) {
     << "summary(" << name << ")" << e
     << "sink(NULL)" << e
     << e
-    << "pdf(file=" << rSingleQuotedString(LMMdata::printPath(LMMdata::Linearity, n)) << ")" << e
+    << "pdf(file=" << rPdfFileName(LMMdata::printPath(LMMdata::Linearity, n)) << ")" << e
     << "plot(" << name << ",type=c(\"p\",\"smooth\")) ## fitted vs residual" << e
     << "dev.off()" << e
-    << "pdf(file=" << rSingleQuotedString(LMMdata::printPath(LMMdata::Normality, n)) << ")" << e
+    << "pdf(file=" << rPdfFileName(LMMdata::printPath(LMMdata::Normality, n)) << ")" << e
     << "hist(residuals(" << name << "))" << e
     << "dev.off()" << e
     << e;

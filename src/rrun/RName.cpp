@@ -2,8 +2,18 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "data/TextEncoding.h"
+#include "data/Txt.h"
 
 namespace {
+
+// Blanks around a title are not part of its name, as spreadsheets and R's
+// own readers treat them; a carriage return too (a line end of another
+// system).
+const char* const kBlanks = " \t\r";
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -24,13 +34,53 @@ bool isReserved(const std::string& name) {
   return false;
 }
 
+// ".", "...", "..1" and the like: R's formulas read them as shorthands
+// (all other columns, arguments), whether backquoted or not.
+bool isDotName(const std::string& name) {
+  if (name.empty() || name[0] != '.') return false;
+  if (name.find_first_not_of('.') == std::string::npos) return true;
+  return name.size() > 2 && name[1] == '.' && name.find_first_not_of("0123456789", 2) == std::string::npos;
+}
+
+const char* const kWhatToChange =
+    "Please change it in the first line of the data file and choose the file again.";
+
+std::string column(std::size_t i, const std::string& name) {
+  return "Column " + std::to_string(i + 1) + " (\"" + name + "\")";
+}
+
 }  // namespace
 
+std::string RName::titleProblem(const std::vector<std::string>& titles) {
+  std::map<std::string, std::size_t> seen;
+  std::ostringstream why;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string name = columnName(titles[i]);
+    if (name.empty()) {
+      why << "Column " << i + 1 << " has no title." << Txt::endl;
+    } else if (seen.count(name)) {
+      why << column(i, name) << " has the same title as column " << seen[name] + 1
+          << "; R needs a different name for every column." << Txt::endl;
+    } else if (isDotName(name)) {
+      why << column(i, name) << " has a title that R's model formulas read as a shorthand, not as a column."
+          << Txt::endl;
+    } else if (name.size() > kMaxNameBytes) {
+      why << "Column " << i + 1 << " has a title of " << name.size() << " bytes; R allows at most "
+          << kMaxNameBytes << "." << Txt::endl;
+    } else {
+      seen.emplace(name, i);
+      continue;
+    }
+    why << kWhatToChange;
+    return why.str();
+  }
+  return {};
+}
+
 std::string RName::columnName(const std::string& rawTitle) {
-  // read.csv strips blanks and tabs around each header field.
-  const std::size_t first = rawTitle.find_first_not_of(" \t");
+  const std::size_t first = rawTitle.find_first_not_of(kBlanks);
   if (first == std::string::npos) return {};
-  const std::string title = rawTitle.substr(first, rawTitle.find_last_not_of(" \t") - first + 1);
+  const std::string title = rawTitle.substr(first, rawTitle.find_last_not_of(kBlanks) - first + 1);
   if (title.size() < 2 || title.front() != '"' || title.back() != '"') return title;
   std::string inner = title.substr(1, title.size() - 2);
   std::string name;
@@ -65,6 +115,9 @@ std::string RName::code(const std::string& title) {
 }
 
 std::string RName::escapeString(const std::string& text) {
+  // Bytes that are not UTF-8 (a file name in a legacy encoding) are written
+  // as \x escapes, which R keeps as the same bytes in any locale.
+  const bool utf8 = TextEncoding::isValidUtf8(text);
   std::string escaped;
   for (char c : text) {
     switch (c) {
@@ -87,7 +140,8 @@ std::string RName::escapeString(const std::string& text) {
         escaped += "\\t";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && !utf8)) {
           char hex[8];
           std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
           escaped += hex;

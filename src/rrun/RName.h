@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // How column titles and text reach R code safely.
 class RName {
@@ -17,6 +18,13 @@ class RName {
   static std::string code(const std::string& title);
   // True when code(title) needs backquotes.
   static bool needsQuoting(const std::string& title);
+  // R's limit for the length of a name, in bytes.
+  static constexpr std::size_t kMaxNameBytes = 10000;
+  // Why R cannot name the columns by these titles, for the user: the first
+  // column (counted from 1) whose name is empty, repeats an earlier one, is a
+  // formula shorthand such as "." or "..1", or is longer than R allows, and
+  // what to change in the data file. Empty when every title can be used.
+  static std::string titleProblem(const std::vector<std::string>& titles);
   // The body of an R string literal (without the enclosing quotes) that reads
   // back as `text`, for either quote character.
   static std::string escapeString(const std::string& text);

@@ -215,7 +215,11 @@ TEST_F(SelectFile, ProgramFilesWarningOkReadsAndOpensTheClassifyWindow) {
   GuiTest::flush();
   EXPECT_TRUE(opened);
   EXPECT_EQ(LMMdata::m_InputFilePath, path);
+#ifdef _WIN32
   EXPECT_EQ(LMMdata::m_VirgulePath, "C:/Program Files/Study/rt.csv");
+#else
+  EXPECT_EQ(LMMdata::m_VirgulePath, path);  // a backslash is part of a POSIX file name
+#endif
   EXPECT_NE(classifyWindow(), nullptr);
   EXPECT_EQ(selectWindow(), m_Select);
 }

@@ -497,4 +497,66 @@ TEST_F(ClassifyFrameTest, Screenshot) {
   EXPECT_TRUE(TestFiles::exists(path));
 }
 
+// Titles R cannot name a column by are refused at Next, with the column's
+// number and title and what to change; nothing is recorded and the window
+// stays as it was.
+TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
+  const std::string change = "Please change it in the first line of the data file and choose the file again.";
+  const std::string shorthand =
+      " has a title that R's model formulas read as a shorthand, not as a column.\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> titles;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty title", {"RT", "Subject", "", "Cond"}, "Column 3 has no title.\n"},
+      {"blanks only", {"RT", "Subject", "  "}, "Column 3 has no title.\n"},
+      {"same title twice",
+       {"RT", "Subject", "RT"},
+       "Column 3 (\"RT\") has the same title as column 1; R needs a different name for every column.\n"},
+      {"same name once unquoted",
+       {"\"RT\"", "Subject", " RT"},
+       "Column 3 (\"RT\") has the same title as column 1; R needs a different name for every column.\n"},
+      {"a dot", {"RT", "Subject", "."}, "Column 3 (\".\")" + shorthand},
+      {"three dots", {"RT", "...", "Cond"}, "Column 2 (\"...\")" + shorthand},
+      {"dot dot number", {"RT", "Subject", "..1"}, "Column 3 (\"..1\")" + shorthand},
+      {"longer than R allows",
+       {"RT", "Subject", std::string(10001, 'x')},
+       "Column 3 has a title of 10001 bytes; R allows at most 10000.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFiles::resetDataStore();
+    LMMdata::m_ColumnTitleVec = {"old", "titles"};
+    ASSERT_TRUE(LMMdata::Classified(1, 0, {false, false}, {false, false}));
+    ClassifyFrame* frame = open(c.titles);
+    const std::string before = shownRoles(*frame);
+
+    wxTEST_DIALOG(pressNext(frame), ExpectBox(c.message + change, "Column title error", wxOK | wxICON_ERROR));
+    GuiTest::flush();
+
+    EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), frame);
+    EXPECT_EQ(GuiTest::findTopLevel("Model Creation"), nullptr);
+    EXPECT_EQ(shownRoles(*frame), before);
+    EXPECT_EQ(acceptedRoles(*frame), before);
+    EXPECT_EQ(LMMdata::getRandomString(), (std::vector<std::string>{"titles"}));
+    EXPECT_EQ(LMMdata::getRandom(), (std::vector<bool>{false, true}));
+    frame->Destroy();
+    GuiTest::flush();
+  }
+}
+
+TEST_F(ClassifyFrameTest, NextTakesEveryOtherUnusualTitle) {
+  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if", "Gr\xC3\xB6\xC3\x9Fe", "a`b",
+                               "c\\d", "#n", "$v", ".x", "_u"});
+  {
+    NoBoxExpected none;
+    pressNext(frame);
+  }
+  GuiTest::flush();
+  EXPECT_NE(GuiTest::findTopLevel("Model Creation"), nullptr);
+  EXPECT_EQ(LMMdata::getRandomString(), (std::vector<std::string>{"\"subj\""}));
+}
+
 }  // namespace

@@ -42,6 +42,7 @@ struct HeaderCase {
   Titles titles;
   std::string separator;
   unsigned longest;
+  std::string encoding = "UTF-8";
 };
 
 const HeaderCase kHeaderCases[] = {
@@ -51,7 +52,9 @@ const HeaderCase kHeaderCases[] = {
     {"mixed, last character wins", "a,b;\n", {"a", "b"}, ";", 1},
     {"blank kept inside a title", "x y,z\n", {"x y", "z"}, ",", 3},
     {"no separator", "rt\n1\n", {"rt"}, ";", 2},
-    {"tab-separated line is one title", "rt\tsubj\titem\n", {"rt\tsubj\titem"}, ";", 12},
+    {"tab-separated line", "rt\tsubj\titem\n", {"rt", "subj", "item"}, "\t", 4},
+    {"tab-separated with trailing tab", "rt\tsubj\t\r\n", {"rt", "subj"}, "\t", 4},
+    {"tabs beside a comma are part of titles", "r t\tx,subj\n", {"r t\tx", "subj"}, ",", 5},
     {"empty title between separators", "a,,b\n", {"a", "", "b"}, ",", 1},
     {"quotes kept", "\"rt\",\"subj\"\n", {"\"rt\"", "\"subj\""}, ",", 6},
     {"nothing trimmed", " rt , subj\n", {" rt ", " subj"}, ",", 5},
@@ -61,7 +64,15 @@ const HeaderCase kHeaderCases[] = {
     {"all titles empty", ",,\n", {"", ""}, ",", 0},
     {"a lone separator", ";\n", {""}, ";", 0},
     {"longest title counted in bytes", "a,\xC3\xA9t\xC3\xA9,bb\n", {"a", "\xC3\xA9t\xC3\xA9", "bb"}, ",", 5},
-    {"Latin-1 bytes kept as they are", "r\xE9ponse;sujet\n", {"r\xE9ponse", "sujet"}, ";", 7},
+    {"Latin-1 title becomes UTF-8", "r\xE9ponse;sujet\n", {"r\xC3\xA9ponse", "sujet"}, ";", 8, "latin1"},
+    {"Windows-1252 quotes and euro sign",
+     "\x80;\x93q\x94\n",
+     {"\xE2\x82\xAC", "\xE2\x80\x9Cq\xE2\x80\x9D"},
+     ";",
+     7,
+     "latin1"},
+    {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBFrt;subj\n", {"rt", "subj"}, ";", 4},
+    {"byte-order mark before a quoted title", "\xEF\xBB\xBF\"rt\",s\n", {"\"rt\"", "s"}, ",", 4},
 };
 
 class HeaderCases : public HeaderFile, public testing::WithParamInterface<HeaderCase> {};
@@ -72,6 +83,7 @@ TEST_P(HeaderCases, GivesTitlesSeparatorAndLongestLength) {
   EXPECT_EQ(LMMdata::m_ColumnTitleVec, c.titles);
   EXPECT_EQ(LMMdata::m_Separator, c.separator);
   EXPECT_EQ(LMMdata::m_MaxLengthFactorName, c.longest);
+  EXPECT_EQ(LMMdata::m_FileEncoding, c.encoding);
   EXPECT_EQ(LMMdata::m_NVariables, c.titles.size());
   EXPECT_EQ(LMMdata::m_InputFilePath, path);
   EXPECT_EQ(LMMdata::m_VirgulePath, path);

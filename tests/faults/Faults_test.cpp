@@ -180,21 +180,15 @@ TEST_F(FaultRunTest, RowsThatRCannotReadAreAFailedRun) {
   }
 }
 
-// A row one field short of the titles ends in an empty field (NA) for R; the
-// model leaves that observation out and its summary says how many it used.
-TEST_F(FaultRunTest, RowWithFewerFieldsIsLeftOutAndTheSummaryCountsTheRest) {
+// A row one field short of the titles cannot be matched to the columns with
+// certainty (which field is missing?): the run stops rather than guess.
+TEST_F(FaultRunTest, RowWithFewerFieldsStopsTheRun) {
   const std::string data = std::string(FaultData::kHeader) + "\n" +
                            withRowsChanged(
                                FaultData::rows(), [](int row) { return row == 10; },
                                [](const std::string& l) { return l.substr(0, l.rfind(',')); });
-  const std::string text = compare(data, kSlopeAgainstIntercept);
-
-  expectCompleteRun();
-  EXPECT_EQ(successText(), text);
-  for (int n : {1, 2})
-    EXPECT_NE(std::string::npos,
-              file(LMMdata::Summary, n).find("Number of obs: 95, groups:  participant, 12"))
-        << file(LMMdata::Summary, n);
+  expectFailedRun(compare(data, kSlopeAgainstIntercept));
+  EXPECT_EQ(data, TestFiles::readFile(m_DataPath));
 }
 
 // With one field more on every row than there are titles, read.csv takes

@@ -11,7 +11,7 @@ class OutputNames : public testing::Test {
  protected:
   void SetUp() override {
     TestFiles::resetDataStore();
-    LMMdata::m_InputFilePath = "C:\\data\\study\\rt.csv";
+    LMMdata::m_InputFilePath = "C:/data/study/rt.csv";
     LMMdata::BackslashToVirgule();
   }
 };
@@ -61,15 +61,17 @@ TEST_F(OutputNames, GivenComparisonNumberReplacesTheCurrentOne) {
 
 TEST_F(OutputNames, NumbersContinueAcrossDataFiles) {
   LMMdata::m_IComparison = 2;
-  LMMdata::m_InputFilePath = "D:\\other\\acc.txt";
+  LMMdata::m_InputFilePath = "D:/other/acc.txt";
   LMMdata::BackslashToVirgule();
   LMMdata::m_IComparison += 1;
   EXPECT_EQ(LMMdata::printPath(LMMdata::Input, -1), "D:/other/acc.txt.3.R");
 }
 
+// On Windows every backslash becomes a forward slash; elsewhere a backslash
+// is an ordinary character of a file name and the path stays as it is.
 struct PathCase {
   const char* path;
-  const char* virgule;
+  const char* onWindows;
 };
 
 const PathCase kPaths[] = {
@@ -78,14 +80,19 @@ const PathCase kPaths[] = {
     {"C:\\data\\study\\rt.csv", "C:/data/study/rt.csv"},
     {"\\\\server\\share\\a b\\rt.csv", "//server/share/a b/rt.csv"},
     {"C:\\Users\\J\xC3\xB6rg\\\"q\"\\rt.csv", "C:/Users/J\xC3\xB6rg/\"q\"/rt.csv"},
+    {"/home/ana/Study\\Session 1/rt.csv", "/home/ana/Study/Session 1/rt.csv"},
     {"", ""},
 };
 
-TEST(BackslashToVirgule, TurnsEveryBackslashIntoASlashAndNothingElse) {
+TEST(BackslashToVirgule, TurnsBackslashesIntoSlashesOnWindowsOnly) {
   for (const PathCase& c : kPaths) {
     LMMdata::m_InputFilePath = c.path;
     LMMdata::BackslashToVirgule();
-    EXPECT_EQ(LMMdata::m_VirgulePath, c.virgule);
+#ifdef _WIN32
+    EXPECT_EQ(LMMdata::m_VirgulePath, c.onWindows);
+#else
+    EXPECT_EQ(LMMdata::m_VirgulePath, c.path);
+#endif
     EXPECT_EQ(LMMdata::m_InputFilePath, c.path);
   }
   TestFiles::resetDataStore();

@@ -43,7 +43,8 @@ class ScriptTest : public ::testing::Test {
   std::vector<std::string> factorLines() const {
     std::vector<std::string> found;
     for (const std::string& line : lines(scriptText()))
-      if (line.rfind("dataObj$", 0) == 0) found.push_back(line);
+      if (line.rfind("dataObj$", 0) == 0 && line.find("as.factor") != std::string::npos)
+        found.push_back(line);
     return found;
   }
 
@@ -93,8 +94,9 @@ TEST_F(ScriptTest, RunOptionsSetTheirTwoLines) {
 TEST_F(ScriptTest, FactorLinesFollowTheHeaderOrder) {
   prepareSixColumns(m_Dir + "/rt.csv");
   LMMdata::write(sixColumnFormulas());
-  EXPECT_EQ(factorLines(), (std::vector<std::string>{"dataObj$A <- as.factor(dataObj$A)",
-                                                     "dataObj$B <- as.factor(dataObj$B)"}));
+  EXPECT_EQ(factorLines(),
+            (std::vector<std::string>{"dataObj$A <- as.factor(type.convert(dataObj$A, as.is = TRUE))",
+                                      "dataObj$B <- as.factor(type.convert(dataObj$B, as.is = TRUE))"}));
 }
 
 TEST_F(ScriptTest, NoFactorLinesWhenNoColumnQualifies) {
@@ -115,23 +117,22 @@ TEST_F(ScriptTest, NoFactorLinesWhenNoColumnQualifies) {
   EXPECT_EQ(*(set + 2), "#Create a function to try models");
 }
 
-TEST_F(ScriptTest, BackslashesBecomeForwardSlashesEverywhere) {
+TEST_F(ScriptTest, BackslashInAFolderNameStaysPartOfTheName) {
   // On this system a backslash is an ordinary character of a file name: the
-  // header is read from the file of that name, the outputs go to the folder
-  // that the forward-slash form names, as the two would be one on Windows.
-  std::filesystem::create_directories(m_Dir + "/study/raw");
+  // outputs go beside the data file, in the folder of that very name.
+  const std::string folder = m_Dir + "/Study\\Session 1";
+  std::filesystem::create_directories(folder);
   TestFiles::resetDataStore();
-  const std::string windowsStyle = m_Dir + "/study\\raw\\rt.csv";
-  TestFiles::writeFile(windowsStyle, "Participant;A;RT\n");
-  LMMdata::read(windowsStyle);
+  TestFiles::writeFile(folder + "/rt.csv", "Participant;A;RT\n");
+  LMMdata::read(folder + "/rt.csv");
   ASSERT_TRUE(LMMdata::Classified(0, 2, {false, false, false}, {false, false, false}));
   LMMdata::write({"A + (1|Participant)", "(1|Participant)"});
 
   ASSERT_TRUE(LMMdata::m_LastInputWritten);
-  const std::string script = TestFiles::readFile(m_Dir + "/study/raw/rt.csv.1.R");
-  EXPECT_EQ(script.find('\\'), std::string::npos);
-  EXPECT_NE(script.find("read.csv(\"" + m_Dir + "/study/raw/rt.csv\",sep=\";\")"), std::string::npos);
-  EXPECT_NE(script.find("write(rt,file = \"" + m_Dir + "/study/raw/rt.csv.1.Result\""), std::string::npos);
+  const std::string script = TestFiles::readFile(folder + "/rt.csv.1.R");
+  const std::string inR = m_Dir + "/Study\\\\Session 1";
+  EXPECT_NE(script.find("dataFile <- \"" + inR + "/rt.csv\"\n"), std::string::npos);
+  EXPECT_NE(script.find("write(rt,file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
 }
 
 TEST_F(ScriptTest, SecondComparisonTakesNumberTwoAndKeepsTheFirstScript) {
@@ -225,15 +226,20 @@ TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
 
   const std::string script = scriptText();
   const std::string escapedFolder = m_Dir + "/it\\'s \\\"here\\\"";
-  EXPECT_NE(script.find("dataObj=read.csv(\"" + escapedFolder + "/rt.csv\",sep=\",\",check.names = FALSE)\n"),
-            std::string::npos);
+  EXPECT_NE(script.find("dataFile <- \"" + escapedFolder + "/rt.csv\"\n"), std::string::npos);
+  EXPECT_NE(
+      script.find("dataTitles <- c(\"subject id\", \"x[system(\\'id\\')]\", \"cond \\\"A\\\"\", \"if\", "
+                  "\"RT`s\")\n"),
+      std::string::npos);
   EXPECT_NE(script.find("sink(file = \"" + escapedFolder + "/rt.csv.1.lmm.model_1.summary.txt\")\n"),
             std::string::npos);
   EXPECT_NE(script.find("pdf(file='" + escapedFolder + "/rt.csv.1.lmm.model_2.normality.pdf')\n"),
             std::string::npos);
-  EXPECT_EQ(factorLines(),
-            (std::vector<std::string>{"dataObj$`x[system('id')]` <- as.factor(dataObj$`x[system('id')]`)",
-                                      "dataObj$`cond \"A\"` <- as.factor(dataObj$`cond \"A\"`)"}));
+  EXPECT_EQ(
+      factorLines(),
+      (std::vector<std::string>{
+          "dataObj$`x[system('id')]` <- as.factor(type.convert(dataObj$`x[system('id')]`, as.is = TRUE))",
+          "dataObj$`cond \"A\"` <- as.factor(type.convert(dataObj$`cond \"A\"`, as.is = TRUE))"}));
   EXPECT_NE(
       script.find("lmm.model_1<-tryCatch.lmer(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`),dataObj)\n"),
       std::string::npos);

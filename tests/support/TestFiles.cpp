@@ -44,6 +44,7 @@ void resetDataStore() {
   LMMdata::m_RandomNames.clear();
   LMMdata::m_MaxLengthFactorName = 0;
   LMMdata::m_Separator.clear();
+  LMMdata::m_FileEncoding = LMMdata::kUtf8;
   LMMdata::m_iDependent = 0;
   LMMdata::m_iRandom.clear();
   LMMdata::m_iContinuous.clear();

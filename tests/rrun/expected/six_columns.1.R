@@ -41,13 +41,49 @@ if (!WorkOffline)
 }
 
 #Next, read in the data
-dataObj=read.csv("@DATA@",sep=";")
-fieldCounts <- count.fields("@DATA@",sep=";",quote='"',comment.char="")
-if (any(fieldCounts > fieldCounts[1], na.rm = TRUE)) stop("Some rows of the data file have more fields than its first line has titles")
+dataFile <- "@DATA@"
+dataSeparator <- ";"
+dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
+headerLines <- 1
+fieldCounts <- count.fields(dataFile, sep = dataSeparator, quote = '"', skip = headerLines, comment.char = "")
+if (length(fieldCounts) == 0) stop("The data file has no rows below its first line", call. = FALSE)
+fieldsError <- function(fields, row)
+	stop(sprintf(paste("Pelvox read %d column titles in the first line of the data file,",
+		"but R finds %d fields in row %d below it (fields separated by %s).",
+		"A title may contain the other separator (a comma or a semicolon),",
+		"or some rows have more or fewer fields than the first line."),
+		length(dataTitles), fields, row,
+		if (dataSeparator == "\t") "tabs" else sprintf("'%s'", dataSeparator)), call. = FALSE)
+fieldCount <- length(dataTitles)
+if (all(fieldCounts == fieldCount + 1)) fieldCount <- fieldCount + 1
+if (any(fieldCounts != fieldCount))
+	fieldsError(fieldCounts[fieldCounts != fieldCount][1], which(fieldCounts != fieldCount)[1])
+dataObj <- read.table(dataFile, sep = dataSeparator, quote = '"', header = FALSE, skip = headerLines,
+	colClasses = "character", col.names = paste0("V", seq_len(fieldCount)),
+	comment.char = "", encoding = "UTF-8")
+lastField <- dataObj[[fieldCount]]
+if (fieldCount > length(dataTitles) && any(!is.na(lastField) & lastField != ""))
+	fieldsError(fieldCount, which(!is.na(lastField) & lastField != "")[1])
+dataObj <- dataObj[seq_along(dataTitles)]
+names(dataObj) <- dataTitles
+decimalComma <- TRUE
+asNumbers <- function(column)
+{
+	text <- trimws(dataObj[[column]])
+	text[text == ""] <- NA
+	numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
+	notNumber <- which(is.na(numbers) & !is.na(text))
+	if (length(notNumber) > 0)
+		stop(sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
+			column, notNumber[1], text[notNumber[1]]), call. = FALSE)
+	numbers
+}
+dataObj$RT <- asNumbers("RT")
+dataObj$Freq <- asNumbers("Freq")
 
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user
-dataObj$A <- as.factor(dataObj$A)
-dataObj$B <- as.factor(dataObj$B)
+dataObj$A <- as.factor(type.convert(dataObj$A, as.is = TRUE))
+dataObj$B <- as.factor(type.convert(dataObj$B, as.is = TRUE))
 
 #Create a function to try models
 allWarns <- "model;warning"

@@ -1,0 +1,239 @@
+// Data files as spreadsheets and statistics programs write them, run through
+// the real R and lme4: each must give the likelihood-ratio test that lme4
+// gives on the same numbers read from a plain file, or stop with a clear
+// reason.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+
+#include "RRunTest.h"
+#include "data/LMMdata.h"
+#include "rrun/RName.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using RRunTest::EnvGuard;
+
+// One observation: participant, condition, covariate, response.
+struct Row {
+  std::string participant;
+  std::string condition;
+  double covariate;
+  double response;
+};
+
+std::vector<Row> observations() {
+  std::vector<Row> rows;
+  unsigned state = 4711u;
+  for (int p = 1; p <= 12; ++p) {
+    const double participantEffect = 40.0 * RRunTest::noise(state);
+    for (int j = 0; j < 8; ++j) {
+      const bool second = j % 2 == 1;
+      const double covariate = ((j * 3 + p) % 8) + 0.125 * p;
+      const double response =
+          480.0 + participantEffect + (second ? 20.0 : 0.0) + 7.5 * covariate + 25.0 * RRunTest::noise(state);
+      rows.push_back({"p" + std::to_string(p), second ? "b" : "a", covariate, response});
+    }
+  }
+  return rows;
+}
+
+// How a tool writes the file.
+struct Format {
+  std::string header;  // the first line's bytes, without its line end
+  std::string separator = ",";
+  bool decimalComma = false;
+  bool quoteText = false;
+  std::string lineEnd = "\n";
+  std::string prefix;  // bytes before the header (a byte-order mark)
+};
+
+std::string number(double value, bool decimalComma) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(4) << value;
+  std::string s = text.str();
+  if (decimalComma) s.replace(s.find('.'), 1, ",");
+  return s;
+}
+
+std::string fileText(const Format& f) {
+  const auto text = [&f](const std::string& value) { return f.quoteText ? "\"" + value + "\"" : value; };
+  std::string out = f.prefix + f.header + f.lineEnd;
+  for (const Row& r : observations())
+    out += text(r.participant) + f.separator + text(r.condition) + f.separator +
+           number(r.covariate, f.decimalComma) + f.separator + number(r.response, f.decimalComma) + f.lineEnd;
+  return out;
+}
+
+// lme4's own test of the same two models on the same numbers, read from a
+// plain file with plain names.
+std::string referenceResult(const std::string& folder) {
+  const std::string plain = folder + "/reference.csv";
+  TestFiles::writeFile(plain, fileText({"v1,v2,v3,v4"}));
+  const std::string script = folder + "/reference.R";
+  TestFiles::writeFile(script, "d <- read.csv(\"" + RName::escapeString(plain) +
+                                   "\")\n"
+                                   "d$v2 <- as.factor(d$v2)\n"
+                                   "suppressMessages(library(lme4))\n"
+                                   "a <- lmer(v4 ~ v2 + v3 + (1|v1), data = d, REML = FALSE)\n"
+                                   "b <- lmer(v4 ~ v3 + (1|v1), data = d, REML = FALSE)\n"
+                                   "t <- anova(a, b)\n"
+                                   "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
+                                   "cat(\"\\n\")\n");
+  const std::string out = folder + "/reference.out";
+  const std::string command = "Rscript --vanilla " + RRunTest::shellQuoted(script) + " > " +
+                              RRunTest::shellQuoted(out) + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return TestFiles::readFile(out);
+}
+
+class ResearcherFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = TestFiles::makeTempDir();
+    m_Home = std::make_unique<EnvGuard>("HOME", m_Dir);
+    m_Config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", m_Dir + "/config");
+    m_Path = std::make_unique<EnvGuard>("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    m_Reference = referenceResult(m_Dir);
+    ASSERT_EQ(std::count(m_Reference.begin(), m_Reference.end(), ','), 2) << m_Reference;
+  }
+  void TearDown() override {
+    m_Path.reset();
+    m_Config.reset();
+    m_Home.reset();
+    TestFiles::removeAll(m_Dir);
+  }
+
+  // Writes the file, reads its header, classifies the columns as the user
+  // would (participant, condition, covariate, response) and runs the models
+  // condition + covariate against covariate alone, as the window renders them.
+  void compare(const std::string& dataPath, const std::string& content) {
+    TestFiles::resetDataStore();
+    TestFiles::writeFile(dataPath, content);
+    LMMdata::read(dataPath);
+    // The last three columns are condition, covariate and response.
+    const std::size_t n = LMMdata::m_ColumnTitleVec.size();
+    ASSERT_GE(n, 4u);
+    std::vector<bool> covariate(n, false);
+    covariate[n - 2] = true;
+    ASSERT_TRUE(LMMdata::Classified(0, static_cast<unsigned>(n - 1), std::vector<bool>(n, false), covariate));
+    LMMdata::m_WorkOffline = true;
+    const auto code = [](std::size_t i) { return RName::code(LMMdata::m_ColumnTitleVec.at(i)); };
+    const std::string group = " + (1|" + code(0) + ")";
+    LMMdata::write({code(n - 3) + " + " + code(n - 2) + group, code(n - 2) + group});
+    ASSERT_TRUE(LMMdata::m_LastInputWritten);
+    LMMdata::m_RDirectory = RRunTest::kRFolder;
+    m_Report = LMMdata::RunR();
+    EXPECT_EQ(TestFiles::readFile(dataPath), content);
+  }
+
+  std::string transcript() const { return TestFiles::readFile(LMMdata::printPath(LMMdata::Output, -1)); }
+
+  void expectResultOfLme4() {
+    EXPECT_EQ(LMMdata::GetLastErrorR(), 0) << transcript();
+    EXPECT_EQ(TestFiles::readFile(LMMdata::printPath(LMMdata::Result, -1)), m_Reference) << transcript();
+    for (int n : {1, 2})
+      EXPECT_NE(TestFiles::readFile(LMMdata::printPath(LMMdata::Summary, n)).find("Number of obs: 96"),
+                std::string::npos);
+  }
+
+  std::string m_Dir;
+  std::string m_Reference;
+  std::string m_Report;
+  std::unique_ptr<EnvGuard> m_Home, m_Config, m_Path;
+};
+
+TEST_F(ResearcherFiles, ExportsGiveLme4sOwnTest) {
+  struct Case {
+    const char* what;
+    Format format;
+    std::vector<std::string> names;  // as the windows show them
+  };
+  Format european{"participant;cond;cov;y", ";", true};
+  Format semicolonPoints{"participant;cond;cov;y", ";"};
+  Format bom{"participant,cond,cov,y"};
+  bom.prefix = "\xEF\xBB\xBF";
+  bom.lineEnd = "\r\n";
+  Format latin1{"Sujet;Modalit\xE9;Fr\xE9quence;R\xE9ponse", ";", true};
+  Format tabs{"participant\tcond\tcov\ty", "\t"};
+  Format writeCsv{"\"participant\",\"cond\",\"cov\",\"y\"", ",", false, true};
+  Format innerQuote{"participant,cond\"A,cov,y"};
+  Format quotedInnerQuote{"\"participant\",\"cond \"\"A\"\"\",\"cov\",\"y\"", ",", false, true};
+  Format carriageReturn{"participant,cond\r,cov,y\r"};
+  Format trailingSeparators{"participant;cond;cov;y", ";", true};
+  trailingSeparators.lineEnd = ";\n";
+  const Case cases[] = {
+      {"semicolons and decimal commas", european, {"participant", "cond", "cov", "y"}},
+      {"semicolons and decimal points", semicolonPoints, {"participant", "cond", "cov", "y"}},
+      {"UTF-8 byte-order mark, CR LF", bom, {"participant", "cond", "cov", "y"}},
+      {"Latin-1 titles", latin1, {"Sujet", "Modalit\xC3\xA9", "Fr\xC3\xA9quence", "R\xC3\xA9ponse"}},
+      {"tab-separated", tabs, {"participant", "cond", "cov", "y"}},
+      {"quoted titles and text", writeCsv, {"participant", "cond", "cov", "y"}},
+      {"double quote inside a title", innerQuote, {"participant", "cond\"A", "cov", "y"}},
+      {"quoted title with a doubled quote", quotedInnerQuote, {"participant", "cond \"A\"", "cov", "y"}},
+      {"titles ending in a carriage return", carriageReturn, {"participant", "cond", "cov", "y"}},
+      {"every line ends with a separator", trailingSeparators, {"participant", "cond", "cov", "y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = m_Dir + "/" + c.what;
+    std::filesystem::create_directories(folder);
+    compare(folder + "/data.csv", fileText(c.format));
+    std::vector<std::string> names;
+    for (const std::string& title : LMMdata::m_ColumnTitleVec) names.push_back(RName::columnName(title));
+    EXPECT_EQ(names, c.names);
+    expectResultOfLme4();
+  }
+}
+
+// Pelvox splits at both "," and ";"; R only at the file's separator. When
+// the two disagree on the number of columns, the script stops rather than
+// fit columns other than the ones the user classified.
+TEST_F(ResearcherFiles, TitleHoldingTheOtherSeparatorStopsTheRun) {
+  Format f{"participant;cond;cov;y", ";", true};
+  std::string content = fileText(f);
+  content.replace(0, std::string("participant").size(), "participant,id");
+  compare(m_Dir + "/data.csv", content);
+
+  EXPECT_EQ(LMMdata::m_ColumnTitleVec.size(), 5u);
+  EXPECT_EQ(LMMdata::GetLastErrorR(), 1);
+  EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Result, -1)));
+}
+
+TEST_F(ResearcherFiles, FolderNamesAreFileNamesAsTheyStand) {
+  const char* folders[] = {"Study\\Session 1", "100% sure", "%d pages"};
+  for (const char* name : folders) {
+    SCOPED_TRACE(name);
+    const std::string folder = m_Dir + "/" + name;
+    std::filesystem::create_directories(folder);
+    compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));
+    expectResultOfLme4();
+    for (const std::string& file :
+         {"data.csv.1.R", "data.csv.1.Rout", "data.csv.1.Result", "data.csv.1.lmm.model_1.summary.txt",
+          "data.csv.1.lmm.model_1.linearity.pdf", "data.csv.1.lmm.model_2.normality.pdf"})
+      EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    EXPECT_EQ(count, 1u + 9u) << "the data file and the nine outputs of a run without warnings";
+  }
+}
+
+// pdf() cannot take a file name that is not UTF-8: the script says so before
+// it reads anything, instead of failing at the first plot.
+TEST_F(ResearcherFiles, FolderNameThatIsNotUtf8StopsTheRunAtOnce) {
+  const std::string folder = m_Dir + "/\xE9tude";
+  std::filesystem::create_directories(folder);
+  compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));
+
+  EXPECT_EQ(LMMdata::GetLastErrorR(), 1);
+  EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Summary, 1)));
+  EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Result, -1)));
+}
+
+}  // namespace
