@@ -12,7 +12,17 @@
 class LMMdata {
  public:
   // Kinds of output file of one comparison.
-  enum Suffix { Input = 0, Output = 1, Result = 2, Warning = 3, Summary = 4, Linearity = 5, Normality = 6 };
+  enum Suffix {
+    Input = 0,
+    Output = 1,
+    Result = 2,
+    Warning = 3,
+    Summary = 4,
+    Linearity = 5,
+    Normality = 6,
+    // Why R stopped before the comparison was complete.
+    Error = 7
+  };
 
   // --- header reader and classification (data/LMMdata.cpp)
   static void read(const std::string& path);
@@ -36,8 +46,13 @@ class LMMdata {
   static void write(std::vector<std::string> formulas);
 
   // --- R runner (rrun/LMMdataRunner.cpp)
+  // Last run's status: 0 R ran to the end, 1 R could not be started (or was
+  // ended from outside), 2 the script was not written, 3 R ran and the
+  // script stopped, its reason in the Error file.
   static std::string RunR();
   static unsigned char GetLastErrorR();
+  // The reason the script gave when it stopped (the Error file), or empty.
+  static std::string ReadError();
   static void ReadWarnings();
 
   // --- R location and run options (rrun/LMMdataRLocation.cpp)
@@ -72,6 +87,7 @@ class LMMdata {
   static std::string m_ResultSuffix;
   static std::string m_TxtSuffix;
   static std::string m_WarningSuffix;
+  static std::string m_ErrorSuffix;
   static bool m_WorkOffline;
   static bool m_CreateUserLibrary;
   static std::string m_WarningModelStr;

@@ -19,7 +19,7 @@ extern char** environ;
 
 std::string Platform::windowsRCommand(const std::string& scriptPath, const std::string& transcriptPath) {
   return "cmd /S /C " + Txt::sdQuote + "R --vanilla <" + Txt::sdQuote + scriptPath + Txt::sdQuote + "> " +
-         Txt::sdQuote + transcriptPath + Txt::sdQuote + Txt::sdQuote + Txt::endl;
+         Txt::sdQuote + transcriptPath + Txt::sdQuote + " 2>&1" + Txt::sdQuote + Txt::endl;
 }
 
 #ifdef _WIN32
@@ -75,13 +75,15 @@ bool isExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the program with standard input and output taken from the two
-// descriptors; the child's id, or -1.
+// Starts the program with standard input from the first descriptor and both
+// standard output and standard error to the second (the transcript is the
+// whole record of the run, as R's batch mode keeps it); the child's id, or -1.
 pid_t spawnWithRedirection(const std::string& program, int inFd, int outFd) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
   posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
   char arg0[] = "R";
   char arg1[] = "--vanilla";
   char* argv[] = {arg0, arg1, nullptr};

@@ -9,7 +9,7 @@
 class Platform {
  public:
   // The command line that runs R through the Windows command interpreter:
-  // cmd /S /C "R --vanilla <"script"> "transcript"" and a line feed.
+  // cmd /S /C "R --vanilla <"script"> "transcript" 2>&1" and a line feed.
   static std::string windowsRCommand(const std::string& scriptPath, const std::string& transcriptPath);
 
   // Puts the bin folder of the R installation in front of the process's search
@@ -17,7 +17,7 @@ class Platform {
   static void prependRBinToPath(const std::string& rFolder);
 
   // Runs R --vanilla with the script on standard input and standard output
-  // written to the transcript, and waits for it. 0 when R ended with exit
+  // and standard error written to the transcript, and waits for it. 0 when R ended with exit
   // status 0; 1 when R could not be started, was killed or failed.
   static int runR(const std::string& rFolder, const std::string& scriptPath,
                   const std::string& transcriptPath);

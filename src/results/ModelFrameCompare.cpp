@@ -36,6 +36,28 @@ std::string guessQuestion(const std::string& guessedFolder) {
   return text.str();
 }
 
+// The script stopped in R: its own reason, that nothing was produced, and
+// where R's whole transcript is.
+std::string stoppedText() {
+  std::ostringstream text;
+  text << "R stopped before the comparison was complete:" << Txt::endl
+       << Txt::endl
+       << LMMdata::ReadError() << Txt::endl
+       << Txt::endl
+       << "No comparison result was produced. R's transcript of the run is in "
+       << LMMdata::printPath(LMMdata::Output, -1) << Txt::endl;
+  return text.str();
+}
+
+std::string identicalModelsText() {
+  std::ostringstream text;
+  text << "Model A and model B are the same model." << Txt::endl
+       << "A likelihood-ratio test of a model against itself has no degrees of freedom; "
+          "please change one of the two models."
+       << Txt::endl;
+  return text.str();
+}
+
 std::string writeErrorText() {
   std::ostringstream text;
   text << "Could not write to " << LMMdata::printPath(LMMdata::Input, -1) << Txt::endl
@@ -56,7 +78,13 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
     }
   }
 
-  LMMdata::write(printModels());
+  const std::vector<std::string> formulas = printModels();
+  if (formulas.at(0) == formulas.at(1)) {
+    showBox(this, identicalModelsText(), "Identical models", wxOK | wxICON_ERROR);
+    return;
+  }
+
+  LMMdata::write(formulas);
   // A script that was not written is reported at once: R must not be asked
   // about, nor run on, a file that is not there.
   if (LMMdata::GetLastErrorR() == 2) {
@@ -84,6 +112,9 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
       manualRun->Show(true);
       break;
     }
+    case 3:
+      showBox(this, stoppedText(), "R stopped", wxOK | wxICON_ERROR);
+      break;
     default:
       showBox(this, writeErrorText(), "ERROR", wxOK | wxICON_ERROR);
       break;

@@ -9,6 +9,15 @@ namespace {
 
 bool canOpen(const std::string& path) { return std::ifstream(path).is_open(); }
 
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string all = text.str();
+  while (!all.empty() && (all.back() == '\n' || all.back() == '\r')) all.pop_back();
+  return all;
+}
+
 std::string successText() {
   std::ostringstream text;
   text << Txt::endl
@@ -33,7 +42,9 @@ std::string noResultText() {
 std::string LMMdata::RunR() {
   const int status = Platform::runR(m_RDirectory, printPath(Input, -1), printPath(Output, -1));
   if (status != 0) {
-    m_LastErrorR = 1;
+    // The script leaves its reason behind whenever it stops; without one, R
+    // did not get to run it.
+    m_LastErrorR = canOpen(printPath(Error, -1)) ? 3 : 1;
     return "_ERROR_";
   }
   m_LastErrorR = 0;
@@ -42,5 +53,7 @@ std::string LMMdata::RunR() {
 }
 
 unsigned char LMMdata::GetLastErrorR() { return m_LastInputWritten ? m_LastErrorR : 2; }
+
+std::string LMMdata::ReadError() { return readText(printPath(Error, -1)); }
 
 void LMMdata::ReadWarnings() { m_AnyWarnings = canOpen(printPath(Warning, -1)); }

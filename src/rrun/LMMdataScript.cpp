@@ -11,9 +11,9 @@
 
 namespace {
 
-const LMMdata::Suffix kAllKinds[] = {LMMdata::Input,    LMMdata::Output,  LMMdata::Result,
-                                     LMMdata::Warning,  LMMdata::Summary, LMMdata::Linearity,
-                                     LMMdata::Normality};
+const LMMdata::Suffix kAllKinds[] = {LMMdata::Input,     LMMdata::Output,  LMMdata::Result,
+                                     LMMdata::Warning,   LMMdata::Summary, LMMdata::Linearity,
+                                     LMMdata::Normality, LMMdata::Error};
 
 bool pathExists(const std::string& path) {
   std::error_code error;
@@ -86,6 +86,25 @@ void writeHeading(std::ostream& s) {
     << e;
 }
 
+const char* const kNoLme4 =
+    "R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick "
+    "File->Work Offline so that the script installs it.";
+
+// Whenever the script stops, its reason goes to the Error file of this
+// comparison, so that the user learns why; a run by hand keeps its console.
+void writeErrorFile(std::ostream& s) {
+  const std::string& e = Txt::endl;
+  const std::string& t = Txt::tab;
+  s << "#Should the script stop, keep the reason beside the other results" << e
+    << "errorFile <- " << rString(LMMdata::printPath(LMMdata::Error, -1)) << e
+    << "options(error = function()" << e
+    << Txt::openCurlyBrackets << e
+    << t << "writeLines(sub(\"^Error: \", \"\", sub(\"\\n+$\", \"\", geterrmessage())), errorFile)" << e
+    << t << "if (!interactive()) quit(save = \"no\", status = 1, runLast = FALSE)" << e
+    << "})" << e
+    << e;
+}
+
 void writePackages(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
@@ -110,6 +129,7 @@ void writePackages(std::ostream& s) {
     << Txt::openCurlyBrackets << e
     << t << "require(NeededPackages[i],character.only = TRUE)" << e
     << Txt::closeCurlyBrackets << e
+    << "if (!requireNamespace(\"lme4\", quietly = TRUE)) stop(" << rString(kNoLme4) << ", call. = FALSE)" << e
     << e
     << "#Display details of how to cite R and the required package" << e
     << "if (!WorkOffline)" << e
@@ -157,7 +177,7 @@ void writeDataRead(std::ostream& s) {
   const std::string& e = Txt::endl;
   s << "dataObj <- read.table(dataFile, sep = dataSeparator, quote = '\"', header = FALSE, skip = headerLines," << e
     << Txt::tab << "colClasses = \"character\", col.names = paste0(\"V\", seq_len(fieldCount))," << e
-    << Txt::tab << "comment.char = \"\", encoding = " << rString(LMMdata::m_FileEncoding) << ")" << e
+    << Txt::tab << "comment.char = \"\", na.strings = c(\"NA\", \"\"), encoding = " << rString(LMMdata::m_FileEncoding) << ")" << e
     << "lastField <- dataObj[[fieldCount]]" << e
     << "if (fieldCount > length(dataTitles) && any(!is.na(lastField) & lastField != \"\"))" << e
     << Txt::tab << "fieldsError(fieldCount, which(!is.na(lastField) & lastField != \"\")[1])" << e
@@ -190,11 +210,12 @@ bool isNumeric(unsigned i) {
   return i == LMMdata::m_iDependent || (i < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[i]);
 }
 
-std::string titlesVector() {
-  std::string vector = "c(";
-  for (std::size_t i = 0; i < LMMdata::m_ColumnTitleVec.size(); ++i)
-    vector += (i ? ", " : "") + rString(RName::columnName(LMMdata::m_ColumnTitleVec[i]));
-  return vector + ")";
+std::string stringVector(const std::vector<std::string>& values);
+
+std::vector<std::string> columnNames() {
+  std::vector<std::string> names;
+  for (const std::string& title : LMMdata::m_ColumnTitleVec) names.push_back(RName::columnName(title));
+  return names;
 }
 
 // R reads, sinks and writes through a path of any bytes, but pdf() cannot
@@ -210,7 +231,7 @@ void writeData(std::ostream& s) {
   s
     << "dataFile <- " << rString(LMMdata::m_VirgulePath) << e
     << "dataSeparator <- " << rString(LMMdata::m_Separator) << e
-    << "dataTitles <- " << titlesVector() << e
+    << "dataTitles <- " << stringVector(columnNames()) << e
     << "headerLines <- " << headerLinesForR() << e;
   writeDataCheck(s);
   writeDataRead(s);
@@ -230,6 +251,48 @@ void writeData(std::ostream& s) {
   s << e;
 }
 
+std::string stringVector(const std::vector<std::string>& values) {
+  std::string vector = "c(";
+  for (std::size_t i = 0; i < values.size(); ++i) vector += (i ? ", " : "") + rString(values[i]);
+  return vector + ")";
+}
+
+// The columns lmer turns into factors: the random factors and the discrete
+// fixed factors.
+std::vector<std::string> factorNames() {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < LMMdata::m_NVariables && i < LMMdata::m_ColumnTitleVec.size(); ++i)
+    if (!isNumeric(i)) names.push_back(RName::columnName(LMMdata::m_ColumnTitleVec[i]));
+  return names;
+}
+
+// Before a model is fitted: rows must remain once missing values are left
+// out, and every factor it uses must have two levels among them.
+void writeModelCheck(std::ostream& s) {
+  const std::string& e = Txt::endl;
+  const std::string& t = Txt::tab;
+  s << "#Check that each model can be fitted to these data" << e
+    << "factorColumns <- " << stringVector(factorNames()) << e
+    << "checkModel <- function(model, label)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "columns <- all.vars(model)" << e
+    << t << "used <- complete.cases(dataObj[columns])" << e
+    << t << "if (!any(used))" << e
+    << t << t << "stop(sprintf(\"%s cannot be fitted: no rows remain once rows with missing values in %s are left out\"," << e
+    << t << t << t << "label, paste(sprintf(\"'%s'\", columns), collapse = \", \")), call. = FALSE)" << e
+    << t << "for (column in intersect(columns, factorColumns))" << e
+    << t << Txt::openCurlyBrackets << e
+    << t << t << "levelsUsed <- unique(as.character(dataObj[[column]][used]))" << e
+    << t << t << "if (length(levelsUsed) < 2)" << e
+    << t << t << t << "stop(sprintf(paste(\"%s cannot be fitted: column '%s' has only one level (\\\"%s\\\") in the rows\"," << e
+    << t << t << t << t << "\"the model uses, and a factor needs at least two\"), label, column, levelsUsed[1]), call. = FALSE)" << e
+    << t << Txt::closeCurlyBrackets << e
+    << Txt::closeCurlyBrackets << e
+    << e;
+}
+
+// Every warning of a model is kept, and lme4's note of a singular fit, which
+// it gives as a message, is kept as a warning.
 void writeFitFunction(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
@@ -237,18 +300,22 @@ void writeFitFunction(std::ostream& s) {
     << "allWarns <- " << rString(LMMdata::m_WarningModelStr + ";warning") << e
     << "tryCatch.lmer <- function(model,dataObj)" << e
     << Txt::openCurlyBrackets << e
-    << t << "W <- NULL" << e
+    << t << "W <- list()" << e
     << t << "w.handler <- function(w)" << e
     << t << Txt::openCurlyBrackets << e
-    << t << t << " W <<- w" << e
+    << t << t << " W <<- c(W, list(w))" << e
     << t << t << "invokeRestart(\"muffleWarning\")" << e
     << t << Txt::closeCurlyBrackets << e
-    << t << "output <- list(value = withCallingHandlers(tryCatch(lmer(model,data = dataObj,REML = FALSE)," << e
-    << t << t << "error = function(e) e),warning = w.handler),warning = W)" << e
-    << t << "if (!is.null(W))" << e
+    << t << "m.handler <- function(m)" << e
     << t << Txt::openCurlyBrackets << e
-    << t << t << "newWarn <- paste(model,W,sep = \";\")" << e
-    << t << "tempWarn <- rbind(allWarns,newWarn[3])" << e
+    << t << t << "if (grepl(\"singular\", conditionMessage(m), fixed = TRUE)) W <<- c(W, list(m))" << e
+    << t << Txt::closeCurlyBrackets << e
+    << t << "output <- list(value = withCallingHandlers(tryCatch(lmer(model,data = dataObj,REML = FALSE)," << e
+    << t << t << "error = function(e) e),warning = w.handler,message = m.handler),warning = W)" << e
+    << t << "for (w in W)" << e
+    << t << Txt::openCurlyBrackets << e
+    << t << t << "newWarn <- paste(as.character(model)[3],trimws(conditionMessage(w)),sep = \";\")" << e
+    << t << "tempWarn <- rbind(allWarns,newWarn)" << e
     << t << "allWarns <<- tempWarn" << e
     << t << Txt::closeCurlyBrackets << e
     << t << e
@@ -259,11 +326,16 @@ void writeFitFunction(std::ostream& s) {
     << e;
 }
 
+std::string modelLabel(int n) { return n == 1 ? "Model A" : "Model B"; }
+
 void writeModel(std::ostream& s, int n, const std::string& formula) {
   const std::string& e = Txt::endl;
   const std::string name = modelName(n);
   const std::string response = RName::code(LMMdata::m_ColumnTitleVec.at(LMMdata::m_iDependent));
-  s << name << "<-tryCatch.lmer(" << response << " ~ " << formula << ",dataObj)" << e
+  s << "checkModel(" << response << " ~ " << formula << ", " << rString(modelLabel(n)) << ")" << e
+    << name << "<-tryCatch.lmer(" << response << " ~ " << formula << ",dataObj)" << e
+    << "if (inherits(" << name << ", \"error\")) stop(paste0(" << rString(modelLabel(n) + " could not be fitted: ")
+         << ", conditionMessage(" << name << ")), call. = FALSE)" << e
     << "sink(file = " << rString(LMMdata::printPath(LMMdata::Summary, n)) << ")" << e
     << "summary(" << name << ")" << e
     << "sink(NULL)" << e
@@ -328,8 +400,10 @@ void writeSaving(std::ostream& s) {
 std::string composeScript(const std::vector<std::string>& formulas) {
   std::ostringstream s;
   writeHeading(s);
+  writeErrorFile(s);
   writePackages(s);
   writeData(s);
+  writeModelCheck(s);
   writeFitFunction(s);
   s << "#Then specify models (as well as summary and diagnostic plots)" << Txt::endl;
   for (std::size_t i = 0; i < formulas.size(); ++i) writeModel(s, static_cast<int>(i) + 1, formulas[i]);

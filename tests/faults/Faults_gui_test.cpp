@@ -55,20 +55,32 @@ class FaultsGuiTest : public EndToEndTest {
     return "\nSummaries, diagnostic figures and results saved in same folder as " + m_DataPath + "\n";
   }
 
-  // Compare Models when R cannot complete the script: no box at all, the
-  // manual-run window and no Results window, and no result file.
-  void expectManualRun(const std::string& rFolder) {
-    LMMdata::setRDirectory(rFolder);
-    ModelFrame* model = buildBothModels();
-    ASSERT_NE(nullptr, model);
-    wxTEST_DIALOG(GuiTest::clickButton(model, 134), ResultsGuiTest::noBox());
+  std::string stoppedText(const std::string& reason, unsigned number = 1) const {
+    return "R stopped before the comparison was complete:\n\n" + reason +
+           "\n\nNo comparison result was produced. R's transcript of the run is in " +
+           output(std::to_string(number) + ".Rout") + "\n";
+  }
+
+  // Compare Models when R runs and the script stops: the "R stopped" box
+  // with the script's reason, no manual-run window, no Results window and
+  // no result file.
+  void expectStopped(ModelFrame* model, const std::string& reason) {
+    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+                  ExpectBox("R stopped", stoppedText(reason), kError).from(model));
     GuiTest::flush();
     EXPECT_EQ(1u, LMMdata::getIComparison());
-    ASSERT_EQ(1u, manualRunWindows().size());
-    EXPECT_EQ(model, manualRunWindows().front()->GetParent());
+    EXPECT_TRUE(manualRunWindows().empty());
     EXPECT_TRUE(resultsWindows().empty());
     EXPECT_TRUE(TestFiles::exists(output("1.R")));
     EXPECT_FALSE(TestFiles::exists(output("1.Result")));
+    EXPECT_NE(std::string::npos, TestFiles::readFile(output("1.Rout")).find(reason));
+  }
+
+  void expectStopped(const std::string& rFolder, const std::string& reason) {
+    LMMdata::setRDirectory(rFolder);
+    ModelFrame* model = buildBothModels();
+    ASSERT_NE(nullptr, model);
+    expectStopped(model, reason);
   }
 };
 
@@ -89,25 +101,82 @@ TEST_F(FaultsGuiTest, EmptyDataFileIsAClassificationError) {
   EXPECT_EQ(classify, GuiTest::findTopLevel("Classify Variables"));
 }
 
-TEST_F(FaultsGuiTest, HeaderOnlyFileOpensTheManualRunWindow) {
+TEST_F(FaultsGuiTest, HeaderOnlyFileSaysRStoppedAndWhy) {
   useData("header.csv", std::string(FaultData::kHeader) + "\n");
-  expectManualRun(RRunTest::kRFolder);
+  expectStopped(RRunTest::kRFolder, "The data file has no rows below its first line");
 }
 
-TEST_F(FaultsGuiTest, RowsWithMoreFieldsThanTitlesOpenTheManualRunWindow) {
+TEST_F(FaultsGuiTest, RowsWithMoreFieldsThanTitlesSayRStoppedAndWhy) {
   std::string rows;
   for (const std::string& line : RRunTest::lines(FaultData::rows())) rows += line + ",1,2\n";
   useData("wide.csv", std::string(FaultData::kHeader) + "\n" + rows);
-  expectManualRun(RRunTest::kRFolder);
+  expectStopped(
+      RRunTest::kRFolder,
+      "Pelvox read 4 column titles in the first line of the data file, but R finds 6 fields in row 1 "
+      "below it (fields separated by ','). A title may contain the other separator (a comma or a "
+      "semicolon), or some rows have more or fewer fields than the first line.");
 }
 
-TEST_F(FaultsGuiTest, Lme4MissingWhileOfflineOpensTheManualRunWindow) {
-  expectManualRun(FaultR::makeRWithoutLme4(m_Home + "/R-without-lme4"));
-  // R itself ran the script, without lmer to fit the models.
-  EXPECT_TRUE(TestFiles::exists(output("1.Rout")));
-  EXPECT_TRUE(TestFiles::exists(output("1.lmm.model_1.summary.txt")));
-  EXPECT_EQ(std::string::npos,
-            TestFiles::readFile(output("1.lmm.model_1.summary.txt")).find("Linear mixed model fit"));
+TEST_F(FaultsGuiTest, Lme4MissingWhileOfflineSaysRStoppedAndWhy) {
+  expectStopped(
+      FaultR::makeRWithoutLme4(m_Home + "/R-without-lme4"),
+      "R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick "
+      "File->Work Offline so that the script installs it.");
+  // R itself ran the script, and stopped before any model.
+  EXPECT_FALSE(TestFiles::exists(output("1.lmm.model_1.summary.txt")));
+}
+
+// Two trials per participant: a random slope per participant leaves lme4 as
+// many random effects as observations, and lme4 refuses the model.
+TEST_F(FaultsGuiTest, ModelLme4RefusesShowsLme4sOwnReason) {
+  std::string data = std::string(FaultData::kHeader) + "\n";
+  int row = 0;
+  for (const std::string& line : RRunTest::lines(FaultData::rows()))
+    if (row++ % 8 < 2) data += line + "\n";
+  useData("data.csv", data);
+  LMMdata::setRDirectory(RRunTest::kRFolder);
+  ModelFrame* model = buildBothModels();
+  ASSERT_NE(nullptr, model);
+  expectStopped(
+      model,
+      "Model A could not be fitted: number of observations (=24) <= number of random effects (=24) for "
+      "term (cov | participant); the random-effects parameters and the residual variance (or scale "
+      "parameter) are probably unidentifiable");
+  EXPECT_FALSE(TestFiles::exists(output("1.lmm.model_1.summary.txt")));
+}
+
+TEST_F(FaultsGuiTest, IdenticalModelsAreRefusedBeforeAnythingIsWritten) {
+  LMMdata::setRDirectory(RRunTest::kRFolder);
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  buildModelA(model);
+  tickFixedTerms(model, 1);
+  tick(model, model->m_RandomMenus.at(1), {"participant", "slopes", "Fixed Main Effects", "cov"});
+  ASSERT_EQ(model->printModels().at(0), model->printModels().at(1));
+
+  wxTEST_DIALOG(
+      GuiTest::clickButton(model, 134),
+      ExpectBox("Identical models",
+                "Model A and model B are the same model.\nA likelihood-ratio test of a model against "
+                "itself has no degrees of freedom; please change one of the two models.\n",
+                kError)
+          .from(model));
+  GuiTest::flush();
+  EXPECT_EQ(0u, LMMdata::getIComparison());
+  EXPECT_FALSE(TestFiles::exists(output("1.R")));
+  EXPECT_TRUE(resultsWindows().empty());
+  EXPECT_TRUE(manualRunWindows().empty());
+}
+
+// The reason an earlier session's run stopped is never shown for this one.
+TEST_F(FaultsGuiTest, ErrorFileOfAnEarlierSessionIsNotShown) {
+  leaveEarlierFile("1.Error.txt", "the reason an earlier session's run stopped\n");
+  LMMdata::setRDirectory(RRunTest::kRFolder);
+  ModelFrame* model = buildBothModels();
+  ASSERT_NE(nullptr, model);
+  EXPECT_EQ(successText(), compareForReport(model, 2));
+  EXPECT_FALSE(TestFiles::exists(output("2.Error.txt")));
+  ASSERT_EQ(1u, resultsWindows().size());
 }
 
 TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "FaultData.h"
@@ -75,11 +76,15 @@ class FaultRunTest : public ::testing::Test {
   }
   std::string transcript() const { return file(LMMdata::Output); }
 
-  // A failed run: status 1, nothing that a Results window would show.
-  void expectFailedRun(const std::string& text) {
+  // R ran and the script stopped: status 3, the reason in the error file
+  // and in R's transcript, nothing that a Results window would show.
+  void expectStoppedRun(const std::string& text, const std::string& reason) {
     EXPECT_EQ("_ERROR_", text);
-    EXPECT_EQ(1, LMMdata::GetLastErrorR());
+    EXPECT_EQ(3, LMMdata::GetLastErrorR()) << transcript();
+    EXPECT_NE(std::string::npos, LMMdata::ReadError().find(reason)) << LMMdata::ReadError();
+    EXPECT_NE(std::string::npos, transcript().find(reason)) << transcript();
     EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Result, -1))) << file(LMMdata::Result);
+    EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Summary, 2)));
   }
 
   // A complete run whose result line holds three numbers.
@@ -104,9 +109,11 @@ TEST_F(FaultRunTest, TestOnlyRFolderRunsRWithoutFindingLme4) {
   EXPECT_EQ("TRUE/TRUE", FaultR::rSays("/usr/lib/R", probe));
 }
 
-TEST_F(FaultRunTest, Lme4MissingWhileOfflineIsAFailedRun) {
+TEST_F(FaultRunTest, Lme4MissingWhileOfflineStopsWithItsReason) {
   const std::string rFolder = FaultR::makeRWithoutLme4(m_Dir + "/R-without-lme4");
-  expectFailedRun(compare(FaultData::csv(), kSlopeAgainstIntercept, rFolder));
+  expectStoppedRun(compare(FaultData::csv(), kSlopeAgainstIntercept, rFolder),
+                   "R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or "
+                   "untick File->Work Offline so that the script installs it.");
   // lmer was not found, so there is no fitted model to summarise.
   EXPECT_EQ(std::string::npos, file(LMMdata::Summary, 1).find("Linear mixed model fit"))
       << file(LMMdata::Summary, 1);
@@ -128,9 +135,9 @@ TEST_F(FaultRunTest, ModelThatDoesNotConvergeGivesTheWarningsFile) {
   EXPECT_NE(std::string::npos, warnings.find("cond + cov + (cov | participant)")) << warnings;
 }
 
-// lme4 1.1-31 reports a singular fit as a message, not as a warning: no
-// warnings file, and the summary of the model says it.
-TEST_F(FaultRunTest, SingularFitIsNotedInTheSummaryOnly) {
+// lme4 1.1-31 reports a singular fit as a message, not as a warning; the
+// script keeps it as a warning of the model all the same.
+TEST_F(FaultRunTest, SingularFitIsAWarningOfItsModel) {
   FaultData::Shape shape;
   shape.interceptSpread = 0.0;
   shape.slopeSpread = 0.0;
@@ -138,9 +145,13 @@ TEST_F(FaultRunTest, SingularFitIsNotedInTheSummaryOnly) {
       compare(FaultData::csv(shape), {"cond + cov + (1|participant)", "cov + (1|participant)"});
 
   expectCompleteRun();
-  EXPECT_FALSE(LMMdata::m_AnyWarnings);
-  EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Warning, -1)));
-  EXPECT_EQ(successText(), text);
+  EXPECT_TRUE(LMMdata::m_AnyWarnings);
+  EXPECT_EQ(withWarningsPart(), text);
+  const std::vector<std::string> warnings = RRunTest::lines(file(LMMdata::Warning));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "model;warning",
+                          "cond + cov + (1 | participant);boundary (singular) fit: see help('isSingular')",
+                          "cov + (1 | participant);boundary (singular) fit: see help('isSingular')"}));
   for (int n : {1, 2})
     EXPECT_NE(std::string::npos, file(LMMdata::Summary, n).find("boundary (singular) fit"))
         << file(LMMdata::Summary, n);
@@ -160,22 +171,26 @@ TEST_F(FaultRunTest, RowsThatRCannotReadAreAFailedRun) {
   struct Case {
     const char* what;
     std::string data;
+    std::string reason;
   };
   const std::string rows = FaultData::rows();
   const auto every = [](int) { return true; };
+  const std::string fields = "Pelvox read 4 column titles in the first line of the data file, but R finds ";
   const Case cases[] = {
       {"two fields more than titles on every row",
        std::string(FaultData::kHeader) + "\n" +
-           withRowsChanged(rows, every, [](auto& l) { return l + ",1,2"; })},
-      // R then takes the first column for row names; participants repeat.
+           withRowsChanged(rows, every, [](auto& l) { return l + ",1,2"; }),
+       fields + "6 fields in row 1 below it (fields separated by ',')."},
       {"one field more on every row, participant first",
-       "participant,y,cond,cov\n" + withRowsChanged(rows, every, [](auto& l) { return l + ",7"; })},
-      {"no data rows", std::string(FaultData::kHeader) + "\n"},
-      {"no data rows, no line end", FaultData::kHeader},
+       "participant,y,cond,cov\n" + withRowsChanged(rows, every, [](auto& l) { return l + ",7"; }),
+       fields + "5 fields in row 1 below it"},
+      {"no data rows", std::string(FaultData::kHeader) + "\n",
+       "The data file has no rows below its first line"},
+      {"no data rows, no line end", FaultData::kHeader, "The data file has no rows below its first line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectFailedRun(compare(c.data, kSlopeAgainstIntercept));
+    expectStoppedRun(compare(c.data, kSlopeAgainstIntercept), c.reason);
     EXPECT_EQ(c.data, TestFiles::readFile(m_DataPath));
   }
 }
@@ -187,7 +202,10 @@ TEST_F(FaultRunTest, RowWithFewerFieldsStopsTheRun) {
                            withRowsChanged(
                                FaultData::rows(), [](int row) { return row == 10; },
                                [](const std::string& l) { return l.substr(0, l.rfind(',')); });
-  expectFailedRun(compare(data, kSlopeAgainstIntercept));
+  expectStoppedRun(
+      compare(data, kSlopeAgainstIntercept),
+      "Pelvox read 4 column titles in the first line of the data file, but R finds 3 fields in row "
+      "11 below it");
   EXPECT_EQ(data, TestFiles::readFile(m_DataPath));
 }
 
@@ -213,9 +231,68 @@ TEST_F(FaultRunTest, RowsWithAFieldMoreThanTheTitlesAreNotFittedToShiftedColumns
   const std::string text =
       compare(data, {"cov + (1|participant)", "(1|participant)"}, RRunTest::kRFolder, 1, 3, 2);
 
-  expectFailedRun(text);
+  expectStoppedRun(text, "but R finds 6 fields in row 1 below it");
   EXPECT_EQ(std::string::npos, file(LMMdata::Summary, 1).find("groups:  participant, 2"))
       << "fitted with the condition as participant";
+}
+
+// Before fitting, the script checks what lmer would misread or refuse with
+// a message that names no column; each stop names the column and, for a
+// value, its row and text. A model lme4 itself refuses stops with lme4's
+// own reason.
+TEST_F(FaultRunTest, ChecksBeforeFittingAndLme4sRefusalsNameTheirReason) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&, int)> change;  // a row, its number from 0
+    std::vector<std::string> formulas;
+    std::string reason;
+  };
+  const auto field = [](const std::string& line, int i, const std::string& value) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      parts.push_back(line.substr(start, comma - start));
+    parts.push_back(line.substr(start));
+    parts.at(i) = value;
+    std::string joined;
+    for (const auto& p : parts) joined += (joined.empty() ? "" : ",") + p;
+    return joined;
+  };
+  const Case cases[] = {
+      {"a dot for a missing response",
+       [&](const std::string& l, int row) { return row == 4 ? field(l, 0, ".") : l; }, kSlopeAgainstIntercept,
+       "Column 'y' must hold numbers, but row 5 below the titles holds \".\""},
+      {"text in the covariate",
+       [&](const std::string& l, int row) { return row == 2 ? field(l, 3, "n/a") : l; },
+       kSlopeAgainstIntercept, "Column 'cov' must hold numbers, but row 3 below the titles holds \"n/a\""},
+      {"a factor with one level", [&](const std::string& l, int) { return field(l, 2, "ctl"); },
+       kSlopeAgainstIntercept,
+       "Model A cannot be fitted: column 'cond' has only one level (\"ctl\") in the rows the model uses, and "
+       "a "
+       "factor needs at least two"},
+      {"one participant",
+       [&](const std::string& l, int) { return field(l, 1, "p01"); },
+       {"cov + (1|participant)", "(1|participant)"},
+       "Model A cannot be fitted: column 'participant' has only one level (\"p01\")"},
+      {"every covariate value missing",
+       [&](const std::string& l, int) { return field(l, 3, "NA"); },
+       {"cond + (1|participant)", "cov + (1|participant)"},
+       "Model B cannot be fitted: no rows remain once rows with missing values in 'y', 'cov', 'participant' "
+       "are "
+       "left out"},
+      {"a grouping factor with a level per row",
+       [&](const std::string& l, int) { return l; },
+       {"cond + (1|participant) + (1|cov)", "cond + (1|participant)"},
+       "Model A could not be fitted: number of levels of each grouping factor must be < number of "
+       "observations"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int row = 0;
+    std::string data = std::string(FaultData::kHeader) + "\n";
+    for (const std::string& line : RRunTest::lines(FaultData::rows())) data += c.change(line, row++) + "\n";
+    expectStoppedRun(compare(data, c.formulas), c.reason);
+  }
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace {
 using RRunTest::EnvGuard;
 
 TEST(PlatformTest, WindowsCommandLineIsComposedPieceByPiece) {
-  EXPECT_EQ(Platform::windowsRCommand("C:/data/study/rt.csv.1.R", "C:/data/study/rt.csv.1.Rout"),
-            "cmd /S /C \"R --vanilla <\"C:/data/study/rt.csv.1.R\"> \"C:/data/study/rt.csv.1.Rout\"\"\n");
-  EXPECT_EQ(Platform::windowsRCommand("", ""), "cmd /S /C \"R --vanilla <\"\"> \"\"\"\n");
+  EXPECT_EQ(
+      Platform::windowsRCommand("C:/data/study/rt.csv.1.R", "C:/data/study/rt.csv.1.Rout"),
+      "cmd /S /C \"R --vanilla <\"C:/data/study/rt.csv.1.R\"> \"C:/data/study/rt.csv.1.Rout\" 2>&1\"\n");
+  EXPECT_EQ(Platform::windowsRCommand("", ""), "cmd /S /C \"R --vanilla <\"\"> \"\" 2>&1\"\n");
 }
 
 TEST(PlatformTest, EveryPrependPutsTheBinFolderInFrontAgain) {
@@ -94,13 +95,14 @@ TEST(PlatformTest, RunFeedsTheScriptAndKeepsTheTranscript) {
   EnvGuard path("PATH", std::string("/usr/bin:/bin"));
   const std::string dir = TestFiles::makeTempDir();
   std::filesystem::create_directories(dir + "/bin");
-  TestFiles::writeFile(dir + "/bin/R", "#!/bin/sh\necho \"$0 $*\"\ncat\n");
+  TestFiles::writeFile(dir + "/bin/R", "#!/bin/sh\necho \"$0 $*\"\ncat\necho 'on standard error' >&2\n");
   ::chmod((dir + "/bin/R").c_str(), 0755);
   TestFiles::writeFile(dir + "/in.R", "line one\nline two\n");
   TestFiles::writeFile(dir + "/out.Rout", "an older and much longer transcript\n");
 
   EXPECT_EQ(Platform::runR(dir, dir + "/in.R", dir + "/out.Rout"), 0);
-  EXPECT_EQ(TestFiles::readFile(dir + "/out.Rout"), dir + "/bin/R --vanilla\nline one\nline two\n");
+  EXPECT_EQ(TestFiles::readFile(dir + "/out.Rout"),
+            dir + "/bin/R --vanilla\nline one\nline two\non standard error\n");
   EXPECT_EQ(Platform::runR(dir, dir + "/missing.R", dir + "/out2.Rout"), 1);
   EXPECT_EQ(Platform::runR(dir, dir + "/in.R", dir + "/no/such/folder/out.Rout"), 1);
   TestFiles::removeAll(dir);

@@ -92,14 +92,18 @@ TEST_F(RunnerTest, WarningsFileAddsTheWarningsPart) {
   EXPECT_EQ(TestFiles::readFile(m_DataPath), m_DataBefore);
 }
 
-TEST_F(RunnerTest, RStoppingOnAnErrorIsStatusOne) {
+TEST_F(RunnerTest, RStoppingOnAnErrorIsStatusThreeWithItsReason) {
   RRunTest::prepareStore(m_Dir + "/rt.csv", kPlain);
   const std::string dataBefore = TestFiles::readFile(m_Dir + "/rt.csv");
   LMMdata::write({"NoSuchColumn + (1|Participant)", "(1|Participant)"});
   LMMdata::m_RDirectory = RRunTest::kRFolder;
 
   EXPECT_EQ(LMMdata::RunR(), "_ERROR_");
-  EXPECT_EQ(LMMdata::GetLastErrorR(), 1);
+  EXPECT_EQ(LMMdata::GetLastErrorR(), 3);
+  EXPECT_NE(LMMdata::ReadError().find("undefined columns selected"), std::string::npos)
+      << LMMdata::ReadError();
+  EXPECT_NE(TestFiles::readFile(LMMdata::printPath(LMMdata::Output, -1)).find("undefined columns selected"),
+            std::string::npos);
   EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Result, -1)));
   EXPECT_EQ(TestFiles::readFile(m_Dir + "/rt.csv"), dataBefore);
 }

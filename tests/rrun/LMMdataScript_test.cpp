@@ -86,8 +86,10 @@ TEST_F(ScriptTest, RunOptionsSetTheirTwoLines) {
     LMMdata::setCreateUserLibrary(c.userLibrary);
     LMMdata::write(sixColumnFormulas());
     const std::vector<std::string> all = lines(scriptText());
-    EXPECT_EQ(all.at(17), c.offlineLine);
-    EXPECT_EQ(all.at(18), c.userLibraryLine);
+    const auto offline = std::find(all.begin(), all.end(), "NeededPackages <- \"lme4\"") + 1;
+    ASSERT_LT(offline + 1, all.end());
+    EXPECT_EQ(*offline, c.offlineLine);
+    EXPECT_EQ(*(offline + 1), c.userLibraryLine);
   }
 }
 
@@ -114,7 +116,7 @@ TEST_F(ScriptTest, NoFactorLinesWhenNoColumnQualifies) {
                 "#Set \"fixed\" explanatory variables as categorical, unless defined otherwise by user");
   ASSERT_NE(set, all.end());
   EXPECT_EQ(*(set + 1), "");
-  EXPECT_EQ(*(set + 2), "#Create a function to try models");
+  EXPECT_EQ(*(set + 2), "#Check that each model can be fitted to these data");
 }
 
 TEST_F(ScriptTest, BackslashInAFolderNameStaysPartOfTheName) {

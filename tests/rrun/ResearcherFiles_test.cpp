@@ -202,7 +202,12 @@ TEST_F(ResearcherFiles, TitleHoldingTheOtherSeparatorStopsTheRun) {
   compare(m_Dir + "/data.csv", content);
 
   EXPECT_EQ(LMMdata::m_ColumnTitleVec.size(), 5u);
-  EXPECT_EQ(LMMdata::GetLastErrorR(), 1);
+  EXPECT_EQ(LMMdata::GetLastErrorR(), 3);
+  EXPECT_EQ(
+      LMMdata::ReadError(),
+      "Pelvox read 5 column titles in the first line of the data file, but R finds 3 fields in row 1 below "
+      "it (fields separated by ','). A title may contain the other separator (a comma or a semicolon), or "
+      "some rows have more or fewer fields than the first line.");
   EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Result, -1)));
 }
 
@@ -231,7 +236,11 @@ TEST_F(ResearcherFiles, FolderNameThatIsNotUtf8StopsTheRunAtOnce) {
   std::filesystem::create_directories(folder);
   compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));
 
-  EXPECT_EQ(LMMdata::GetLastErrorR(), 1);
+  EXPECT_EQ(LMMdata::GetLastErrorR(), 3);
+  EXPECT_EQ(
+      LMMdata::ReadError(),
+      "The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. "
+      "Please rename the file or its folder and choose it again.");
   EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Summary, 1)));
   EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Result, -1)));
 }

@@ -12,6 +12,14 @@
 #Please see https://pelvox.example.org/help
 #A minireview is also available at https://pelvox.example.org/minireview
 
+#Should the script stop, keep the reason beside the other results
+errorFile <- "@DATA@.1.Error.txt"
+options(error = function()
+{
+	writeLines(sub("^Error: ", "", sub("\n+$", "", geterrmessage())), errorFile)
+	if (!interactive()) quit(save = "no", status = 1, runLast = FALSE)
+})
+
 #First ensure that required packages are available
 Sys.setenv("LANGUAGE"="En") #for English
 NeededPackages <- "lme4"
@@ -32,6 +40,7 @@ for (i in 1:length(NeededPackages))
 {
 	require(NeededPackages[i],character.only = TRUE)
 }
+if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -60,7 +69,7 @@ if (any(fieldCounts != fieldCount))
 	fieldsError(fieldCounts[fieldCounts != fieldCount][1], which(fieldCounts != fieldCount)[1])
 dataObj <- read.table(dataFile, sep = dataSeparator, quote = '"', header = FALSE, skip = headerLines,
 	colClasses = "character", col.names = paste0("V", seq_len(fieldCount)),
-	comment.char = "", encoding = "UTF-8")
+	comment.char = "", na.strings = c("NA", ""), encoding = "UTF-8")
 lastField <- dataObj[[fieldCount]]
 if (fieldCount > length(dataTitles) && any(!is.na(lastField) & lastField != ""))
 	fieldsError(fieldCount, which(!is.na(lastField) & lastField != "")[1])
@@ -85,22 +94,44 @@ dataObj$Freq <- asNumbers("Freq")
 dataObj$A <- as.factor(type.convert(dataObj$A, as.is = TRUE))
 dataObj$B <- as.factor(type.convert(dataObj$B, as.is = TRUE))
 
+#Check that each model can be fitted to these data
+factorColumns <- c("Participant", "Item", "A", "B")
+checkModel <- function(model, label)
+{
+	columns <- all.vars(model)
+	used <- complete.cases(dataObj[columns])
+	if (!any(used))
+		stop(sprintf("%s cannot be fitted: no rows remain once rows with missing values in %s are left out",
+			label, paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
+	for (column in intersect(columns, factorColumns))
+	{
+		levelsUsed <- unique(as.character(dataObj[[column]][used]))
+		if (length(levelsUsed) < 2)
+			stop(sprintf(paste("%s cannot be fitted: column '%s' has only one level (\"%s\") in the rows",
+				"the model uses, and a factor needs at least two"), label, column, levelsUsed[1]), call. = FALSE)
+	}
+}
+
 #Create a function to try models
 allWarns <- "model;warning"
 tryCatch.lmer <- function(model,dataObj)
 {
-	W <- NULL
+	W <- list()
 	w.handler <- function(w)
 	{
-		 W <<- w
+		 W <<- c(W, list(w))
 		invokeRestart("muffleWarning")
 	}
-	output <- list(value = withCallingHandlers(tryCatch(lmer(model,data = dataObj,REML = FALSE),
-		error = function(e) e),warning = w.handler),warning = W)
-	if (!is.null(W))
+	m.handler <- function(m)
 	{
-		newWarn <- paste(model,W,sep = ";")
-	tempWarn <- rbind(allWarns,newWarn[3])
+		if (grepl("singular", conditionMessage(m), fixed = TRUE)) W <<- c(W, list(m))
+	}
+	output <- list(value = withCallingHandlers(tryCatch(lmer(model,data = dataObj,REML = FALSE),
+		error = function(e) e),warning = w.handler,message = m.handler),warning = W)
+	for (w in W)
+	{
+		newWarn <- paste(as.character(model)[3],trimws(conditionMessage(w)),sep = ";")
+	tempWarn <- rbind(allWarns,newWarn)
 	allWarns <<- tempWarn
 	}
 	
@@ -110,7 +141,9 @@ tryCatch.lmer <- function(model,dataObj)
 
 
 #Then specify models (as well as summary and diagnostic plots)
+checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A")
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
+if (inherits(lmm.model_1, "error")) stop(paste0("Model A could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
 sink(file = "@DATA@.1.lmm.model_1.summary.txt")
 summary(lmm.model_1)
 sink(NULL)
@@ -122,7 +155,9 @@ pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
 hist(residuals(lmm.model_1))
 dev.off()
 
+checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B")
 lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
+if (inherits(lmm.model_2, "error")) stop(paste0("Model B could not be fitted: ", conditionMessage(lmm.model_2)), call. = FALSE)
 sink(file = "@DATA@.1.lmm.model_2.summary.txt")
 summary(lmm.model_2)
 sink(NULL)
