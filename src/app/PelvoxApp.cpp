@@ -1,8 +1,23 @@
 #include "app/PelvoxApp.h"
 
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include "app/SelectFrame.h"
+#include "cli/CommandLine.h"
+
+namespace {
+std::optional<std::string> startFile;
+
+void openStartFile(SelectFrame* select, const std::string& path) {
+  const CommandLine::Problem problem = CommandLine::startFileProblem(path);
+  if (!problem.title.empty()) {
+    wxMessageBox(problem.text, problem.title, wxOK | wxICON_ERROR, select);
+    return;
+  }
+  select->openDataFile(CommandLine::fullPath(path));
+}
+}  // namespace
 
 PelvoxApp::PelvoxApp() {
   wxSetAssertHandler(nullptr);
@@ -11,8 +26,16 @@ PelvoxApp::PelvoxApp() {
 
 bool PelvoxApp::OnInit() {
   if (!wxApp::OnInit()) return false;
-  SetTopWindow(openSelectWindow());
+  SetTopWindow(openStartWindows(startFile));
   return true;
+}
+
+void PelvoxApp::setStartFile(std::optional<std::string> path) { startFile = std::move(path); }
+
+SelectFrame* PelvoxApp::openStartWindows(const std::optional<std::string>& file) {
+  SelectFrame* select = openSelectWindow();
+  if (file) openStartFile(select, *file);
+  return select;
 }
 
 SelectFrame* PelvoxApp::openSelectWindow() {
