@@ -70,9 +70,9 @@ std::string helpText() {
        << "Compare two linear mixed-effects models on a data file with R and lme4." << Txt::endl
        << Txt::endl
        << "FILE is a text file whose first line holds the column titles, separated by" << Txt::endl
-       << "commas or semicolons. Pelvox reads it and opens the Classify Variables window," << Txt::endl
-       << "as if FILE had been chosen with Select File. Without FILE, Pelvox opens the" << Txt::endl
-       << "Select window." << Txt::endl
+       << "commas, semicolons or tabs. Pelvox reads it and opens the Classify Variables" << Txt::endl
+       << "window, as if FILE had been chosen with Select File. Without FILE, Pelvox" << Txt::endl
+       << "opens the Select window." << Txt::endl
        << Txt::endl
        << "Options:" << Txt::endl
        << "  -h, --help     print this help and exit" << Txt::endl

@@ -548,7 +548,7 @@ TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
 }
 
 TEST_F(ClassifyFrameTest, NextTakesEveryOtherUnusualTitle) {
-  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if", "Gr\xC3\xB6\xC3\x9Fe", "a`b",
+  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if", "Gr\xC3\xB6\xC3\x9F" "e", "a`b",
                                "c\\d", "#n", "$v", ".x", "_u"});
   {
     NoBoxExpected none;
