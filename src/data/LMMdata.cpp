@@ -25,6 +25,7 @@ std::string LMMdata::m_ResultSuffix = ".Result";
 std::string LMMdata::m_TxtSuffix = ".txt";
 std::string LMMdata::m_WarningSuffix = ".Warning";
 std::string LMMdata::m_ErrorSuffix = ".Error";
+std::string LMMdata::m_ComparisonSuffix = ".Comparison";
 bool LMMdata::m_WorkOffline = false;
 bool LMMdata::m_CreateUserLibrary = false;
 std::string LMMdata::m_WarningModelStr = "model";

@@ -21,7 +21,9 @@ class LMMdata {
     Linearity = 5,
     Normality = 6,
     // Why R stopped before the comparison was complete.
-    Error = 7
+    Error = 7,
+    // lme4's whole likelihood-ratio table and the notes on reading it.
+    Comparison = 8
   };
 
   // --- header reader and classification (data/LMMdata.cpp)
@@ -88,6 +90,7 @@ class LMMdata {
   static std::string m_TxtSuffix;
   static std::string m_WarningSuffix;
   static std::string m_ErrorSuffix;
+  static std::string m_ComparisonSuffix;
   static bool m_WorkOffline;
   static bool m_CreateUserLibrary;
   static std::string m_WarningModelStr;

@@ -18,6 +18,20 @@ std::string readText(const std::string& path) {
   return all;
 }
 
+// The second optimizer's verdicts on fits lme4 warned about, one line each
+// as "formula: verdict", from the warnings file.
+std::string refitVerdicts() {
+  std::ifstream in(LMMdata::printPath(LMMdata::Warning, -1));
+  std::string verdicts;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t split = line.rfind(';');
+    if (split == std::string::npos || line.find("refit with a second optimizer", split) == std::string::npos)
+      continue;
+    verdicts += Txt::endl + line.substr(0, split) + ": " + line.substr(split + 1);
+  }
+  return verdicts;
+}
+
 std::string successText() {
   std::ostringstream text;
   text << Txt::endl
@@ -26,7 +40,7 @@ std::string successText() {
   if (LMMdata::m_AnyWarnings)
     text << Txt::endl
          << "Note that there may also be some warnings:"
-         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1);
+         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1) << refitVerdicts();
   return text.str();
 }
 

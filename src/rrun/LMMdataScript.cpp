@@ -7,13 +7,15 @@
 #include "data/LMMdata.h"
 #include "data/TextEncoding.h"
 #include "data/Txt.h"
+#include "model/ModelNesting.h"
+#include "model/ModelSpec.h"
 #include "rrun/RName.h"
 
 namespace {
 
 const LMMdata::Suffix kAllKinds[] = {LMMdata::Input,     LMMdata::Output,  LMMdata::Result,
                                      LMMdata::Warning,   LMMdata::Summary, LMMdata::Linearity,
-                                     LMMdata::Normality, LMMdata::Error};
+                                     LMMdata::Normality, LMMdata::Error,   LMMdata::Comparison};
 
 bool pathExists(const std::string& path) {
   std::error_code error;
@@ -326,6 +328,33 @@ void writeFitFunction(std::ostream& s) {
     << e;
 }
 
+// When lme4 warns that a fit failed to converge, the model is fitted again
+// with a second optimizer that lme4 ships; the two must agree on the
+// log-likelihood and the fixed effects for the result to be trusted.
+void writeConvergenceCheck(std::ostream& s) {
+  const std::string& e = Txt::endl;
+  const std::string& t = Txt::tab;
+  s << "#Check a fit that lme4 warns about with a second optimizer" << e
+    << "convergenceNotes <- character(0)" << e
+    << "checkConvergence <- function(fit, label)" << e
+    << Txt::openCurlyBrackets << e
+    << t << "messages <- c(fit@optinfo$conv$lme4$messages, unlist(fit@optinfo$warnings))" << e
+    << t << "if (!any(grepl(\"converge\", messages))) return(invisible(NULL))" << e
+    << t << "refit <- suppressWarnings(suppressMessages(lmer(formula(fit), data = dataObj, REML = FALSE," << e
+    << t << t << "control = lmerControl(optimizer = \"Nelder_Mead\"))))" << e
+    << t << "logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(refit)))" << e
+    << t << "agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&" << e
+    << t << t << "isTRUE(all.equal(fixef(fit), fixef(refit), tolerance = 1e-4))" << e
+    << t << "verdict <- if (agrees) \"refit with a second optimizer agrees\" else" << e
+    << t << t << "\"refit with a second optimizer does not agree: treat this result with caution\"" << e
+    << t << "allWarns <<- rbind(allWarns, paste(as.character(formula(fit))[3], verdict, sep = \";\"))" << e
+    << t << "convergenceNotes <<- c(convergenceNotes, sprintf(paste(\"%s: lme4 warned that the fit failed to converge;\"," << e
+    << t << t << "\"%s (Nelder-Mead beside lme4's default, compared on the log-likelihood and the fixed effects).\")," << e
+    << t << t << "label, verdict))" << e
+    << Txt::closeCurlyBrackets << e
+    << e;
+}
+
 std::string modelLabel(int n) { return n == 1 ? "Model A" : "Model B"; }
 
 void writeModel(std::ostream& s, int n, const std::string& formula) {
@@ -336,6 +365,7 @@ void writeModel(std::ostream& s, int n, const std::string& formula) {
     << name << "<-tryCatch.lmer(" << response << " ~ " << formula << ",dataObj)" << e
     << "if (inherits(" << name << ", \"error\")) stop(paste0(" << rString(modelLabel(n) + " could not be fitted: ")
          << ", conditionMessage(" << name << ")), call. = FALSE)" << e
+    << "checkConvergence(" << name << ", " << rString(modelLabel(n)) << ")" << e
     << "sink(file = " << rString(LMMdata::printPath(LMMdata::Summary, n)) << ")" << e
     << "summary(" << name << ")" << e
     << "sink(NULL)" << e
@@ -380,6 +410,81 @@ void writeComparison(std::ostream& s) {
     << "comp <- Results(" << modelName(1) << ",c(" << modelName(2) << "))" << e;
 }
 
+// What the comparison means, from the two models' terms: whether one is
+// nested in the other, and whether the test is one of variances on the
+// boundary of their range.
+struct ComparisonNotes {
+  std::string nesting;
+  std::string boundaryDf = "NA";  // q of the 50:50 mixture, or NA
+  std::string boundaryText;       // with %s for the corrected p value
+  std::string noCorrection;
+};
+
+ComparisonNotes comparisonNotes(const std::vector<std::string>& formulas) {
+  ComparisonNotes notes;
+  const ModelSpec a = ModelSpec::parse(formulas.at(0));
+  const ModelSpec b = ModelSpec::parse(formulas.at(1));
+  const bool aInB = ModelNesting::isNestedIn(a, b);
+  const bool bInA = ModelNesting::isNestedIn(b, a);
+  if (!aInB && !bInA) {
+    notes.nesting =
+        "Neither model is nested in the other. The likelihood-ratio test does not apply to models that are not "
+        "nested: its chi-squared and p value are not valid here. Compare the two models by AIC and BIC in the "
+        "table instead (the smaller is better).";
+    return notes;
+  }
+  const std::string smaller = aInB ? "model A" : "model B";
+  const std::string larger = aInB ? "Model B" : "Model A";
+  notes.nesting = (aInB ? "Model A is nested in model B" : "Model B is nested in model A") +
+                  std::string(", so the likelihood-ratio test applies.");
+  const ModelNesting::Boundary boundary = aInB ? ModelNesting::boundary(a, b) : ModelNesting::boundary(b, a);
+  const bool sameFixed = a.fixedTerms() == b.fixedTerms();
+  if (boundary.kind == ModelNesting::Boundary::OneVariance && sameFixed) {
+    const std::string covaries =
+        boundary.q == 0 ? "" : " with its covariances with " + std::to_string(boundary.q) + " random effect" +
+                                   (boundary.q == 1 ? "" : "s") + " of the same factor";
+    notes.boundaryDf = std::to_string(boundary.q);
+    std::string factor;
+    for (char c : RName::columnName(boundary.factor)) factor += c == '%' ? std::string("%%") : std::string(1, c);
+    notes.boundaryText = larger + " adds one random-effect variance (for " + factor +
+                         ")" + covaries + " to " + smaller +
+                         ". A variance tested at zero lies on the boundary of its range, where the chi-squared p "
+                         "value is conservative; the corrected p value, from a 50:50 mixture of chi-squared with " +
+                         std::to_string(boundary.q) + " and " + std::to_string(boundary.q + 1) +
+                         " degrees of freedom, is %s.";
+  } else if (boundary.kind != ModelNesting::Boundary::NoVarianceAdded) {
+    notes.noCorrection = larger + " adds random-effect variances to " + smaller +
+                         " in a way no standard result covers. Variances tested at zero lie on the boundary of "
+                         "their range, where the chi-squared p value is conservative; no corrected p value is "
+                         "given.";
+  }
+  return notes;
+}
+
+// The whole table as lme4 prints it, and the notes, go to the Comparison
+// file; the corrected p value is computed here so that it is on record.
+void writeComparisonTable(std::ostream& s, const std::vector<std::string>& formulas) {
+  const std::string& e = Txt::endl;
+  const std::string& t = Txt::tab;
+  const ComparisonNotes notes = comparisonNotes(formulas);
+  s << "#The whole likelihood-ratio table, and what to read in it" << e
+    << "lrtTable <- anova(" << modelName(1) << "," << modelName(2) << ")" << e
+    << "comparisonNotes <- " << rString(notes.nesting) << e
+    << "boundaryDf <- " << notes.boundaryDf << e
+    << "if (!is.na(boundaryDf))" << e
+    << Txt::openCurlyBrackets << e
+    << t << "lrtStatistic <- lrtTable[2,\"Chisq\"]" << e
+    << t << "pCorrected <- 0.5 * pchisq(lrtStatistic, boundaryDf, lower.tail = FALSE) +" << e
+    << t << t << "0.5 * pchisq(lrtStatistic, boundaryDf + 1, lower.tail = FALSE)" << e
+    << t << "comparisonNotes <- c(comparisonNotes, sprintf(" << rString(notes.boundaryText)
+         << ", format(pCorrected, digits = 7)))" << e
+    << Txt::closeCurlyBrackets << e;
+  if (!notes.noCorrection.empty()) s << "comparisonNotes <- c(comparisonNotes, " << rString(notes.noCorrection) << ")" << e;
+  s << "comparisonNotes <- c(comparisonNotes, convergenceNotes)" << e
+    << "writeLines(c(capture.output(print(lrtTable)), \"\", comparisonNotes), "
+         << rString(LMMdata::printPath(LMMdata::Comparison, -1)) << ")" << e;
+}
+
 void writeSaving(std::ostream& s) {
   const std::string& e = Txt::endl;
   const std::string& t = Txt::tab;
@@ -405,10 +510,12 @@ std::string composeScript(const std::vector<std::string>& formulas) {
   writeData(s);
   writeModelCheck(s);
   writeFitFunction(s);
+  writeConvergenceCheck(s);
   s << "#Then specify models (as well as summary and diagnostic plots)" << Txt::endl;
   for (std::size_t i = 0; i < formulas.size(); ++i) writeModel(s, static_cast<int>(i) + 1, formulas[i]);
   s << Txt::endl;
   writeComparison(s);
+  if (formulas.size() == 2) writeComparisonTable(s, formulas);
   writeSaving(s);
   return s.str();
 }

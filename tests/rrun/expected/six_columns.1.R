@@ -140,10 +140,30 @@ tryCatch.lmer <- function(model,dataObj)
 
 
 
+#Check a fit that lme4 warns about with a second optimizer
+convergenceNotes <- character(0)
+checkConvergence <- function(fit, label)
+{
+	messages <- c(fit@optinfo$conv$lme4$messages, unlist(fit@optinfo$warnings))
+	if (!any(grepl("converge", messages))) return(invisible(NULL))
+	refit <- suppressWarnings(suppressMessages(lmer(formula(fit), data = dataObj, REML = FALSE,
+		control = lmerControl(optimizer = "Nelder_Mead"))))
+	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(refit)))
+	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
+		isTRUE(all.equal(fixef(fit), fixef(refit), tolerance = 1e-4))
+	verdict <- if (agrees) "refit with a second optimizer agrees" else
+		"refit with a second optimizer does not agree: treat this result with caution"
+	allWarns <<- rbind(allWarns, paste(as.character(formula(fit))[3], verdict, sep = ";"))
+	convergenceNotes <<- c(convergenceNotes, sprintf(paste("%s: lme4 warned that the fit failed to converge;",
+		"%s (Nelder-Mead beside lme4's default, compared on the log-likelihood and the fixed effects)."),
+		label, verdict))
+}
+
 #Then specify models (as well as summary and diagnostic plots)
 checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A")
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_1, "error")) stop(paste0("Model A could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
+checkConvergence(lmm.model_1, "Model A")
 sink(file = "@DATA@.1.lmm.model_1.summary.txt")
 summary(lmm.model_1)
 sink(NULL)
@@ -158,6 +178,7 @@ dev.off()
 checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B")
 lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_2, "error")) stop(paste0("Model B could not be fitted: ", conditionMessage(lmm.model_2)), call. = FALSE)
+checkConvergence(lmm.model_2, "Model B")
 sink(file = "@DATA@.1.lmm.model_2.summary.txt")
 summary(lmm.model_2)
 sink(NULL)
@@ -192,6 +213,19 @@ Results<-function(WITHmodel,WITHOUTmodels)
 
 #Perform model comparisons
 comp <- Results(lmm.model_1,c(lmm.model_2))
+#The whole likelihood-ratio table, and what to read in it
+lrtTable <- anova(lmm.model_1,lmm.model_2)
+comparisonNotes <- "Model B is nested in model A, so the likelihood-ratio test applies."
+boundaryDf <- NA
+if (!is.na(boundaryDf))
+{
+	lrtStatistic <- lrtTable[2,"Chisq"]
+	pCorrected <- 0.5 * pchisq(lrtStatistic, boundaryDf, lower.tail = FALSE) +
+		0.5 * pchisq(lrtStatistic, boundaryDf + 1, lower.tail = FALSE)
+	comparisonNotes <- c(comparisonNotes, sprintf("", format(pCorrected, digits = 7)))
+}
+comparisonNotes <- c(comparisonNotes, convergenceNotes)
+writeLines(c(capture.output(print(lrtTable)), "", comparisonNotes), "@DATA@.1.Comparison.txt")
 #Finally, save some of the results and warnings to text files
 rt <- t(comp)
 write(rt,file = "@DATA@.1.Result",ncolumns = 3, sep = ",")
