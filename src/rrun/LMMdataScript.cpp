@@ -355,6 +355,8 @@ void writeConvergenceCheck(std::ostream& s) {
     << e;
 }
 
+constexpr int kDotPlotRows = 10000;
+
 std::string modelLabel(int n) { return n == 1 ? "Model A" : "Model B"; }
 
 void writeModel(std::ostream& s, int n, const std::string& formula) {
@@ -371,7 +373,7 @@ void writeModel(std::ostream& s, int n, const std::string& formula) {
     << "sink(NULL)" << e
     << e
     << "pdf(file=" << rPdfFileName(LMMdata::printPath(LMMdata::Linearity, n)) << ")" << e
-    << "plot(" << name << ",type=c(\"p\",\"smooth\")) ## fitted vs residual" << e
+    << "plot(" << name << ",type=c(\"p\",\"smooth\"),pch=plotPoint) ## fitted vs residual" << e
     << "dev.off()" << e
     << "pdf(file=" << rPdfFileName(LMMdata::printPath(LMMdata::Normality, n)) << ")" << e
     << "hist(residuals(" << name << "))" << e
@@ -511,7 +513,11 @@ std::string composeScript(const std::vector<std::string>& formulas) {
   writeModelCheck(s);
   writeFitFunction(s);
   writeConvergenceCheck(s);
-  s << "#Then specify models (as well as summary and diagnostic plots)" << Txt::endl;
+  s << "#Then specify models (as well as summary and diagnostic plots)"
+    << Txt::endl
+    // lattice's circles cost a second and 5 MB of PDF per 100,000 rows;
+    // past 10,000 rows the points are drawn as dots.
+    << "plotPoint <- if (nrow(dataObj) > " << kDotPlotRows << ") \".\" else 1" << Txt::endl;
   for (std::size_t i = 0; i < formulas.size(); ++i) writeModel(s, static_cast<int>(i) + 1, formulas[i]);
   s << Txt::endl;
   writeComparison(s);

@@ -160,6 +160,7 @@ checkConvergence <- function(fit, label)
 }
 
 #Then specify models (as well as summary and diagnostic plots)
+plotPoint <- if (nrow(dataObj) > 10000) "." else 1
 checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A")
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_1, "error")) stop(paste0("Model A could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
@@ -169,7 +170,7 @@ summary(lmm.model_1)
 sink(NULL)
 
 pdf(file='@DATA@.1.lmm.model_1.linearity.pdf')
-plot(lmm.model_1,type=c("p","smooth")) ## fitted vs residual
+plot(lmm.model_1,type=c("p","smooth"),pch=plotPoint) ## fitted vs residual
 dev.off()
 pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
 hist(residuals(lmm.model_1))
@@ -184,7 +185,7 @@ summary(lmm.model_2)
 sink(NULL)
 
 pdf(file='@DATA@.1.lmm.model_2.linearity.pdf')
-plot(lmm.model_2,type=c("p","smooth")) ## fitted vs residual
+plot(lmm.model_2,type=c("p","smooth"),pch=plotPoint) ## fitted vs residual
 dev.off()
 pdf(file='@DATA@.1.lmm.model_2.normality.pdf')
 hist(residuals(lmm.model_2))
