@@ -479,7 +479,7 @@ void writeComparisonTable(std::ostream& s, const std::vector<std::string>& formu
     << t << "pCorrected <- 0.5 * pchisq(lrtStatistic, boundaryDf, lower.tail = FALSE) +" << e
     << t << t << "0.5 * pchisq(lrtStatistic, boundaryDf + 1, lower.tail = FALSE)" << e
     << t << "comparisonNotes <- c(comparisonNotes, sprintf(" << rString(notes.boundaryText)
-         << ", format(pCorrected, digits = 7)))" << e
+         << ", format.pval(pCorrected, digits = 7, eps = .Machine$double.xmin)))" << e
     << Txt::closeCurlyBrackets << e;
   if (!notes.noCorrection.empty()) s << "comparisonNotes <- c(comparisonNotes, " << rString(notes.noCorrection) << ")" << e;
   s << "comparisonNotes <- c(comparisonNotes, convergenceNotes)" << e

@@ -143,8 +143,10 @@ TEST_F(ComparisonFile, CorrectedPValueForOneAddedVariance) {
     const std::string corrected = lme4Says(
         "t <- anova(lmm.model_1, lmm.model_2)\n"
         "x <- t[2, \"Chisq\"]\n"
-        "cat(format(0.5 * pchisq(x, " +
-        q + ", lower.tail = FALSE) + 0.5 * pchisq(x, " + q + " + 1, lower.tail = FALSE), digits = 7))\n");
+        "p <- 0.5 * pchisq(x, " +
+        q + ", lower.tail = FALSE) + 0.5 * pchisq(x, " + q +
+        " + 1, lower.tail = FALSE)\n"
+        "cat(format.pval(p, digits = 7, eps = .Machine$double.xmin))\n");
     ASSERT_FALSE(corrected.empty());
     const std::vector<std::string> n = notes();
     ASSERT_EQ(n.size(), 2u);

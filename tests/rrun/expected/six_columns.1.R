@@ -223,7 +223,7 @@ if (!is.na(boundaryDf))
 	lrtStatistic <- lrtTable[2,"Chisq"]
 	pCorrected <- 0.5 * pchisq(lrtStatistic, boundaryDf, lower.tail = FALSE) +
 		0.5 * pchisq(lrtStatistic, boundaryDf + 1, lower.tail = FALSE)
-	comparisonNotes <- c(comparisonNotes, sprintf("", format(pCorrected, digits = 7)))
+	comparisonNotes <- c(comparisonNotes, sprintf("", format.pval(pCorrected, digits = 7, eps = .Machine$double.xmin)))
 }
 comparisonNotes <- c(comparisonNotes, convergenceNotes)
 writeLines(c(capture.output(print(lrtTable)), "", comparisonNotes), "@DATA@.1.Comparison.txt")
