@@ -189,9 +189,12 @@ TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) 
   ModelFrame* model = buildBothModels();
   ASSERT_NE(nullptr, model);
 
-  EXPECT_EQ(
-      successText() + "\nNote that there may also be some warnings:details are in " + output("1.Warning.txt"),
-      compareForReport(model, 1));
+  EXPECT_EQ(successText() + "\nNote that there may also be some warnings:details are in " +
+                output("1.Warning.txt") +
+                "\ncond + cov + (cov | participant): refit with a second optimizer does not agree: treat "
+                "this result "
+                "with caution",
+            compareForReport(model, 1));
   EXPECT_NE(std::string::npos, TestFiles::readFile(output("1.Warning.txt")).find("Model failed to converge"));
   ASSERT_EQ(1u, resultsWindows().size());
   EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());

@@ -19,6 +19,11 @@ namespace {
 
 using RRunTest::EnvGuard;
 
+const char* const kSlopeModelDisagrees =
+    "\ncond + cov + (cov | participant): refit with a second optimizer does not agree: treat this result "
+    "with "
+    "caution";
+
 const std::vector<std::string> kSlopeAgainstIntercept = {"cond + cov + (cov|participant)",
                                                          "cond + cov + (1|participant)"};
 
@@ -129,7 +134,9 @@ TEST_F(FaultRunTest, ModelThatDoesNotConvergeGivesTheWarningsFile) {
 
   expectCompleteRun();
   EXPECT_TRUE(LMMdata::m_AnyWarnings);
-  EXPECT_EQ(withWarningsPart(), text);
+  // lme4 warns about the random-slope fit, and a refit with Nelder-Mead does
+  // not agree with it.
+  EXPECT_EQ(withWarningsPart() + kSlopeModelDisagrees, text);
   const std::string warnings = file(LMMdata::Warning);
   EXPECT_NE(std::string::npos, warnings.find("Model failed to converge")) << warnings;
   EXPECT_NE(std::string::npos, warnings.find("cond + cov + (cov | participant)")) << warnings;

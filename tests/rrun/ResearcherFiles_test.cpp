@@ -225,7 +225,7 @@ TEST_F(ResearcherFiles, FolderNamesAreFileNamesAsTheyStand) {
       EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
-    EXPECT_EQ(count, 1u + 9u) << "the data file and the nine outputs of a run without warnings";
+    EXPECT_EQ(count, 1u + 10u) << "the data file and the ten outputs of a run without warnings";
   }
 }
 
