@@ -7,8 +7,8 @@ class SelectFrame;
 // The application object: starts the program with the Select window.
 class PelvoxApp : public wxApp {
  public:
-  // Assertions off and log level information, as in the toolkit's release
-  // builds, whatever the build type.
+  // Log level information. Toolkit assertions go to standard error in
+  // release builds (NDEBUG) and to the toolkit's own box in debug builds.
   PelvoxApp();
 
   bool OnInit() override;
