@@ -14,8 +14,9 @@ using TermTable = std::map<TermType, std::vector<ModelTerm>>;
 class Create {
  public:
   // At most this many terms in one term menu (a fixed-effects menu or a
-  // slopes menu): every term of eleven fixed variables.
-  static constexpr std::size_t MenuTermLimit = 2047;
+  // slopes menu): every term of ten fixed variables, so that no wider file
+  // gives heavier menus than ten fixed variables do.
+  static constexpr std::size_t MenuTermLimit = 1023;
   // At most this many identified items in one Model Creation window, so that
   // it opens well under a second and its identifiers stay far below the
   // toolkit's limit.

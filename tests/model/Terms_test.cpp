@@ -215,9 +215,9 @@ TEST(OfferedTopLevel, EveryLevelWhileTheMenusStaySmallElseTheHighestThatFits) {
     int top;
   };
   const std::vector<Case> cases = {
-      {0, 2, -1}, {1, 2, 0},   {4, 2, 3},  {10, 1, 9},   {10, 2, 9},     {10, 6, 9},
-      {10, 7, 8}, {11, 2, 10}, {12, 2, 4}, {15, 2, 3},   {18, 1, 2},     {20, 2, 2},
-      {38, 1, 1}, {40, 2, 1},  {64, 1, 0}, {3000, 1, 0}, {100000, 3, 0},
+      {0, 2, -1}, {1, 2, 0},  {4, 2, 3},  {10, 1, 9},   {10, 2, 9},     {10, 6, 9},
+      {10, 7, 8}, {11, 2, 4}, {12, 2, 3}, {15, 2, 2},   {18, 1, 2},     {20, 2, 1},
+      {38, 1, 1}, {40, 2, 1}, {64, 1, 0}, {3000, 1, 0}, {100000, 3, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Create::OfferedTopLevel(c.fixed, c.random), c.top)
