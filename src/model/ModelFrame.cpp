@@ -46,6 +46,9 @@ const wxPoint kModelARandomAt(250, 15);
 const wxPoint kModelBFixedAt(50, 140);
 const wxPoint kModelBRandomAt(250, 140);
 
+constexpr int kPopupRetries = 10;
+constexpr int kPopupRetryMs = 50;
+
 // The line closing a term menu whose highest interactions are left out.
 wxString omittedInteractionsNote(int topLevel) {
   if (topLevel == 0) return "Interactions not offered: too many combinations of fixed variables";
@@ -80,6 +83,7 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
     : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330), wxDEFAULT_FRAME_STYLE,
               "frame"),
       m_TermInfo(2) {
+  m_RetryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { popUpMenu(m_RetryModel); });
   SetIcon(PelvoxIcon::get());
   m_NextID = kFirstMenuId - 1;  // identifiers are told apart within one window only
   m_Terms = Create::BuildTermTable();
@@ -225,30 +229,33 @@ void ModelFrame::OnMenuFixed(wxCommandEvent& event) {
 void ModelFrame::popUpMenu(int model) {
   if (model == 0 || IsBeingDeleted()) return;
   m_ReopenModel = 0;
-  showPopup(model);
+  const bool shown = showPopup(model);
   // A popup opened from inside a menu's own command, or straight after that
   // menu closed, does not show under a window manager: a fixed-effects
   // choice only asks for its menu again, and the menu opens once the events
-  // of the closed one have been handled.
-  if (m_ReopenModel != 0) CallAfter(&ModelFrame::popUpMenu, m_ReopenModel);
+  // of the closed one have been handled. A popup the display refused (its
+  // grab failed) is tried again a little later, a few times.
+  if (m_ReopenModel != 0) {
+    m_PopupRetries = kPopupRetries;
+    CallAfter(&ModelFrame::popUpMenu, m_ReopenModel);
+  } else if (!shown && m_PopupRetries-- > 0) {
+    m_RetryModel = model;
+    m_RetryTimer.StartOnce(kPopupRetryMs);
+  }
 }
 
-void ModelFrame::showPopup(int model) {
+bool ModelFrame::showPopup(int model) {
   switch (model) {
     case ModelAFixed:
-      PopupMenu(m_FixedMenus[0], kModelAFixedAt);
-      break;
+      return PopupMenu(m_FixedMenus[0], kModelAFixedAt);
     case ModelARandom:
-      PopupMenu(m_RandomMenus[0], kModelARandomAt);
-      break;
+      return PopupMenu(m_RandomMenus[0], kModelARandomAt);
     case ModelBFixed:
-      PopupMenu(m_FixedMenus[1], kModelBFixedAt);
-      break;
+      return PopupMenu(m_FixedMenus[1], kModelBFixedAt);
     case ModelBRandom:
-      PopupMenu(m_RandomMenus[1], kModelBRandomAt);
-      break;
+      return PopupMenu(m_RandomMenus[1], kModelBRandomAt);
     default:
-      break;
+      return true;
   }
 }
 

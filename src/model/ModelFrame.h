@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <map>
@@ -136,8 +137,11 @@ class ModelFrame : public wxFrame {
   // Pops up the menu of a CompareModel value at its button's position, and
   // again after every choice that asks for it (m_ReopenModel).
   void popUpMenu(int model);
-  void showPopup(int model);
+  bool showPopup(int model);
   int m_ReopenModel = 0;  // the CompareModel whose menu opens again, or 0
+  int m_RetryModel = 0;   // the CompareModel whose popup is tried again
+  int m_PopupRetries = 0;
+  wxTimer m_RetryTimer;
   std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;
   wxDECLARE_EVENT_TABLE();
 };

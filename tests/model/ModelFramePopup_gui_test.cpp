@@ -96,6 +96,7 @@ TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) 
   });
   GuiTest::clickButton(frame, 135);
   GuiTest::flush();
+  poll.Stop();  // it reads the window's menu
   EXPECT_EQ(fixedMenuOpened, 2);
   EXPECT_TRUE(fixedItem(frame, 0, "B").m_Checked);
   EXPECT_FALSE(fixedItem(frame, 0, "A").m_Checked);
