@@ -1,7 +1,9 @@
-// Building the Model Creation window for n = 4..11 fixed variables and r = 1, 2
-// random factors: menu items, build time and time per item, beside the time
-// of appending as many bare check items to plain menus of the same shape.
-// Needs a display: xvfb-run -a ./ModelFrameBench
+// The Model Creation window of wide files: opening time and peak memory at
+// n = 10, 15, 20 and 40 fixed variables (one random factor, as in a survey
+// file) against n = 4, each measured in a process of its own. Then, for
+// n = 4..11 and r = 1, 2 random factors: menu items, build time and time per
+// item, beside the time of appending as many bare check items to plain menus
+// of the same shape. Needs a display: xvfb-run -a ./ModelFrameBench
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/menu.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 
@@ -127,13 +130,92 @@ double buildPlainMenus(unsigned n, unsigned r) {
   return seconds;
 }
 
+// The child: opens the window for n fixed variables and one random factor a
+// few times and prints the median opening time (construction, showing and
+// the events up to the first paint). Exits with 3 on a toolkit assertion.
+int assertions = 0;
+void countAssertion(const wxString&, int, const wxString&, const wxString&, const wxString&) { ++assertions; }
+
+// This process's own peak resident memory (its rusage from the parent's side
+// would start from the parent's size, which the spawned child shares).
+long peakResidentKb() {
+  long kb = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+  }
+  return kb;
+}
+
+int openWindowChild(unsigned n) {
+  std::vector<double> seconds;
+  for (int round = 0; round < Bench::rounds(5); ++round) {
+    classify(n, 1);
+    resetStatics();
+    const auto start = Clock::now();
+    auto* frame = new ModelFrame();
+    frame->Show();
+    flush();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    frame->Destroy();
+    flush();
+  }
+  std::printf("SECONDS %.6f\nPEAK_KB %ld\n", Bench::median(seconds), peakResidentKb());
+  return assertions ? 3 : 0;
+}
+
+struct Opening {
+  double seconds = 0;
+  double peakMb = 0;
+};
+
+Opening measureOpening(unsigned n) {
+  const std::string out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                          "/pelvox-modelframe-bench-" + std::to_string(n) + ".txt";
+  const Bench::ChildResult child = Bench::runChild({Bench::ownFolder() + "/ModelFrameBench"},
+                                                   {"PELVOX_BENCH_OPEN_WINDOW=" + std::to_string(n)}, out);
+  if (child.status != 0) throw std::runtime_error("window child failed for n = " + std::to_string(n));
+  Opening opening;
+  long peakKb = 0;
+  if (std::FILE* file = std::fopen(out.c_str(), "r")) {
+    if (std::fscanf(file, "SECONDS %lf PEAK_KB %ld", &opening.seconds, &peakKb) != 2)
+      throw std::runtime_error("no figures from the window child for n = " + std::to_string(n));
+    std::fclose(file);
+  }
+  std::remove(out.c_str());
+  opening.peakMb = peakKb / 1024.0;
+  return opening;
+}
+
+void printOpeningRows() {
+  const Opening base = measureOpening(4);
+  for (unsigned n : {10u, 15u, 20u, 40u}) {
+    const Opening wide = measureOpening(n);
+    const std::string what = "Model Creation window, n = " + std::to_string(n) + " fixed vs n = 4";
+    Bench::printRow(what + ", time to open", base.seconds * 1e3, wide.seconds * 1e3, "ms", "< 500 ms",
+                    wide.seconds < 0.5);
+    Bench::printRow(what + ", peak memory", base.peakMb, wide.peakMb, "MB", "<= 2x",
+                    wide.peakMb <= 2 * base.peakMb);
+  }
+}
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv) {
+  wxSetAssertHandler(countAssertion);
   if (!wxEntryStart(argc, argv)) return 2;
   if (!wxTheApp->CallOnInit()) return 2;
+  if (const char* n = std::getenv("PELVOX_BENCH_OPEN_WINDOW")) {
+    const int status = openWindowChild(static_cast<unsigned>(std::atoi(n)));
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return status;
+  }
+  printOpeningRows();
   std::printf("%3s %2s %8s %12s %12s %12s %12s %7s\n", "n", "r", "items", "window ms", "us/item", "plain ms",
               "us/item", "ratio");
   for (unsigned r = 1; r <= 2; ++r) {
@@ -156,5 +238,5 @@ int main(int argc, char** argv) {
   }
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return 0;
+  return assertions ? 3 : 0;
 }

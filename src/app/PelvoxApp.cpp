@@ -3,6 +3,8 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <cstdio>
+
 #include "app/SelectFrame.h"
 #include "cli/CommandLine.h"
 
@@ -19,8 +21,24 @@ void openStartFile(SelectFrame* select, const std::string& path) {
 }
 }  // namespace
 
+namespace {
+
+// A toolkit assertion is a fault of the program that the user can do nothing
+// about, so a release build names it on standard error instead of stopping
+// the user with the toolkit's modal box.
+void reportAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message) {
+  std::fprintf(stderr, "pelvox: toolkit assertion \"%s\" failed in %s at %s:%d: %s\n",
+               condition.utf8_string().c_str(), function.utf8_string().c_str(), file.utf8_string().c_str(),
+               line, message.utf8_string().c_str());
+}
+
+}  // namespace
+
 PelvoxApp::PelvoxApp() {
-  wxSetAssertHandler(nullptr);
+#ifdef NDEBUG
+  wxSetAssertHandler(reportAssertion);
+#endif
   wxLog::SetLogLevel(wxLOG_Info);
 }
 

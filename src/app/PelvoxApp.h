@@ -11,8 +11,8 @@ class SelectFrame;
 // with the data file named on the command line, if any.
 class PelvoxApp : public wxApp {
  public:
-  // Assertions off and log level information, as in the toolkit's release
-  // builds, whatever the build type.
+  // Log level information. Toolkit assertions go to standard error in
+  // release builds (NDEBUG) and to the toolkit's own box in debug builds.
   PelvoxApp();
 
   bool OnInit() override;

@@ -52,11 +52,47 @@ std::vector<ModelTerm> Create::RandomTerms() {
   return terms;
 }
 
+std::size_t Create::FixedVariableCount() { return fixedVariables().size(); }
+
+namespace {
+
+// Terms of levels 0 .. level for n fixed variables, or more than `cap`.
+std::size_t termsUpTo(std::size_t n, int level, std::size_t cap) {
+  std::size_t total = 0;
+  std::size_t combinations = 1;  // C(n, k) for k = 0, 1, ...
+  for (std::size_t k = 1; k <= static_cast<std::size_t>(level) + 1 && k <= n; ++k) {
+    combinations = combinations * (n - k + 1) / k;  // exact: C(n, k - 1) * (n - k + 1) is divisible by k
+    total += combinations;
+    if (combinations > cap || total > cap) return cap + 1;
+  }
+  return total;
+}
+
+// Identified items of a window whose term menus hold `terms` terms each: per
+// model a fixed-effects menu, and per random factor two structure items and a
+// slopes menu.
+std::size_t windowItems(std::size_t terms, std::size_t randomCount) {
+  return 2 * ((1 + randomCount) * terms + 2 * randomCount);
+}
+
+}  // namespace
+
+int Create::OfferedTopLevel(std::size_t fixedCount, std::size_t randomCount) {
+  if (fixedCount == 0) return -1;
+  const auto fits = [&](int level) {
+    const std::size_t terms = termsUpTo(fixedCount, level, WindowItemLimit);
+    return terms <= MenuTermLimit && windowItems(terms, randomCount) <= WindowItemLimit;
+  };
+  int level = static_cast<int>(fixedCount) - 1;
+  while (level > 0 && !fits(level)) --level;
+  return level;
+}
+
 TermTable Create::BuildTermTable() {
   TermTable table;
-  const auto n = static_cast<unsigned>(fixedVariables().size());
-  for (unsigned level = 0; level < n; ++level)
-    table.emplace(TermType(static_cast<int>(level)), FixedTerms(level));
+  const int top = OfferedTopLevel(FixedVariableCount(), LMMdata::getRandomString().size());
+  for (int level = 0; level <= top; ++level)
+    table.emplace(TermType(level), FixedTerms(static_cast<unsigned>(level)));
   table.emplace(TermType(-1), RandomTerms());
   return table;
 }

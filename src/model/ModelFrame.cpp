@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 
 #include "app/MiniReview.h"
@@ -13,7 +14,16 @@
 #include "data/Txt.h"
 #include "model/MenuText.h"
 
-std::int32_t ModelFrame::m_NextID = 150;
+namespace {
+
+// Run-time menu identifiers run from kFirstMenuId to kLastMenuId, the
+// highest the toolkit accepts for a menu item.
+constexpr int kFirstMenuId = 151;
+constexpr int kLastMenuId = SHRT_MAX - 1;
+
+}  // namespace
+
+std::int32_t ModelFrame::m_NextID = kFirstMenuId - 1;
 wxMenu* ModelFrame::m_fileMenu = nullptr;
 std::vector<ModelFrame::randomStyle> ModelFrame::m_RandomStyles(2);
 ModelFrame* ModelFrame::randomStyle::m_Parent = nullptr;
@@ -36,7 +46,27 @@ const wxPoint kModelARandomAt(250, 15);
 const wxPoint kModelBFixedAt(50, 140);
 const wxPoint kModelBRandomAt(250, 140);
 
+constexpr int kPopupRetries = 10;
+constexpr int kPopupRetryMs = 50;
+
+// The line closing a term menu whose highest interactions are left out.
+wxString omittedInteractionsNote(int topLevel) {
+  if (topLevel == 0) return "Interactions not offered: too many combinations of fixed variables";
+  return wxString::Format("Interactions of more than %d variables not offered: too many combinations",
+                          topLevel + 1);
+}
+
 }  // namespace
+
+ModelFrame::~ModelFrame() {
+  if (GetMenuBar() && GetMenuBar()->GetMenu(0) == m_fileMenu) m_fileMenu = nullptr;
+  if (randomStyle::m_Parent != this) return;
+  // The factor entries point into this window's menus, which go with it.
+  randomStyle::m_Parent = nullptr;
+  for (randomStyle& style : m_RandomStyles) style.m_Factors.clear();
+}
+
+namespace {}  // namespace
 
 wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
     EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout)
@@ -53,7 +83,9 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
     : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330), wxDEFAULT_FRAME_STYLE,
               "frame"),
       m_TermInfo(2) {
+  m_RetryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { popUpMenu(m_RetryModel); });
   SetIcon(PelvoxIcon::get());
+  m_NextID = kFirstMenuId - 1;  // identifiers are told apart within one window only
   m_Terms = Create::BuildTermTable();
   buildMenuBar();
   for (const bool isModelB : {false, true}) {
@@ -110,6 +142,7 @@ void ModelFrame::buildControls() {
 }
 
 int ModelFrame::nextMenuId() {
+  if (m_NextID >= kLastMenuId) return wxID_NONE;
   ++m_NextID;
   if (m_NextID >= wxID_LOWEST && m_NextID <= wxID_HIGHEST) m_NextID = wxID_HIGHEST + 1;
   return m_NextID;
@@ -125,6 +158,7 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
     const auto level = static_cast<unsigned>(kind.getInteractionLevel());
     for (const ModelTerm& term : terms) {
       const int id = nextMenuId();
+      if (id == wxID_NONE) break;
       const std::string name = term.getString();
       submenu->AppendCheckItem(id, MenuText::label(name), "");
       if (isSlopes)
@@ -137,6 +171,21 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
     }
     menu->Append(wxID_ANY, kindName, submenu, "");
   }
+  if (!allTermsOffered()) {
+    menu->AppendSeparator();
+    const int noteId = menu->Append(wxID_ANY, omittedInteractionsNote(offeredTopLevel()), "")->GetId();
+    menu->Enable(noteId, false);
+  }
+}
+
+int ModelFrame::offeredTopLevel() const {
+  int top = -1;
+  for (const auto& entry : m_Terms) top = std::max(top, entry.first.getInteractionLevel());
+  return top;
+}
+
+bool ModelFrame::allTermsOffered() const {
+  return offeredTopLevel() + 1 == static_cast<int>(Create::FixedVariableCount());
 }
 
 int ModelFrame::CompareModelToInt(CompareModel model) {
@@ -174,25 +223,39 @@ void ModelFrame::OnMenuFixed(wxCommandEvent& event) {
   const CompareModel model = m_IdToModel[id];
   UpdateTermInfo(model, id);
   updateModelStaticText();
-  if (m_FixedMenus.size() >= 2 && m_RandomMenus.size() >= 2) popUpMenu(model);
+  if (m_FixedMenus.size() >= 2 && m_RandomMenus.size() >= 2) m_ReopenModel = model;
 }
 
 void ModelFrame::popUpMenu(int model) {
+  if (model == 0 || IsBeingDeleted()) return;
+  m_ReopenModel = 0;
+  const bool shown = showPopup(model);
+  // A popup opened from inside a menu's own command, or straight after that
+  // menu closed, does not show under a window manager: a fixed-effects
+  // choice only asks for its menu again, and the menu opens once the events
+  // of the closed one have been handled. A popup the display refused (its
+  // grab failed) is tried again a little later, a few times.
+  if (m_ReopenModel != 0) {
+    m_PopupRetries = kPopupRetries;
+    CallAfter(&ModelFrame::popUpMenu, m_ReopenModel);
+  } else if (!shown && m_PopupRetries-- > 0) {
+    m_RetryModel = model;
+    m_RetryTimer.StartOnce(kPopupRetryMs);
+  }
+}
+
+bool ModelFrame::showPopup(int model) {
   switch (model) {
     case ModelAFixed:
-      PopupMenu(m_FixedMenus[0], kModelAFixedAt);
-      break;
+      return PopupMenu(m_FixedMenus[0], kModelAFixedAt);
     case ModelARandom:
-      PopupMenu(m_RandomMenus[0], kModelARandomAt);
-      break;
+      return PopupMenu(m_RandomMenus[0], kModelARandomAt);
     case ModelBFixed:
-      PopupMenu(m_FixedMenus[1], kModelBFixedAt);
-      break;
+      return PopupMenu(m_FixedMenus[1], kModelBFixedAt);
     case ModelBRandom:
-      PopupMenu(m_RandomMenus[1], kModelBRandomAt);
-      break;
+      return PopupMenu(m_RandomMenus[1], kModelBRandomAt);
     default:
-      break;
+      return true;
   }
 }
 

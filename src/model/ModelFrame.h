@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <map>
@@ -84,6 +85,7 @@ class ModelFrame : public wxFrame {
   class ErrorRFrame;  // results/ErrorRFrame.h
 
   ModelFrame();
+  ~ModelFrame() override;
 
   void addFixed(wxMenu* menu, CompareModel model, std::string factor);
   static int CompareModelToInt(CompareModel model);
@@ -103,8 +105,14 @@ class ModelFrame : public wxFrame {
   void OnGoButton(wxCommandEvent& event);
 
   // The next identifier for a run-time menu item: m_NextID + 1, skipping the
-  // toolkit's reserved range; stores and returns it.
+  // toolkit's reserved range; stores and returns it. wxID_NONE once the
+  // identifiers the toolkit accepts are used up.
   static int nextMenuId();
+  // The highest interaction level the term menus offer (-1: none).
+  int offeredTopLevel() const;
+  // Whether the term menus offer every level of the fixed variables; when
+  // not, each term menu ends with a line that says so.
+  bool allTermsOffered() const;
 
   static std::int32_t m_NextID;
   static wxMenu* m_fileMenu;  // not owned
@@ -126,8 +134,14 @@ class ModelFrame : public wxFrame {
  private:
   void buildMenuBar();
   void buildControls();
-  // Pops up the menu of a CompareModel value at its button's position.
+  // Pops up the menu of a CompareModel value at its button's position, and
+  // again after every choice that asks for it (m_ReopenModel).
   void popUpMenu(int model);
+  bool showPopup(int model);
+  int m_ReopenModel = 0;  // the CompareModel whose menu opens again, or 0
+  int m_RetryModel = 0;   // the CompareModel whose popup is tried again
+  int m_PopupRetries = 0;
+  wxTimer m_RetryTimer;
   std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;
   wxDECLARE_EVENT_TABLE();
 };

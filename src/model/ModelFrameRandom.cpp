@@ -10,19 +10,23 @@ ModelFrame::randomStyle::randomStyle() : m_Any(false), m_IsModelB(false) {}
 void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
   m_IsModelB = isModelB;
   m_Parent = window;
+  // A window built after another starts afresh: no factor of the old one.
+  m_Factors.clear();
+  m_Any = false;
   window->m_PopupOwners.push_back(std::make_unique<wxMenu>("Random-effects"));
   wxMenu* randomMenu = window->m_PopupOwners.back().get();
   window->m_RandomMenus.push_back(randomMenu);
 
   for (const std::string& name : LMMdata::getRandomString()) {
+    const int interceptId = nextMenuId();
+    const int correlatedId = nextMenuId();
+    if (correlatedId == wxID_NONE) break;
     auto* factorMenu = new wxMenu(MenuText::label(name));
 
-    const int interceptId = nextMenuId();
     factorMenu->AppendCheckItem(interceptId, "Intercept only", "");
     factorMenu->Check(interceptId, false);
     window->Bind(wxEVT_MENU, &randomStyle::update, interceptId);
 
-    const int correlatedId = nextMenuId();
     factorMenu->AppendCheckItem(correlatedId, "Correlated slopes?", "");
     factorMenu->Check(correlatedId, true);
     window->Bind(wxEVT_MENU, &randomStyle::update, correlatedId);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "model/ModelGuiTest.h"
+#include "model/PopupOnScreen.h"
 
 using namespace ModelGuiTest;
 
@@ -70,6 +71,7 @@ TEST(ModelFrameScreenshot, MenusOpenNothingClippedOrOverlapping) {
 TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) {
   classify(twoFixedTwoRandom());
   ModelFrame* frame = newWindow();
+  waitUntilPlaced(frame);
   const ModelFrame::TermInfoForMenu& itemB = fixedItem(frame, 0, "B");
   int fixedMenuOpened = 0;
   frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
@@ -81,7 +83,8 @@ TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) 
   wxTimer poll;
   int ticks = 0;
   poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!itemB.m_Checked && ++ticks < 100) return;
+    const bool reopened = itemB.m_Checked && PopupOnScreen::isShown(frame->m_FixedMenus[0]);
+    if (!reopened && ++ticks < 100) return;
     poll.Stop();
     wxUIActionSimulator().Char(WXK_ESCAPE);
   });
@@ -93,9 +96,141 @@ TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) 
   });
   GuiTest::clickButton(frame, 135);
   GuiTest::flush();
+  poll.Stop();  // it reads the window's menu
   EXPECT_EQ(fixedMenuOpened, 2);
   EXPECT_TRUE(fixedItem(frame, 0, "B").m_Checked);
   EXPECT_FALSE(fixedItem(frame, 0, "A").m_Checked);
   EXPECT_EQ(textA(frame), "Model A is : B");
   GuiTest::destroyAllWindows();
 }
+
+namespace {
+
+using PopupOnScreen::UserScript;
+using Step = UserScript::Step;
+
+const wxMenuItem* itemLabelled(const wxMenu* menu, const std::string& label) {
+  for (const wxMenuItem* item : menu->GetMenuItems())
+    if (item->GetItemLabelText().utf8_string() == label) return item;
+  ADD_FAILURE() << "no menu row " << label;
+  return nullptr;
+}
+
+Step act(std::function<void()> input) {
+  return [input] {
+    input();
+    return true;
+  };
+}
+
+Step waitUntil(std::function<bool()> condition) { return condition; }
+
+void clickAt(const wxPoint& screenPoint) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(screenPoint);
+  sim.MouseClick();
+}
+
+// One way a person ticks a fixed term: how the menu is opened, how a row of
+// a kind's submenu is chosen, and how the menu is dismissed without a choice.
+struct Way {
+  std::string name;
+  std::function<void(ModelFrame*)> openMenu;
+  std::function<std::vector<Step>(const wxMenuItem* kind, const wxMenuItem* term)> choose;
+  std::function<void(ModelFrame*)> dismiss;
+};
+
+std::vector<Way> ways() {
+  return {
+      {"mouse",
+       [](ModelFrame* frame) {
+         clickAt(frame->FindWindow(135)->GetScreenRect().GetPosition() + wxSize(70, 15));
+       },
+       [](const wxMenuItem* kind, const wxMenuItem* term) {
+         return std::vector<Step>{
+             act([kind] { wxUIActionSimulator().MouseMove(PopupOnScreen::rowCentre(kind)); }),
+             waitUntil([kind] { return PopupOnScreen::isShown(kind->GetSubMenu()); }),
+             act([term] { clickAt(PopupOnScreen::rowCentre(term)); }),
+         };
+       },
+       [](ModelFrame* frame) { clickAt(frame->ClientToScreen(wxPoint(650, 280))); }},
+      {"keyboard",
+       [](ModelFrame* frame) {
+         frame->FindWindow(135)->SetFocus();
+         wxUIActionSimulator().Char(WXK_SPACE);
+       },
+       [](const wxMenuItem* kind, const wxMenuItem* term) {
+         // Fixed Main Effects > B; each menu's first row is its title.
+         std::vector<Step> steps;
+         for (int key : {WXK_DOWN, WXK_DOWN, WXK_RIGHT})
+           steps.push_back(act([key] { wxUIActionSimulator().Char(key); }));
+         steps.push_back(waitUntil([kind] { return PopupOnScreen::isShown(kind->GetSubMenu()); }));
+         for (int key : {WXK_DOWN, WXK_DOWN, WXK_RETURN})
+           steps.push_back(act([key] { wxUIActionSimulator().Char(key); }));
+         (void)term;
+         return steps;
+       },
+       [](ModelFrame*) { wxUIActionSimulator().Char(WXK_ESCAPE); }},
+  };
+}
+
+}  // namespace
+
+class ModelFrameReopen : public testing::TestWithParam<Way> {
+ protected:
+  void TearDown() override { GuiTest::destroyAllWindows(); }
+};
+
+// With a window manager, a fixed term chosen in the real popup brings the
+// same menu back on screen at its place; dismissed without a choice, it
+// stays away.
+TEST_P(ModelFrameReopen, MenuComesBackOnScreenUntilDismissed) {
+  const Way& way = GetParam();
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  waitUntilPlaced(frame);
+  const wxMenu* fixed = frame->m_FixedMenus[0];
+  const wxMenuItem* kind = itemLabelled(fixed, "Fixed Main Effects");
+  ASSERT_NE(kind, nullptr);
+  const wxMenuItem* term = itemLabelled(kind->GetSubMenu(), "B");
+  ASSERT_NE(term, nullptr);
+  const ModelFrame::TermInfoForMenu& itemB = fixedItem(frame, 0, "B");
+
+  int opened = 0;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (event.GetMenu() == fixed) ++opened;
+    event.Skip();
+  });
+  std::vector<wxPoint> shownAt;
+  auto atItsPlace = [&] {
+    const auto at = PopupOnScreen::shownAt(fixed);
+    if (at) shownAt.push_back(*at);
+    return at.has_value();
+  };
+  bool screenshot = false;
+
+  std::vector<Step> steps = {waitUntil(atItsPlace)};
+  for (Step& step : way.choose(kind, term)) steps.push_back(std::move(step));
+  steps.push_back(waitUntil([&] { return itemB.m_Checked && atItsPlace(); }));
+  steps.push_back(act([&] {
+    screenshot =
+        GuiTest::screenshot(GuiTest::screenshotDir() + "/model_fixed_menu_reopened_by_" + way.name + ".png");
+  }));
+  steps.push_back(act([&] { way.dismiss(frame); }));
+  steps.push_back(waitUntil([&] { return !PopupOnScreen::isShown(fixed); }));
+  UserScript(std::move(steps)).run([&] { way.openMenu(frame); });
+  GuiTest::flush();
+
+  EXPECT_TRUE(screenshot);
+  ASSERT_EQ(shownAt.size(), 2u);
+  EXPECT_EQ(shownAt[0], frame->ClientToScreen(wxPoint(50, 15)));
+  EXPECT_EQ(shownAt[1], shownAt[0]);
+  EXPECT_EQ(opened, 2);
+  EXPECT_FALSE(PopupOnScreen::isShown(fixed));
+  EXPECT_TRUE(itemB.m_Checked);
+  EXPECT_TRUE(fixed->IsChecked(itemB.m_ID));
+  EXPECT_EQ(textA(frame), "Model A is : B");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMouseAndByKeyboard, ModelFrameReopen, testing::ValuesIn(ways()),
+                         [](const testing::TestParamInfo<Way>& info) { return info.param.name; });

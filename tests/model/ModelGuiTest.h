@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <string>
 #include <vector>
@@ -57,6 +58,19 @@ inline ModelFrame* newWindow() {
   frame->Show();
   GuiTest::flush();
   return frame;
+}
+
+// Waits until the window manager has put the window on screen and left it
+// where it is, so that input reaches it where a person sees it.
+inline void waitUntilPlaced(wxTopLevelWindow* window) {
+  wxPoint last(-1, -1);
+  for (int settled = 0, round = 0; settled < 3 && round < 100; ++round) {
+    GuiTest::flush();
+    wxMilliSleep(50);
+    const wxPoint now = window->GetScreenPosition();
+    settled = window->IsShownOnScreen() && now == last ? settled + 1 : 0;
+    last = now;
+  }
 }
 
 // The popup that a handler opens next is closed as a user would, by Escape.

@@ -207,3 +207,34 @@ TEST(TermInfoFields, StoresLevelRandomFlagFactorAndName) {
   EXPECT_EQ(info.m_Factor, "Participant");
   EXPECT_EQ(info.m_Name, "A:B");
 }
+
+TEST(OfferedTopLevel, EveryLevelWhileTheMenusStaySmallElseTheHighestThatFits) {
+  struct Case {
+    std::size_t fixed;
+    std::size_t random;
+    int top;
+  };
+  const std::vector<Case> cases = {
+      {0, 2, -1}, {1, 2, 0},  {4, 2, 3},  {10, 1, 9},   {10, 2, 9},     {10, 6, 9},
+      {10, 7, 8}, {11, 2, 4}, {12, 2, 3}, {15, 2, 2},   {18, 1, 2},     {20, 2, 1},
+      {38, 1, 1}, {40, 2, 1}, {64, 1, 0}, {3000, 1, 0}, {100000, 3, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Create::OfferedTopLevel(c.fixed, c.random), c.top)
+        << c.fixed << " fixed, " << c.random << " random";
+}
+
+TEST(OfferedTopLevel, KeepsEveryTermMenuAndTheWholeWindowWithinTheirLimits) {
+  for (std::size_t n : {11u, 12u, 15u, 20u, 40u, 63u})
+    for (std::size_t r : {1u, 2u, 5u, 20u}) {
+      const int top = Create::OfferedTopLevel(n, r);
+      std::size_t terms = 0;
+      for (int level = 0; level <= top; ++level) terms += binomial(n, level + 1);
+      EXPECT_LE(terms, Create::MenuTermLimit) << n << " fixed, " << r << " random";
+      EXPECT_LE(2 * ((1 + r) * terms + 2 * r), Create::WindowItemLimit) << n << " fixed, " << r << " random";
+      if (top + 1 < static_cast<int>(n)) {  // one level more would not fit
+        const std::size_t more = terms + binomial(n, top + 2);
+        EXPECT_TRUE(more > Create::MenuTermLimit || 2 * ((1 + r) * more + 2 * r) > Create::WindowItemLimit);
+      }
+    }
+}

@@ -1,9 +1,12 @@
 // Runs the GUI tests inside a real application object, without its main loop:
 // tests create windows, send them events and answer modal boxes with
-// wx/testing.h.
+// wx/testing.h. A toolkit assertion fails the test that raised it, or the
+// whole run when no test is running.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -13,7 +16,21 @@ class GuiTestApp : public wxApp {
     SetExitOnFrameDelete(false);
     return true;
   }
+  int m_AssertionsOutsideTests = 0;
 };
+
+void failOnAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message) {
+  const std::string where = file.utf8_string() + ":" + std::to_string(line) + " in " + function.utf8_string();
+  if (testing::UnitTest::GetInstance()->current_test_info()) {
+    ADD_FAILURE() << "toolkit assertion " << condition.utf8_string() << " " << message.utf8_string() << " at "
+                  << where;
+    return;
+  }
+  std::fprintf(stderr, "toolkit assertion outside a test: %s %s at %s\n", condition.utf8_string().c_str(),
+               message.utf8_string().c_str(), where.c_str());
+  if (auto* app = dynamic_cast<GuiTestApp*>(wxTheApp)) ++app->m_AssertionsOutsideTests;
+}
 
 }  // namespace
 
@@ -21,10 +38,13 @@ wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  wxSetAssertHandler(failOnAssertion);
   if (!wxEntryStart(argc, argv)) return 2;
   if (!wxTheApp->CallOnInit()) return 2;
-  const int result = RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+  auto& app = dynamic_cast<GuiTestApp&>(*wxTheApp);
   wxTheApp->OnExit();
+  if (app.m_AssertionsOutsideTests > 0) result = 1;
   wxEntryCleanup();
   return result;
 }
