@@ -21,7 +21,7 @@ void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
     const int interceptId = nextMenuId();
     const int correlatedId = nextMenuId();
     if (correlatedId == wxID_NONE) break;
-    auto* factorMenu = new wxMenu(MenuText::label(name));
+    auto* factorMenu = new wxMenu(MenuText::label(RName::columnName(name)));
 
     factorMenu->AppendCheckItem(interceptId, "Intercept only", "");
     factorMenu->Check(interceptId, false);
@@ -36,7 +36,7 @@ void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
     factorMenu->Append(wxID_ANY, "slopes", slopesMenu, "");
 
     m_Factors.push_back({name, interceptId, correlatedId, slopesMenu, factorMenu, CorrelatedSlope});
-    randomMenu->Append(wxID_ANY, MenuText::label(name), factorMenu, "");
+    randomMenu->Append(wxID_ANY, MenuText::label(RName::columnName(name)), factorMenu, "");
   }
 }
 

@@ -28,8 +28,9 @@ ModelTerm::ModelTerm(std::vector<unsigned> variables) : m_Variables(std::move(va
 
 int ModelTerm::getOrder() const { return static_cast<int>(m_Variables.size()) - 1; }
 
+// Shown as the windows show a column: by the name R gives it.
 std::string ModelTerm::getString() const {
-  return joinTitles(m_Variables, [](const std::string& title) { return title; });
+  return joinTitles(m_Variables, [](const std::string& title) { return RName::columnName(title); });
 }
 
 std::string ModelTerm::getFormulaString() const {

@@ -131,11 +131,12 @@ TEST(ModelTermName, ListsTitlesInColumnOrderWhateverTheStoredOrder) {
   EXPECT_EQ(ModelTerm(std::vector<unsigned>{0, 1}).getString(), "");
 }
 
-TEST(ModelTermName, KeepsTitlesWithSpacesAndPunctuationUnchanged) {
+// Names are shown as R names the columns: spaces and punctuation stay, the
+// quotes a file puts around a title go, as they do in the formulas.
+TEST(ModelTermName, ShowsTitlesByTheNamesRGivesThem) {
   classifyWithFixed({"reaction time (ms)", "A&B", "\"quoted\""});
-  EXPECT_EQ(names(Create::FixedTerms(0)),
-            (std::vector<std::string>{"reaction time (ms)", "A&B", "\"quoted\""}));
-  EXPECT_EQ(Create::FixedTerms(2)[0].getString(), "reaction time (ms):A&B:\"quoted\"");
+  EXPECT_EQ(names(Create::FixedTerms(0)), (std::vector<std::string>{"reaction time (ms)", "A&B", "quoted"}));
+  EXPECT_EQ(Create::FixedTerms(2)[0].getString(), "reaction time (ms):A&B:quoted");
 }
 
 TEST(ModelTermFormula, QuotesEveryTitleThatIsNotAPlainRName) {
