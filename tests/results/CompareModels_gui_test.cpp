@@ -196,7 +196,9 @@ TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsCompariso
   auto* second = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 2"));
   ASSERT_NE(nullptr, second);
   EXPECT_EQ(2u, resultsWindows().size());
-  EXPECT_EQ(first->GetPosition(), second->GetPosition());
+  // The second opens offset from the first, both beside the Model Creation window.
+  EXPECT_EQ(first->GetPosition() + wxPoint(30, 30), second->GetPosition());
+  EXPECT_FALSE(model->GetScreenRect().Intersects(first->GetScreenRect()));
 
   const std::string secondComparison = pressForText(second, 148, "Comparison");
   EXPECT_EQ(ResultsFrame::chiSquaredLine(anovaByR(m_DataPath, m_DataDir, "||")), secondComparison);
