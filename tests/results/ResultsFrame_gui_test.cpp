@@ -31,21 +31,11 @@
 
 using ResultsGuiTest::ExpectBox;
 using ResultsGuiTest::ExpectTextWindow;
+using ResultsGuiTest::handleEventsUntil;
 
 namespace {
 
 const long kInformation = wxOK | wxICON_INFORMATION;
-
-// Handles events until `done` holds, for a few seconds at most; whether it
-// holds is for the caller to check.
-bool handleEventsUntil(const std::function<bool()>& done) {
-  for (int round = 0; round < 500 && !done(); ++round) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    wxMilliSleep(10);
-  }
-  return done();
-}
 
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);

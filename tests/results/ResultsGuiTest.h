@@ -180,6 +180,17 @@ class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
   std::string m_Path;
 };
 
+// Handles events until `done` holds, for a few seconds at most; whether it
+// holds is for the caller to check.
+inline bool handleEventsUntil(const std::function<bool()>& done) {
+  for (int round = 0; round < 500 && !done(); ++round) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
 // Stands for "no box at all": any box shown fails its caption check.
 inline ExpectBox noBox() { return ExpectBox("(no box expected)", "", 0).Optional(); }
 
