@@ -97,7 +97,7 @@ std::string statusText(wxFrame* frame) {
 
 std::string guessQuestion(const std::string& folder) {
   return "Pelvox does not know where R is installed for this user.\n"
-         "Would you like Pelvox to proceed and guess that R has been installed at " +
+         "Would you like Pelvox to proceed and guess that R has been installed at\n" +
          folder +
          " ? [Click YES]\n\n"
          "Otherwise, would you like to stop and show Pelvox where you have installed R ? [Click NO]\n"
