@@ -173,6 +173,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_NE(summaryA, summaryB);
 
   GuiTest::screenshot(shots + "5-results-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Summary", shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
   ResultsGuiTest::screenshotOfBox(results, comparison, "Comparison", kInformation,
                                   shots + "6-comparison-box.png");

@@ -156,6 +156,18 @@ inline void screenshotOfBox(wxWindow* parent, const std::string& text, const std
   GuiTest::flush();
 }
 
+// A picture of a text window (a summary) as the program shows it.
+inline void screenshotOfTextWindow(wxWindow* parent, const std::string& text, const std::string& caption,
+                                   const std::string& path) {
+  TextWindow window(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption));
+  window.CallAfter([&window, path] {
+    GuiTest::screenshot(path);
+    window.EndModal(wxID_CLOSE);
+  });
+  window.ShowModal();
+  GuiTest::flush();
+}
+
 // The file dialog answered with `path`. The toolkit's GTK file chooser
 // selects a file given to it only once it has read the folder, so events are
 // handled until the dialog reports the path (a few seconds at most).
