@@ -25,12 +25,11 @@ int showBox(wxWindow* parent, const std::string& text, const std::string& captio
   return box.ShowModal();
 }
 
+// The folder starts a line of its own: the message box breaks long lines,
+// and a folder broken at a slash no longer reads as one.
 std::string guessQuestion(const std::string& guessedFolder) {
   std::ostringstream text;
-  text << "Pelvox does not know where R is installed for this user."
-       << Txt::endl
-       // The folder starts a line of its own: a message box breaks long
-       // lines, and a folder broken at a slash no longer reads as one.
+  text << "Pelvox does not know where R is installed for this user." << Txt::endl
        << "Would you like Pelvox to proceed and guess that R has been installed at" << Txt::endl
        << guessedFolder << " ? [Click YES]" << Txt::endl
        << Txt::endl
@@ -64,11 +63,8 @@ std::string runRShowingItRuns(wxFrame* frame) {
   wxWindowDisabler noInput;
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
-  std::string report;
-  {
-    Platform::WhileWaiting redraw([] { wxTheApp->Yield(true); });
-    report = LMMdata::RunR();
-  }
+  Platform::WhileWaiting redraw([] { wxTheApp->Yield(true); });
+  const std::string report = LMMdata::RunR();
   setStatusText(frame, before);
   return report;
 }
