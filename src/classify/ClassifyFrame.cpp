@@ -28,6 +28,9 @@ constexpr int FirstRowY = 120;
 constexpr int RowHeight = 50;
 constexpr int BoxTop = 97;
 constexpr int ControlIndent = 35;
+constexpr int TitleLeft = 50;
+constexpr int TitleGap = 12;     // between the widest title and the first role column
+constexpr int BoxLabelGap = 20;  // clear space after each role's label
 
 const char* const ClassificationErrorTitle = "Classification error";
 const char* const ColumnTitleErrorTitle = "Column title error";
@@ -41,6 +44,20 @@ wxString titleToText(const std::string& rawTitle) {
   wxString text = wxString::FromUTF8(title.data(), title.size());
   if (text.empty() && !title.empty()) text = wxString(title.data(), wxConvISO8859_1, title.size());
   return text;
+}
+
+// The first role column starts right of the widest title as the toolkit
+// draws it, whatever its letters: each title is measured in a label like the
+// ones that show them.
+int firstColumnLeft(wxWindow* frame, const std::vector<std::string>& titles) {
+  auto* probe = new wxStaticText(frame, wxID_ANY, wxEmptyString);
+  int widest = 0;
+  for (const std::string& title : titles) {
+    probe->SetLabelText(titleToText(title));
+    widest = std::max(widest, probe->GetBestSize().GetWidth());
+  }
+  probe->Destroy();
+  return TitleLeft + widest + TitleGap;
 }
 
 void showError(wxWindow* parent, const std::string& message) {
@@ -124,15 +141,15 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
 
   const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
   m_VariableCount = static_cast<unsigned>(titles.size());
-  const int x0 = 8 * static_cast<int>(LMMdata::getMaxLengthVariableName()) + 62;
+  const int x0 = firstColumnLeft(this, titles);
   const int boxHeight = RowHeight * static_cast<int>(m_VariableCount) + 10;
 
   std::vector<int> boxLeft;  // left edge of each role's box
   int xEnd = x0;
   int y = FirstRowY;
   for (unsigned v = 0; v < m_VariableCount; ++v) {
-    new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])), wxPoint(50, y),
-                     wxDefaultSize, wxALIGN_RIGHT);
+    new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
+                     wxPoint(TitleLeft, y), wxDefaultSize, wxALIGN_RIGHT);
     RoleSet roles{};
     for (unsigned j = 0; j < m_BoxNames.size(); ++j) {
       if (v == 0) {
@@ -163,7 +180,9 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
 
 int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
   auto* box = new wxStaticBox(this, wxID_ANY, "&" + m_BoxNames[j], wxPoint(x, BoxTop));
-  const int width = box->GetSize().GetWidth();
+  // The toolkit's natural width is the label's own, so without a gap the
+  // labels of neighbouring boxes run together.
+  const int width = box->GetSize().GetWidth() + BoxLabelGap;
   box->SetSize(width, height);
   if (m_IsBoxRadio[j]) m_RadioGroups.emplace_back(j);
   return width;

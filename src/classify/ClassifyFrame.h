@@ -80,8 +80,8 @@ class ClassifyFrame : public wxFrame {
     unsigned role = 0;
   };
 
-  // Adds role j's box at (x, top of boxes) with its natural width and the
-  // given height; returns that width.
+  // Adds role j's box at (x, top of boxes), as wide as its label and a gap,
+  // with the given height; returns that width.
   int addRoleBox(unsigned j, int x, int height);
   MyRadioGroup& radioGroup(unsigned j);
   // Adds a radio button of role j for the row at `place` to its group.

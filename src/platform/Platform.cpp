@@ -1,6 +1,9 @@
 #include "platform/Platform.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <utility>
 
 #include "data/Txt.h"
 
@@ -16,6 +19,20 @@
 
 extern char** environ;
 #endif
+
+namespace {
+// Set only for the lifetime of a Platform::WhileWaiting on the stack.
+const Platform::WhileWaiting* innermostWhileWaiting = nullptr;
+}  // namespace
+
+Platform::WhileWaiting::WhileWaiting(std::function<void()> call)
+    : m_Call(std::move(call)), m_Outer(innermostWhileWaiting) {
+  innermostWhileWaiting = this;
+}
+
+Platform::WhileWaiting::~WhileWaiting() { innermostWhileWaiting = m_Outer; }
+
+const Platform::WhileWaiting* Platform::WhileWaiting::innermost() { return innermostWhileWaiting; }
 
 std::string Platform::windowsRCommand(const std::string& scriptPath, const std::string& transcriptPath) {
   return "cmd /S /C " + Txt::sdQuote + "R --vanilla <" + Txt::sdQuote + scriptPath + Txt::sdQuote + "> " +
@@ -93,13 +110,22 @@ pid_t spawnWithRedirection(const std::string& program, int inFd, int outFd) {
   return failed ? -1 : child;
 }
 
+// Blocks until the child ends; while a WhileWaiting lives, polls instead and
+// calls it between short pauses.
+pid_t waitFor(pid_t child, int& status) {
+  for (;;) {
+    const Platform::WhileWaiting* whileWaiting = Platform::WhileWaiting::innermost();
+    const pid_t waited = ::waitpid(child, &status, whileWaiting ? WNOHANG : 0);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited != 0) return waited;
+    (*whileWaiting)();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 bool endedWithSuccess(pid_t child) {
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return waitFor(child, status) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void makeFolder(const std::string& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // What the R side needs from the operating system: the search path, starting
@@ -21,6 +22,26 @@ class Platform {
   // status 0; 1 when R could not be started, was killed or failed.
   static int runR(const std::string& rFolder, const std::string& scriptPath,
                   const std::string& transcriptPath);
+
+  // While an object of this class lives, runR calls its function over and
+  // over while it waits for R (about fifty times a second), so that the
+  // caller can keep its windows drawn. The innermost living object counts.
+  // On Windows the command interpreter is waited for without calls.
+  class WhileWaiting {
+   public:
+    explicit WhileWaiting(std::function<void()> call);
+    ~WhileWaiting();
+    WhileWaiting(const WhileWaiting&) = delete;
+    WhileWaiting& operator=(const WhileWaiting&) = delete;
+
+    // The innermost living object, or null.
+    static const WhileWaiting* innermost();
+    void operator()() const { m_Call(); }
+
+   private:
+    std::function<void()> m_Call;
+    const WhileWaiting* m_Outer;
+  };
 
   // The per-user folder that holds the R location file, or empty when the
   // user's profile folder is unknown.

@@ -1,4 +1,6 @@
+#include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <sstream>
 
@@ -6,6 +8,7 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
+#include "platform/Platform.h"
 #include "results/ErrorRFrame.h"
 #include "results/ResultsFrame.h"
 
@@ -22,11 +25,13 @@ int showBox(wxWindow* parent, const std::string& text, const std::string& captio
   return box.ShowModal();
 }
 
+// The folder starts a line of its own: the message box breaks long lines,
+// and a folder broken at a slash no longer reads as one.
 std::string guessQuestion(const std::string& guessedFolder) {
   std::ostringstream text;
   text << "Pelvox does not know where R is installed for this user." << Txt::endl
-       << "Would you like Pelvox to proceed and guess that R has been installed at " << guessedFolder
-       << " ? [Click YES]" << Txt::endl
+       << "Would you like Pelvox to proceed and guess that R has been installed at" << Txt::endl
+       << guessedFolder << " ? [Click YES]" << Txt::endl
        << Txt::endl
        << "Otherwise, would you like to stop and show Pelvox where you have installed R ? [Click NO]"
        << Txt::endl
@@ -67,6 +72,25 @@ std::string writeErrorText() {
   return text.str();
 }
 
+void setStatusText(wxFrame* frame, const wxString& text) {
+  if (frame->GetStatusBar()) frame->SetStatusText(text);
+}
+
+// R may run for many seconds. Meanwhile the pointer and the status bar say
+// why nothing responds, the windows keep being drawn, and no input reaches
+// them, so that the press still ends before the next input is handled.
+std::string runRShowingItRuns(wxFrame* frame) {
+  const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
+  wxBusyCursor busy;
+  wxWindowDisabler noInput;
+  setStatusText(frame,
+                "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
+  Platform::WhileWaiting redraw([] { wxTheApp->Yield(true); });
+  const std::string report = LMMdata::RunR();
+  setStatusText(frame, before);
+  return report;
+}
+
 }  // namespace
 
 void ModelFrame::OnGoButton(wxCommandEvent&) {
@@ -99,7 +123,7 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
     LMMdata::setRDirectory(m_GuessedRDirectory);
   }
 
-  const std::string report = LMMdata::RunR();
+  const std::string report = runRShowingItRuns(this);
   switch (LMMdata::GetLastErrorR()) {
     case 0:
       showBox(this, report, "Results", wxOK | wxICON_INFORMATION);

@@ -1,17 +1,23 @@
 #include "results/ResultsFrame.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/mimetype.h>
 #include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "data/LMMdata.h"
 #include "data/Txt.h"
+#include "results/TextWindow.h"
 
 namespace {
 
@@ -23,8 +29,59 @@ enum ButtonId {
   Comparison = 148
 };
 
+const wxPoint FixedPlace(100, 100);
+constexpr int CascadeStep = 30;
+constexpr int BesideGap = 10;
+
 void addButton(wxFrame* frame, int id, const char* label, int x, int y) {
   new wxButton(frame, id, label, wxPoint(x, y), wxSize(140, 30));
+}
+
+wxRect screenOf(const wxWindow* window) {
+  const int display = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+// Where the first Results window goes: right of the Model Creation window,
+// else below it, so that its formulas stay in view; the fixed place when
+// neither fits on the screen.
+wxPoint cascadeOrigin(const wxWindow* parent, const wxSize& size, const wxRect& screen) {
+  if (!parent) return FixedPlace;
+  const wxRect beside = parent->GetRect();
+  const wxPoint candidates[] = {{beside.GetRight() + 1 + BesideGap, beside.GetTop()},
+                                {beside.GetLeft(), beside.GetBottom() + 1 + BesideGap}};
+  for (const wxPoint& at : candidates)
+    if (screen.Contains(wxRect(at, size))) return at;
+  return FixedPlace;
+}
+
+// How many steps down and right from `origin` stay on the screen (at least one).
+int slotsOnScreen(const wxPoint& origin, const wxSize& size, const wxRect& screen) {
+  const int right = (screen.GetRight() + 1 - origin.x - size.x) / CascadeStep;
+  const int down = (screen.GetBottom() + 1 - origin.y - size.y) / CascadeStep;
+  return std::max(1, 1 + std::min(right, down));
+}
+
+std::set<int> slotsTaken(const wxWindow* except) {
+  std::set<int> taken;
+  for (wxWindow* window : wxTopLevelWindows) {
+    const auto* results = dynamic_cast<const ResultsFrame*>(window);
+    if (results && results != except && !results->IsBeingDeleted()) taken.insert(results->getCascadeSlot());
+  }
+  return taken;
+}
+
+// The command of the program registered for PDF files, or empty.
+wxString registeredViewerCommand(const wxString& file) {
+  std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension("pdf"));
+  return type ? type->GetOpenCommand(file) : wxString();
+}
+
+// The desktop's own opener, which knows the desktop's choice of PDF program.
+long startDesktopOpener(const wxString& file, wxProcess* watcher) {
+  const wxString opener = "xdg-open";
+  const wchar_t* const argv[] = {opener.wc_str(), file.wc_str(), nullptr};
+  return wxExecute(argv, wxEXEC_ASYNC, watcher);
 }
 
 }  // namespace
@@ -50,8 +107,20 @@ ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent) {
   auto* frame = new ResultsFrame(iComparison, parent);
   frame->CreateStatusBar(1);
   frame->SetStatusText("View Results");
+  frame->placeInCascade(parent);
   frame->Show(true);
   return frame;
+}
+
+void ResultsFrame::placeInCascade(const wxWindow* parent) {
+  const std::set<int> taken = slotsTaken(this);
+  m_CascadeSlot = 0;
+  while (taken.count(m_CascadeSlot) != 0) ++m_CascadeSlot;
+
+  const wxRect screen = screenOf(parent);
+  const wxPoint origin = cascadeOrigin(parent, GetSize(), screen);
+  const int step = CascadeStep * (m_CascadeSlot % slotsOnScreen(origin, GetSize(), screen));
+  Move(origin + wxPoint(step, step));
 }
 
 std::string ResultsFrame::summaryText(const std::string& path) {
@@ -87,7 +156,9 @@ std::string ResultsFrame::comparisonText(const std::string& path) {
 
 void ResultsFrame::OnSummary(wxCommandEvent& event) {
   const int model = event.GetId() == SummaryA ? 1 : 2;
-  showInformation(summaryText(LMMdata::printPath(LMMdata::Summary, model, m_IComparison)), "Summary");
+  TextWindow summary(
+      this, narrowToWx(summaryText(LMMdata::printPath(LMMdata::Summary, model, m_IComparison))), "Summary");
+  summary.ShowModal();
 }
 
 void ResultsFrame::OnComparison(wxCommandEvent&) {
@@ -102,18 +173,33 @@ void ResultsFrame::OnNormality(wxCommandEvent&) {
   showPlot(LMMdata::printPath(LMMdata::Normality, 1, m_IComparison));
 }
 
-// The viewer registered for PDF files; else the desktop's default opener; and
-// when neither can be started, the user is told where the file is.
+std::string ResultsFrame::noViewerText(const std::string& path) {
+  return "No program to show PDF files was found. The plot is saved as" + Txt::endl + path + Txt::endl;
+}
+
+// The viewer registered for PDF files, else the desktop's opener. The viewer
+// is not waited for; when it cannot be started, or ends with a failure (an
+// opener that finds no PDF program does), the user is told where the file is.
 void ResultsFrame::showPlot(const std::string& path) {
   const wxString file = narrowToWx(path);
   wxLogNull quiet;  // failures are reported below, not through the log window
-  std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension("pdf"));
-  const wxString command = type ? type->GetOpenCommand(file) : wxString();
-  if (!command.empty() && wxExecute(command, wxEXEC_ASYNC) != 0) return;
-  if (wxLaunchDefaultApplication(file)) return;
-  showInformation(
-      "No program to show PDF files was found. The plot is saved as" + Txt::endl + path + Txt::endl, "Plot");
+  auto watcher = std::make_unique<wxProcess>();
+  watcher->Bind(wxEVT_END_PROCESS, [window = wxWeakRef<ResultsFrame>(this), path](wxProcessEvent& ended) {
+    ended.Skip();  // left unhandled, the toolkit deletes the process object
+    if (ended.GetExitCode() != 0 && window)
+      window->CallAfter([frame = window.get(), path] { frame->tellPlotNotShown(path); });
+  });
+  const wxString command = registeredViewerCommand(file);
+  const long started = command.empty() ? startDesktopOpener(file, watcher.get())
+                                       : wxExecute(command, wxEXEC_ASYNC, watcher.get());
+  if (started == 0) {
+    tellPlotNotShown(path);
+    return;
+  }
+  watcher.release();  // now the toolkit's, deleted when the viewer ends
 }
+
+void ResultsFrame::tellPlotNotShown(const std::string& path) { showInformation(noViewerText(path), "Plot"); }
 
 void ResultsFrame::showInformation(const std::string& text, const std::string& caption) {
   wxMessageDialog box(this, narrowToWx(text), narrowToWx(caption), wxOK | wxICON_INFORMATION);

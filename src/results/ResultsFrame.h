@@ -14,7 +14,8 @@ class ResultsFrame : public wxFrame {
   ~ResultsFrame() override = default;
 
   // Builds, gives a status bar and shows the Results window of comparison
-  // `iComparison` as a child of `parent`.
+  // `iComparison` as a child of `parent`: beside the parent where the screen
+  // allows, and offset from the Results windows already open.
   static ResultsFrame* open(unsigned int iComparison, wxFrame* parent);
 
   void OnSummary(wxCommandEvent& event);
@@ -23,6 +24,11 @@ class ResultsFrame : public wxFrame {
   void OnComparison(wxCommandEvent& event);
 
   unsigned getComparison() const { return m_IComparison; }
+  // Place in the cascade of open Results windows, 0 for the first.
+  int getCascadeSlot() const { return m_CascadeSlot; }
+
+  // The box text when a plot cannot be shown.
+  static std::string noViewerText(const std::string& path);
 
   // The message texts of the Summary and Comparison boxes for these files.
   static std::string summaryText(const std::string& path);
@@ -33,8 +39,12 @@ class ResultsFrame : public wxFrame {
  private:
   void showPlot(const std::string& path);
   void showInformation(const std::string& text, const std::string& caption);
+  void tellPlotNotShown(const std::string& path);
+  // Takes the first free place in the cascade, beside `parent` if it fits.
+  void placeInCascade(const wxWindow* parent);
 
   std::uint32_t m_IComparison;
+  int m_CascadeSlot = 0;
   wxDECLARE_EVENT_TABLE();
 };
 

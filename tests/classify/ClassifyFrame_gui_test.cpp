@@ -411,7 +411,9 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
 
   std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame);
   ASSERT_EQ(boxes.size(), 4u);
-  int x = 142;  // 8 * 10 + 62
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame);
+  ASSERT_EQ(texts.size(), 5u);
+  int x = 50 + texts[1]->GetSize().GetWidth() + 12;  // right of the widest title, "Ten_chars_"
   for (unsigned j = 0; j < 4; ++j) {
     EXPECT_EQ(boxes[j]->GetPosition(), wxPoint(x, 97)) << "box " << j;
     EXPECT_EQ(boxes[j]->GetSize().GetHeight(), 260) << "box " << j;
@@ -426,8 +428,6 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
     x += boxes[j]->GetSize().GetWidth();
   }
 
-  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame);
-  ASSERT_EQ(texts.size(), 5u);
   for (unsigned v = 0; v < 5; ++v) {
     EXPECT_EQ(texts[v]->GetPosition(), wxPoint(50, 120 + 50 * static_cast<int>(v)));
     EXPECT_TRUE(texts[v]->HasFlag(wxALIGN_RIGHT));
@@ -440,6 +440,38 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
   EXPECT_EQ(next->GetPosition(), wxPoint(x + 12, 360));
   EXPECT_EQ(next->GetSize(), wxSize(75, 50));
   EXPECT_EQ(frame->GetSize(), wxSize(x + 187, 510));
+}
+
+// Wide letters, narrow letters, letters outside ASCII: every title ends
+// before the first role column, and every role's label has clear space
+// before the next role's box.
+TEST_F(ClassifyFrameTest, TitlesAndRoleLabelsNeverRunTogether) {
+  const std::vector<std::vector<std::string>> files = {
+      {"WWWWWWWWWW", "participant"},
+      {"iiiiiiiiiiiiiiiiiiii", "MMMMMMMMMMMM", "y"},
+      {"\xc3\x84\xc3\x96\xc3\x9c\xc3\x89\xc3\x91\xc3\x98\xc3\x85", "p"},  // ÄÖÜÉÑØÅ
+      {"A", "B"},
+  };
+  for (const std::vector<std::string>& titles : files) {
+    SCOPED_TRACE(titles.front());
+    ClassifyFrame* frame = open(titles);
+    std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame);
+    ASSERT_EQ(boxes.size(), 4u);
+    for (wxStaticText* text : childrenOf<wxStaticText>(frame)) {
+      const int clearSpace = boxes[0]->GetPosition().x - (text->GetRect().GetRight() + 1);
+      EXPECT_GE(clearSpace, 12) << text->GetLabel();
+    }
+    for (unsigned j = 0; j < 4; ++j) {
+      const int labelRight = boxes[j]->GetPosition().x + boxes[j]->GetTextExtent(boxes[j]->GetLabelText()).x;
+      const int nextLeft = boxes[j]->GetRect().GetRight() + 1;
+      EXPECT_GE(nextLeft - labelRight, 16) << boxes[j]->GetLabelText();
+      if (j + 1 < 4) {
+        EXPECT_EQ(nextLeft, boxes[j + 1]->GetPosition().x);
+      }
+    }
+    frame->Destroy();
+    GuiTest::flush();
+  }
 }
 
 TEST_F(ClassifyFrameTest, TitlesShownAsTheyAre) {
@@ -490,7 +522,7 @@ TEST_F(ClassifyFrameTest, ExitClosesTheWindowAndClearsTheRegistration) {
 }
 
 TEST_F(ClassifyFrameTest, Screenshot) {
-  ClassifyFrame* frame = open({"Reaction_time_ms", "Participant", "Condition", "Block", "Age"});
+  ClassifyFrame* frame = open({"Reaction_time_ms", "Participant", "WWW_Wide_MMM", "Block", "Age"});
   frame->Raise();
   const std::string path = GuiTest::screenshotDir() + "/classify_5_columns.png";
   EXPECT_TRUE(GuiTest::screenshot(path));

@@ -97,7 +97,7 @@ std::string statusText(wxFrame* frame) {
 
 std::string guessQuestion(const std::string& folder) {
   return "Pelvox does not know where R is installed for this user.\n"
-         "Would you like Pelvox to proceed and guess that R has been installed at " +
+         "Would you like Pelvox to proceed and guess that R has been installed at\n" +
          folder +
          " ? [Click YES]\n\n"
          "Otherwise, would you like to stop and show Pelvox where you have installed R ? [Click NO]\n"
@@ -173,6 +173,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_NE(summaryA, summaryB);
 
   GuiTest::screenshot(shots + "5-results-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Summary", shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
   ResultsGuiTest::screenshotOfBox(results, comparison, "Comparison", kInformation,
                                   shots + "6-comparison-box.png");
@@ -196,7 +197,9 @@ TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsCompariso
   auto* second = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 2"));
   ASSERT_NE(nullptr, second);
   EXPECT_EQ(2u, resultsWindows().size());
-  EXPECT_EQ(first->GetPosition(), second->GetPosition());
+  // The second opens offset from the first, both beside the Model Creation window.
+  EXPECT_EQ(first->GetPosition() + wxPoint(30, 30), second->GetPosition());
+  EXPECT_FALSE(model->GetScreenRect().Intersects(first->GetScreenRect()));
 
   const std::string secondComparison = pressForText(second, 148, "Comparison");
   EXPECT_EQ(ResultsFrame::chiSquaredLine(anovaByR(m_DataPath, m_DataDir, "||")), secondComparison);

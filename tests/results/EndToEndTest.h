@@ -204,10 +204,17 @@ class EndToEndTest : public testing::Test {
     return report;
   }
 
+  // The text a Results button shows: the summaries (144, 145) in a text
+  // window, the comparison in a box.
   std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
     std::string text;
-    wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                  ResultsGuiTest::ExpectBox::capture(caption, kInformation, &text).from(results));
+    if (id == 144 || id == 145) {
+      wxTEST_DIALOG(GuiTest::clickButton(results, id),
+                    ResultsGuiTest::ExpectTextWindow::capture(caption, &text).from(results));
+    } else {
+      wxTEST_DIALOG(GuiTest::clickButton(results, id),
+                    ResultsGuiTest::ExpectBox::capture(caption, kInformation, &text).from(results));
+    }
     return text;
   }
 

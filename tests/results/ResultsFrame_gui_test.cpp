@@ -1,22 +1,95 @@
-// The Results window on result files written by the test: its layout, the
-// texts of its boxes, and that it reads the files of its own comparison.
+// The Results window on result files written by the test: its layout and
+// place on the screen, the texts of its boxes and summary windows, the plot
+// viewers it starts, and that it reads the files of its own comparison.
+#include <signal.h>
+#include <sys/stat.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/display.h>
+#include <wx/mimetype.h>
+#include <wx/process.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "data/LMMdata.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
+#include "results/TextWindow.h"
 #include "support/GuiTest.h"
 #include "support/TestFiles.h"
 
 using ResultsGuiTest::ExpectBox;
+using ResultsGuiTest::ExpectTextWindow;
+using ResultsGuiTest::handleEventsUntil;
 
 namespace {
 
 const long kInformation = wxOK | wxICON_INFORMATION;
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restoreEnvironment(const char* name, const std::optional<std::string>& value) {
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+// The programs registered for file types are those of `dataFolder` (XDG
+// data folders) for as long as this lives; the toolkit reads them afresh.
+class RegisteredPrograms {
+ public:
+  explicit RegisteredPrograms(const std::string& dataFolder)
+      : m_Home(environment("XDG_DATA_HOME")), m_Dirs(environment("XDG_DATA_DIRS")) {
+    setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+    setenv("XDG_DATA_DIRS", dataFolder.c_str(), 1);
+    reread();
+  }
+  ~RegisteredPrograms() {
+    restoreEnvironment("XDG_DATA_HOME", m_Home);
+    restoreEnvironment("XDG_DATA_DIRS", m_Dirs);
+    reread();
+  }
+  RegisteredPrograms(const RegisteredPrograms&) = delete;
+  RegisteredPrograms& operator=(const RegisteredPrograms&) = delete;
+
+ private:
+  static void reread() {
+    wxTheMimeTypesManager->ClearData();
+    wxTheMimeTypesManager->Initialize();
+  }
+  std::optional<std::string> m_Home;
+  std::optional<std::string> m_Dirs;
+};
+
+// The search path starts with `folder` for as long as this lives.
+class SearchPathFirst {
+ public:
+  explicit SearchPathFirst(const std::string& folder, bool onlyThis = false) : m_Old(environment("PATH")) {
+    const std::string path = onlyThis || !m_Old ? folder : folder + ":" + *m_Old;
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~SearchPathFirst() { restoreEnvironment("PATH", m_Old); }
+  SearchPathFirst(const SearchPathFirst&) = delete;
+  SearchPathFirst& operator=(const SearchPathFirst&) = delete;
+
+ private:
+  std::optional<std::string> m_Old;
+};
 
 class ResultsFrameTest : public testing::Test {
  protected:
@@ -41,6 +114,10 @@ class ResultsFrameTest : public testing::Test {
   // Presses a button and expects one information box with this text.
   void pressExpecting(int id, const std::string& caption, const std::string& text) {
     wxTEST_DIALOG(GuiTest::clickButton(m_Frame, id), ExpectBox(caption, text, kInformation).from(m_Frame));
+  }
+  // Presses a summary button and expects its text window with this text.
+  void pressExpectingSummary(int id, const std::string& text) {
+    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, id), ExpectTextWindow("Summary", text).from(m_Frame));
   }
 
   std::string m_Dir;
@@ -104,13 +181,13 @@ TEST_F(ResultsFrameTest, ComparisonPutsTheFirstLineIntoWords) {
 TEST_F(ResultsFrameTest, SummariesAreShownInFullIncludingALastLineWithoutLineEnd) {
   TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), "Linear mixed model A\n  REML 12.5\n\nlast line A");
   TestFiles::writeFile(file("1.lmm.model_2.summary.txt"), "Linear mixed model B\n");
-  pressExpecting(144, "Summary", "Linear mixed model A\n  REML 12.5\n\nlast line A\n");
-  pressExpecting(145, "Summary", "Linear mixed model B\n");
+  pressExpectingSummary(144, "Linear mixed model A\n  REML 12.5\n\nlast line A\n");
+  pressExpectingSummary(145, "Linear mixed model B\n");
 }
 
 TEST_F(ResultsFrameTest, MissingFilesAreNamedInTheBoxes) {
-  pressExpecting(144, "Summary", "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
-  pressExpecting(145, "Summary", "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
+  pressExpectingSummary(144, "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
+  pressExpectingSummary(145, "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
   pressExpecting(148, "Comparison", "ERROR: Could not open results file:" + file("1.Result") + "\n");
 }
 
@@ -121,24 +198,328 @@ TEST_F(ResultsFrameTest, ReadsTheFilesOfItsOwnComparisonAfterLaterRuns) {
   TestFiles::writeFile(file("3.lmm.model_1.summary.txt"), "third\n");
   LMMdata::m_IComparison = 3;
   pressExpecting(148, "Comparison", "Chi-squared(1) = 4.3, p = 0.038\n");
-  pressExpecting(144, "Summary", "first\n");
+  pressExpectingSummary(144, "first\n");
 }
 
-TEST_F(ResultsFrameTest, PlotWithoutAnyViewerNamesTheFile) {
-  const std::string emptyDir = TestFiles::makeTempDir();
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", emptyDir.c_str(), 1);
-  setenv("XDG_DATA_HOME", emptyDir.c_str(), 1);
-  setenv("XDG_DATA_DIRS", emptyDir.c_str(), 1);
-  const std::string plot = file("1.lmm.model_1.linearity.pdf");
-  wxTEST_DIALOG(
-      GuiTest::clickButton(m_Frame, 146),
-      ExpectBox("Plot", "No program to show PDF files was found. The plot is saved as\n" + plot + "\n",
-                kInformation));
-  setenv("PATH", oldPath.c_str(), 1);
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("XDG_DATA_DIRS");
-  TestFiles::removeAll(emptyDir);
+// --- summaries in a text window, used for real
+
+// A summary as lme4 prints it, with tables, taller and wider than any screen.
+std::string longSummary() {
+  std::ostringstream text;
+  text << "Linear mixed model fit by maximum likelihood  ['lmerMod']\n"
+       << "Formula: y ~ cond * cov * block + (cov | participant)\n\n"
+       << "Fixed effects:\n"
+       << "                      Estimate Std. Error t value\n";
+  for (int row = 0; row < 300; ++row)
+    text << "cond" << row << ":cov:block     " << 1000 + row << ".25     0.1" << row % 10 << "  " << row
+         << ".5\n";
+  text << std::string(400, '-') << "\nend of summary\n";
+  return text.str();
 }
+
+std::string clipboardText() {
+  wxClipboardLocker locked;
+  if (!locked) return {};
+  wxTextDataObject data;
+  return wxTheClipboard->GetData(data) ? data.GetText().utf8_string() : std::string();
+}
+
+TextWindow* openTextWindow() {
+  for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
+    if (auto* text = dynamic_cast<TextWindow*>(window); text && text->IsModal()) return text;
+  return nullptr;
+}
+
+class SummaryWindowTest : public ResultsFrameTest {
+ protected:
+  // Presses Model A Summary and, while its window is really shown, runs
+  // `use`, which is to close it. A window still open afterwards is a
+  // failure and is closed.
+  void pressAndUse(const std::function<void(TextWindow*)>& use) {
+    m_Frame->CallAfter([use] {
+      TextWindow* window = openTextWindow();
+      if (!window) {
+        ADD_FAILURE() << "no summary window";
+        return;
+      }
+      // Without a window manager (plain Xvfb) the keyboard goes to the
+      // window under the pointer.
+      wxUIActionSimulator().MouseMove(window->textControl()->GetScreenRect().GetPosition() + wxPoint(20, 20));
+      handleEventsUntil([window] { return window->IsActive(); });
+      GuiTest::flush();
+      use(window);
+      if (!handleEventsUntil([window] { return !window->IsModal(); })) {
+        ADD_FAILURE() << "the summary window did not close";
+        window->EndModal(wxID_CLOSE);
+      }
+    });
+    GuiTest::clickButton(m_Frame, 144);
+    GuiTest::flush();
+    EXPECT_EQ(nullptr, openTextWindow());
+  }
+};
+
+TEST_F(SummaryWindowTest, LongSummaryIsShownWholeInAFixedFontWithinTheScreen) {
+  const std::string summary = longSummary();
+  TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), summary);
+  pressAndUse([&](TextWindow* window) {
+    EXPECT_EQ("Summary", window->GetTitle());
+    EXPECT_EQ(m_Frame, window->GetParent());
+    EXPECT_EQ(summary, window->getText().utf8_string());
+    EXPECT_TRUE(window->textControl()->GetFont().IsFixedWidth());
+    EXPECT_FALSE(window->textControl()->IsEditable());
+    EXPECT_TRUE(window->HasFlag(wxRESIZE_BORDER));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(screen.Contains(window->GetScreenRect())) << "window beyond the screen";
+    const wxSize text = window->textControl()->GetTextExtent(wxString(400, '-'));
+    EXPECT_LT(window->GetSize().GetWidth(), text.GetWidth()) << "the longest line needs scrolling";
+    EXPECT_TRUE(window->FindWindow(wxID_CLOSE)->IsShownOnScreen());
+    GuiTest::screenshot(GuiTest::screenshotDir() + "/summary_window_long.png");
+
+    // Resized by the user, the text follows the window.
+    const wxSize before = window->textControl()->GetSize();
+    window->SetSize(window->GetSize() - wxSize(200, 200));
+    GuiTest::flush();
+    EXPECT_EQ(before - wxSize(200, 200), window->textControl()->GetSize());
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+}
+
+// Closed by the keyboard or the mouse, as the user chooses.
+TEST_F(SummaryWindowTest, ClosesWithEscapeOrItsCloseButton) {
+  TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), "Random effects:\n Groups Name Variance\n");
+  const std::vector<std::pair<const char*, std::function<void(TextWindow*)>>> ways = {
+      {"Escape", [](TextWindow*) { wxUIActionSimulator().Char(WXK_ESCAPE); }},
+      {"Close button",
+       [](TextWindow* window) {
+         wxWindow* close = window->FindWindow(wxID_CLOSE);
+         ASSERT_NE(nullptr, close);
+         EXPECT_EQ("&Close", close->GetLabel());
+         wxUIActionSimulator mouse;
+         mouse.MouseMove(close->GetScreenRect().GetPosition() + close->GetSize() / 2);
+         GuiTest::flush();
+         mouse.MouseClick();
+       }},
+  };
+  for (const auto& [way, close] : ways) {
+    SCOPED_TRACE(way);
+    pressAndUse(close);
+  }
+}
+
+TEST_F(SummaryWindowTest, TextCanBeSelectedAndCopied) {
+  const std::string summary =
+      "Fixed effects:\n            Estimate Std. Error t value\n(Intercept)   3.1416     0.2718   11.56\n";
+  TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), summary);
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+  pressAndUse([&](TextWindow*) {
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    keys.Char('c', wxMOD_CONTROL);
+    EXPECT_TRUE(handleEventsUntil([&] { return clipboardText() == summary; })) << clipboardText();
+    keys.Char(WXK_ESCAPE);
+  });
+}
+
+// --- where Results windows open
+
+// A stand-in for the Model Creation window at the given place.
+wxFrame* modelWindowAt(const wxRect& rect) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Model Creation", rect.GetPosition(), rect.GetSize());
+  frame->Show();
+  GuiTest::flush();
+  return frame;
+}
+
+struct PlaceCase {
+  const char* what;
+  wxRect model;
+  wxPoint first;  // where the first Results window opens
+};
+
+TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  const PlaceCase cases[] = {
+      {"room on the right", {50, 50, 700, 330}, {760, 50}},
+      {"room below only", {1000, 50, 800, 330}, {1000, 390}},
+      {"no room beside", {50, 50, screen.width - 100, screen.height - 100}, {100, 100}},
+  };
+  m_Frame->Destroy();
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxFrame* model = modelWindowAt(c.model);
+    std::vector<ResultsFrame*> opened;
+    for (unsigned n = 1; n <= 3; ++n) opened.push_back(ResultsFrame::open(n, model));
+    GuiTest::flush();
+    for (std::size_t k = 0; k < opened.size(); ++k) {
+      const int step = 30 * static_cast<int>(k);
+      EXPECT_EQ(c.first + wxPoint(step, step), opened[k]->GetPosition()) << "window " << k + 1;
+      EXPECT_TRUE(screen.Contains(opened[k]->GetScreenRect())) << "window " << k + 1;
+      if (c.first != wxPoint(100, 100)) {
+        EXPECT_FALSE(model->GetScreenRect().Intersects(opened[k]->GetScreenRect())) << "window " << k + 1;
+      }
+    }
+    // A closed window's place is taken by the next one.
+    opened[1]->Destroy();
+    GuiTest::flush();
+    ResultsFrame* fourth = ResultsFrame::open(4, model);
+    EXPECT_EQ(c.first + wxPoint(30, 30), fourth->GetPosition());
+    if (c.first == wxPoint(760, 50)) {
+      GuiTest::screenshot(GuiTest::screenshotDir() + "/results_cascade.png");
+    }
+    model->Destroy();
+    GuiTest::flush();
+  }
+}
+
+// --- plots: real viewer processes written by the test
+
+// How the plot reaches a viewer: the program registered for PDF files, the
+// desktop's opener (xdg-open) when none is registered, or neither.
+enum class Route { Registered, RegisteredButMissing, DesktopOpener, Nothing };
+
+struct ViewerCase {
+  const char* what;
+  Route route;
+  const char* ending;  // how the viewer's script ends
+  bool userIsTold;     // the box naming the plot file appears
+};
+
+void PrintTo(const ViewerCase& c, std::ostream* out) { *out << c.what; }
+
+class PlotViewerTest : public ResultsFrameTest, public testing::WithParamInterface<ViewerCase> {
+ protected:
+  void SetUp() override {
+    ResultsFrameTest::SetUp();
+    m_Programs = TestFiles::makeTempDir();
+    m_Started = m_Programs + "/started";
+  }
+  void TearDown() override {
+    ResultsFrameTest::TearDown();
+    // The Results window is gone, so the end of a viewer left open tells nobody.
+    for (long pid : m_ViewerPids) {
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+      handleEventsUntil([pid] { return !wxProcess::Exists(pid); });
+    }
+    TestFiles::removeAll(m_Programs);
+  }
+
+  // A viewer that writes its process id and the file it was given, then
+  // ends as `ending` says.
+  void writeViewer(const std::string& name, const std::string& ending) {
+    const std::string path = m_Programs + "/" + name;
+    TestFiles::writeFile(path, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$$\" \"$1\" > '" + m_Started +
+                                   ".part'\nmv '" + m_Started + ".part' '" + m_Started + "'\n" + ending +
+                                   "\n");
+    ::chmod(path.c_str(), 0755);
+  }
+
+  // The toolkit reads the command in lower case, so the viewer is named in
+  // lower case and found on the search path.
+  void registerViewer(const std::string& program) {
+    ::mkdir((m_Programs + "/applications").c_str(), 0755);
+    TestFiles::writeFile(m_Programs + "/applications/pelvox-test-viewer.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + program +
+                             " %f\nMimeType=application/pdf;\n");
+  }
+
+  // The viewer's process id and the file it was given, once it has started.
+  std::optional<std::pair<long, std::string>> started() const {
+    if (!TestFiles::exists(m_Started)) return std::nullopt;
+    std::istringstream lines(TestFiles::readFile(m_Started));
+    long pid = 0;
+    std::string file;
+    lines >> pid;
+    lines.ignore();
+    std::getline(lines, file);
+    return std::make_pair(pid, file);
+  }
+
+  std::string m_Programs;
+  std::string m_Started;
+  std::vector<long> m_ViewerPids;
+};
+
+TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
+  const ViewerCase& c = GetParam();
+  std::unique_ptr<SearchPathFirst> path;
+  switch (c.route) {
+    case Route::Registered:
+      writeViewer("pelvox-test-viewer", c.ending);
+      registerViewer("pelvox-test-viewer");
+      path = std::make_unique<SearchPathFirst>(m_Programs);
+      break;
+    case Route::RegisteredButMissing:
+      registerViewer("pelvox-test-no-such-viewer");
+      break;
+    case Route::DesktopOpener:
+      writeViewer("xdg-open", c.ending);
+      path = std::make_unique<SearchPathFirst>(m_Programs);
+      break;
+    case Route::Nothing:
+      path = std::make_unique<SearchPathFirst>(m_Programs, true);
+      break;
+  }
+  RegisteredPrograms programs(m_Programs);
+
+  for (const auto& [id, tail] : {std::pair<int, const char*>{146, "1.lmm.model_1.linearity.pdf"},
+                                 std::pair<int, const char*>{147, "1.lmm.model_1.normality.pdf"}}) {
+    SCOPED_TRACE(tail);
+    TestFiles::removeAll(m_Started);
+    const std::string plot = file(tail);
+    if (c.userIsTold) {
+      bool told = false;
+      wxTEST_DIALOG(
+          {
+            GuiTest::clickButton(m_Frame, id);
+            handleEventsUntil([&told] { return told; });
+          },
+          ExpectBox("Plot", ResultsFrame::noViewerText(plot), kInformation)
+              .from(m_Frame)
+              .whenShown([&told](wxMessageDialog*) { told = true; }));
+      EXPECT_TRUE(told);
+    } else {
+      wxTEST_DIALOG(
+          {
+            GuiTest::clickButton(m_Frame, id);
+            ASSERT_TRUE(handleEventsUntil([this] { return started().has_value(); })) << "viewer not started";
+            const long pid = started()->first;
+            m_ViewerPids.push_back(pid);
+            // A viewer that ends is seen to end before anything is judged;
+            // one that stays open is still running after the press.
+            if (std::string(c.ending).find("exit") == 0)
+              handleEventsUntil([pid] { return !wxProcess::Exists(pid); });
+            else
+              EXPECT_TRUE(wxProcess::Exists(pid));
+            GuiTest::flush();
+          },
+          ResultsGuiTest::noBox());
+      ASSERT_TRUE(started());
+      EXPECT_EQ(plot, started()->second);
+    }
+    if (c.route == Route::Registered || c.route == Route::DesktopOpener) {
+      EXPECT_TRUE(started()) << "the viewer ran";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, PlotViewerTest,
+    testing::Values(ViewerCase{"registered viewer shows it", Route::Registered, "exit 0", false},
+                    ViewerCase{"registered viewer stays open", Route::Registered, "exec sleep 300", false},
+                    ViewerCase{"registered viewer fails", Route::Registered, "exit 1", true},
+                    ViewerCase{"registered viewer cannot be started", Route::RegisteredButMissing, "", true},
+                    ViewerCase{"desktop opener stays open", Route::DesktopOpener, "exec sleep 300", false},
+                    ViewerCase{"desktop opener finds no PDF program", Route::DesktopOpener, "exit 3", true},
+                    ViewerCase{"no viewer and no opener", Route::Nothing, "", true}),
+    [](const testing::TestParamInfo<ViewerCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "results/TextWindow.h"
 #include "support/GuiTest.h"
 
 namespace ResultsGuiTest {
@@ -102,6 +103,45 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
   std::function<void(wxMessageDialog*)> m_WhenShown;
 };
 
+// The text window (a summary) with this caption and text, closed with its
+// Close button. The text shown is copied to `*shown` when given.
+class ExpectTextWindow : public wxExpectModalBase<TextWindow, ExpectTextWindow> {
+ public:
+  ExpectTextWindow(std::string caption, std::string text, std::string* shown = nullptr, bool anyText = false)
+      : m_Caption(std::move(caption)), m_Text(std::move(text)), m_Shown(shown), m_AnyText(anyText) {}
+
+  ExpectTextWindow from(wxWindow* parent) const {
+    ExpectTextWindow copy(*this);
+    copy.m_Parent = parent;
+    return copy;
+  }
+
+  static ExpectTextWindow capture(std::string caption, std::string* shown) {
+    return ExpectTextWindow(std::move(caption), "", shown, true);
+  }
+
+ protected:
+  int OnInvoked(TextWindow* window) const override {
+    EXPECT_EQ(m_Caption, window->GetTitle().utf8_string());
+    if (!m_AnyText) {
+      EXPECT_EQ(m_Text, window->getText().utf8_string());
+    }
+    if (m_Parent) {
+      EXPECT_EQ(m_Parent, window->GetParent()) << "parent of window " << m_Caption;
+    }
+    if (m_Shown) *m_Shown = window->getText().utf8_string();
+    return wxID_CLOSE;
+  }
+  wxString GetDefaultDescription() const override { return "text window \"" + m_Caption + "\""; }
+
+ private:
+  std::string m_Caption;
+  std::string m_Text;
+  std::string* m_Shown;
+  bool m_AnyText;
+  wxWindow* m_Parent = nullptr;
+};
+
 // A picture of a box with this text as the program shows it. The toolkit's
 // native box cannot be answered from inside its own loop, so the generic box
 // with the same text, caption and style stands in for it.
@@ -113,6 +153,18 @@ inline void screenshotOfBox(wxWindow* parent, const std::string& text, const std
     box.EndModal(wxID_OK);
   });
   box.ShowModal();
+  GuiTest::flush();
+}
+
+// A picture of a text window (a summary) as the program shows it.
+inline void screenshotOfTextWindow(wxWindow* parent, const std::string& text, const std::string& caption,
+                                   const std::string& path) {
+  TextWindow window(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption));
+  window.CallAfter([&window, path] {
+    GuiTest::screenshot(path);
+    window.EndModal(wxID_CLOSE);
+  });
+  window.ShowModal();
   GuiTest::flush();
 }
 
@@ -139,6 +191,17 @@ class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
  private:
   std::string m_Path;
 };
+
+// Handles events until `done` holds, for a few seconds at most; whether it
+// holds is for the caller to check.
+inline bool handleEventsUntil(const std::function<bool()>& done) {
+  for (int round = 0; round < 500 && !done(); ++round) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    wxMilliSleep(10);
+  }
+  return done();
+}
 
 // Stands for "no box at all": any box shown fails its caption check.
 inline ExpectBox noBox() { return ExpectBox("(no box expected)", "", 0).Optional(); }

@@ -1,0 +1,91 @@
+#include "results/TextWindow.h"
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Margin = 10;
+// Room for the scroll bars and the text control's own border.
+constexpr int ScrollBarRoom = 40;
+// Share of the screen's free area the window may take at most.
+constexpr double ScreenShare = 0.9;
+
+wxFont fixedWidthFont() { return wxFontInfo(wxNORMAL_FONT->GetPointSize()).Family(wxFONTFAMILY_TELETYPE); }
+
+// Width and height of the text in this font, line by line.
+wxSize textExtent(const wxWindow* window, const wxString& text, const wxFont& font) {
+  wxSize extent;
+  wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+  int lineHeight = 0;
+  int count = 0;
+  while (lines.HasMoreTokens()) {
+    const wxString line = lines.GetNextToken();
+    int width = 0;
+    window->GetTextExtent(line.empty() ? wxString(" ") : line, &width, &lineHeight, nullptr, nullptr, &font);
+    extent.x = std::max(extent.x, width);
+    ++count;
+  }
+  extent.y = lineHeight * std::max(count, 1);
+  return extent;
+}
+
+}  // namespace
+
+TextWindow::TextWindow(wxWindow* parent, const wxString& text, const wxString& caption)
+    : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
+  // Lines are never wrapped: a wrapped table row would be as misleading as a
+  // proportional font.
+  m_Text = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
+  m_Text->SetFont(fixedWidthFont());
+
+  auto* close = new wxButton(this, wxID_CLOSE, "&Close");
+  SetAffirmativeId(wxID_CLOSE);
+  SetEscapeId(wxID_CLOSE);
+  close->SetDefault();
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(m_Text, wxSizerFlags(1).Expand().Border(wxALL, Margin));
+  column->Add(close, wxSizerFlags().Right().Border(wxLEFT | wxRIGHT | wxBOTTOM, Margin));
+  SetSizer(column);
+
+  SetSize(sizeForText(text));
+  SetMinSize(wxSize(300, 200));
+  placeOverParent();
+  m_Text->SetFocus();
+  m_Text->SetInsertionPoint(0);
+}
+
+// Centred on its parent; a window larger than its parent is centred on the
+// screen instead, as centring it on the parent would push it to a corner.
+void TextWindow::placeOverParent() {
+  const wxWindow* parent = GetParent();
+  if (parent && parent->GetSize().GetWidth() >= GetSize().GetWidth() &&
+      parent->GetSize().GetHeight() >= GetSize().GetHeight())
+    CentreOnParent();
+  else
+    CentreOnScreen();
+}
+
+wxString TextWindow::getText() const { return m_Text->GetValue(); }
+
+wxSize TextWindow::sizeForText(const wxString& text) const {
+  const wxSize extent = textExtent(this, text, m_Text->GetFont());
+  const wxSize buttonRow = GetSizer()->GetItem(1)->GetMinSizeWithBorder();
+  const wxSize decorations = GetSize() - GetClientSize();
+  wxSize wanted(extent.x + 2 * Margin + ScrollBarRoom, extent.y + 2 * Margin + ScrollBarRoom + buttonRow.y);
+  wanted += decorations;
+
+  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+  const wxRect screen =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  return wxSize(std::min(wanted.x, static_cast<int>(screen.width * ScreenShare)),
+                std::min(wanted.y, static_cast<int>(screen.height * ScreenShare)));
+}
