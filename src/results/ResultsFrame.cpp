@@ -26,15 +26,17 @@ enum ButtonId {
   SummaryB = 145,
   FittedVsResidual = 146,
   NormalityPlot = 147,
-  Comparison = 148
+  Comparison = 148,
+  FittedVsResidualB = 155,
+  NormalityPlotB = 156
 };
 
 const wxPoint FixedPlace(100, 100);
 constexpr int CascadeStep = 30;
 constexpr int BesideGap = 10;
 
-void addButton(wxFrame* frame, int id, const char* label, int x, int y) {
-  new wxButton(frame, id, label, wxPoint(x, y), wxSize(140, 30));
+void addButton(wxFrame* frame, int id, const char* label, int x, int y, int width = 140) {
+  new wxButton(frame, id, label, wxPoint(x, y), wxSize(width, 30));
 }
 
 wxRect screenOf(const wxWindow* window) {
@@ -90,9 +92,11 @@ wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame) EVT_BUTTON(SummaryA, ResultsFrame::On
     EVT_BUTTON(SummaryB, ResultsFrame::OnSummary)
         EVT_BUTTON(FittedVsResidual, ResultsFrame::OnFittedVsResidual)
             EVT_BUTTON(NormalityPlot, ResultsFrame::OnNormality)
-                EVT_BUTTON(Comparison, ResultsFrame::OnComparison) wxEND_EVENT_TABLE()
+                EVT_BUTTON(FittedVsResidualB, ResultsFrame::OnFittedVsResidual)
+                    EVT_BUTTON(NormalityPlotB, ResultsFrame::OnNormality)
+                        EVT_BUTTON(Comparison, ResultsFrame::OnComparison) wxEND_EVENT_TABLE()
 
-                    ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent)
+                            ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent)
     : wxFrame(parent, wxID_ANY, "Results " + std::to_string(iComparison), wxPoint(100, 100),
               wxSize(850, 250)),
       m_IComparison(iComparison) {
@@ -101,6 +105,9 @@ wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame) EVT_BUTTON(SummaryA, ResultsFrame::On
   addButton(this, FittedVsResidual, "Fitted vs Residual", 250, 50);
   addButton(this, NormalityPlot, "Normality", 450, 50);
   addButton(this, Comparison, "Comparison", 650, 75);
+  // Model B's plots below model A's; their longer labels need more width.
+  addButton(this, FittedVsResidualB, "Model B Fitted vs Residual", 250, 100, 190);
+  addButton(this, NormalityPlotB, "Model B Normality", 450, 100, 190);
 }
 
 ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent) {
@@ -161,16 +168,27 @@ void ResultsFrame::OnSummary(wxCommandEvent& event) {
   summary.ShowModal();
 }
 
+std::string ResultsFrame::comparisonWindowText(const std::string& resultPath,
+                                               const std::string& comparisonPath) {
+  std::string text = comparisonText(resultPath);
+  std::ifstream table(comparisonPath);
+  if (table) text += Txt::endl + summaryText(comparisonPath);
+  return text;
+}
+
 void ResultsFrame::OnComparison(wxCommandEvent&) {
-  showInformation(comparisonText(LMMdata::printPath(LMMdata::Result, -1, m_IComparison)), "Comparison");
+  const std::string text = comparisonWindowText(LMMdata::printPath(LMMdata::Result, -1, m_IComparison),
+                                                LMMdata::printPath(LMMdata::Comparison, -1, m_IComparison));
+  TextWindow comparison(this, narrowToWx(text), "Comparison");
+  comparison.ShowModal();
 }
 
-void ResultsFrame::OnFittedVsResidual(wxCommandEvent&) {
-  showPlot(LMMdata::printPath(LMMdata::Linearity, 1, m_IComparison));
+void ResultsFrame::OnFittedVsResidual(wxCommandEvent& event) {
+  showPlot(LMMdata::printPath(LMMdata::Linearity, event.GetId() == FittedVsResidualB ? 2 : 1, m_IComparison));
 }
 
-void ResultsFrame::OnNormality(wxCommandEvent&) {
-  showPlot(LMMdata::printPath(LMMdata::Normality, 1, m_IComparison));
+void ResultsFrame::OnNormality(wxCommandEvent& event) {
+  showPlot(LMMdata::printPath(LMMdata::Normality, event.GetId() == NormalityPlotB ? 2 : 1, m_IComparison));
 }
 
 std::string ResultsFrame::noViewerText(const std::string& path) {

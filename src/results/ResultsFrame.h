@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Shows what one comparison produced: both summaries, model A's plots and the
-// likelihood-ratio test. Keeps the comparison number it was opened for.
+// Shows what one comparison produced: both summaries, both models' plots and
+// the likelihood-ratio test with lme4's whole table and the notes on it. Keeps the comparison number it was
+// opened for.
 class ResultsFrame : public wxFrame {
  public:
   ResultsFrame(unsigned int iComparison, wxFrame* parent);
@@ -33,6 +34,9 @@ class ResultsFrame : public wxFrame {
   // The message texts of the Summary and Comparison boxes for these files.
   static std::string summaryText(const std::string& path);
   static std::string comparisonText(const std::string& path);
+  // The Comparison window's text: the result line put into words, then, when
+  // the run left it, the Comparison file (lme4's table and the notes).
+  static std::string comparisonWindowText(const std::string& resultPath, const std::string& comparisonPath);
   // "Chi-squared(" and the result line with its commas put into words.
   static std::string chiSquaredLine(const std::string& resultLine);
 

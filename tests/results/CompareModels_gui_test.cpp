@@ -164,6 +164,17 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   const std::string comparison = pressForText(results, 148, "Comparison");
   EXPECT_EQ(ResultsFrame::chiSquaredLine(rSays), comparison);
   EXPECT_EQ(0u, comparison.find("Chi-squared(2) = ")) << comparison;
+  // Below the first line, lme4's whole table and the notes, as saved.
+  std::string window;
+  wxTEST_DIALOG(GuiTest::clickButton(results, 148),
+                ResultsGuiTest::ExpectTextWindow::capture("Comparison", &window).from(results));
+  EXPECT_EQ(comparison + "\n" + TestFiles::readFile(output("1.Comparison.txt")), window);
+  EXPECT_NE(std::string::npos,
+            window.find("Model B is nested in model A, so the likelihood-ratio test applies."))
+      << window;
+  EXPECT_NE(std::string::npos,
+            window.find("the corrected p value, from a 50:50 mixture of chi-squared with 1 and 2"))
+      << window;
 
   const std::string summaryA = pressForText(results, 144, "Summary");
   const std::string summaryB = pressForText(results, 145, "Summary");

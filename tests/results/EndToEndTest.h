@@ -208,9 +208,11 @@ class EndToEndTest : public testing::Test {
   // window, the comparison in a box.
   std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
     std::string text;
-    if (id == 144 || id == 145) {
+    if (id == 144 || id == 145 || id == 148) {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
                     ResultsGuiTest::ExpectTextWindow::capture(caption, &text).from(results));
+      // The Comparison window's first line is the result line in words.
+      if (id == 148) text = text.substr(0, text.find('\n') + 1);
     } else {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
                     ResultsGuiTest::ExpectBox::capture(caption, kInformation, &text).from(results));

@@ -115,6 +115,10 @@ class ResultsFrameTest : public testing::Test {
   void pressExpecting(int id, const std::string& caption, const std::string& text) {
     wxTEST_DIALOG(GuiTest::clickButton(m_Frame, id), ExpectBox(caption, text, kInformation).from(m_Frame));
   }
+  // Presses Comparison and expects its text window with this text.
+  void pressExpectingComparison(const std::string& text) {
+    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, 148), ExpectTextWindow("Comparison", text).from(m_Frame));
+  }
   // Presses a summary button and expects its text window with this text.
   void pressExpectingSummary(int id, const std::string& text) {
     wxTEST_DIALOG(GuiTest::clickButton(m_Frame, id), ExpectTextWindow("Summary", text).from(m_Frame));
@@ -143,18 +147,21 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
     int id;
     const char* label;
     wxPoint position;
+    wxSize size = {140, 30};
   };
   const Button buttons[] = {{144, "Model A Summary", {50, 50}},
                             {145, "Model B Summary", {50, 100}},
                             {146, "Fitted vs Residual", {250, 50}},
                             {147, "Normality", {450, 50}},
-                            {148, "Comparison", {650, 75}}};
+                            {148, "Comparison", {650, 75}},
+                            {155, "Model B Fitted vs Residual", {250, 100}, {190, 30}},
+                            {156, "Model B Normality", {450, 100}, {190, 30}}};
   for (const Button& expected : buttons) {
     auto* button = dynamic_cast<wxButton*>(third->FindWindow(expected.id));
     ASSERT_NE(nullptr, button) << expected.label;
     EXPECT_EQ(expected.label, button->GetLabel());
     EXPECT_EQ(expected.position, button->GetPosition()) << expected.label;
-    EXPECT_EQ(wxSize(140, 30), button->GetSize()) << expected.label;
+    EXPECT_EQ(expected.size, button->GetSize()) << expected.label;
   }
 }
 
@@ -174,8 +181,17 @@ TEST_F(ResultsFrameTest, ComparisonPutsTheFirstLineIntoWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     TestFiles::writeFile(file("1.Result"), c.content);
-    pressExpecting(148, "Comparison", c.shown);
+    pressExpectingComparison(c.shown);
   }
+}
+
+TEST_F(ResultsFrameTest, ComparisonShowsTheTableAndNotesBelowTheFirstLine) {
+  TestFiles::writeFile(file("1.Result"), "1,4.3,0.038\n");
+  TestFiles::writeFile(file("1.Comparison.txt"),
+                       "    npar    AIC\nlmm.model_2 4 10.5\n\nModel B is nested in model A.\n");
+  pressExpectingComparison(
+      "Chi-squared(1) = 4.3, p = 0.038\n\n    npar    AIC\nlmm.model_2 4 10.5\n\nModel B is nested in model "
+      "A.\n");
 }
 
 TEST_F(ResultsFrameTest, SummariesAreShownInFullIncludingALastLineWithoutLineEnd) {
@@ -188,7 +204,7 @@ TEST_F(ResultsFrameTest, SummariesAreShownInFullIncludingALastLineWithoutLineEnd
 TEST_F(ResultsFrameTest, MissingFilesAreNamedInTheBoxes) {
   pressExpectingSummary(144, "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
   pressExpectingSummary(145, "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
-  pressExpecting(148, "Comparison", "ERROR: Could not open results file:" + file("1.Result") + "\n");
+  pressExpectingComparison("ERROR: Could not open results file:" + file("1.Result") + "\n");
 }
 
 TEST_F(ResultsFrameTest, ReadsTheFilesOfItsOwnComparisonAfterLaterRuns) {
@@ -197,7 +213,7 @@ TEST_F(ResultsFrameTest, ReadsTheFilesOfItsOwnComparisonAfterLaterRuns) {
   TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), "first\n");
   TestFiles::writeFile(file("3.lmm.model_1.summary.txt"), "third\n");
   LMMdata::m_IComparison = 3;
-  pressExpecting(148, "Comparison", "Chi-squared(1) = 4.3, p = 0.038\n");
+  pressExpectingComparison("Chi-squared(1) = 4.3, p = 0.038\n");
   pressExpectingSummary(144, "first\n");
 }
 
@@ -466,7 +482,9 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
   RegisteredPrograms programs(m_Programs);
 
   for (const auto& [id, tail] : {std::pair<int, const char*>{146, "1.lmm.model_1.linearity.pdf"},
-                                 std::pair<int, const char*>{147, "1.lmm.model_1.normality.pdf"}}) {
+                                 std::pair<int, const char*>{147, "1.lmm.model_1.normality.pdf"},
+                                 std::pair<int, const char*>{155, "1.lmm.model_2.linearity.pdf"},
+                                 std::pair<int, const char*>{156, "1.lmm.model_2.normality.pdf"}}) {
     SCOPED_TRACE(tail);
     TestFiles::removeAll(m_Started);
     const std::string plot = file(tail);
