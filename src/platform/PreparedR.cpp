@@ -14,6 +14,8 @@ PreparedR::~PreparedR() = default;
 
 bool PreparedR::alive() { return false; }
 
+bool PreparedR::ready() { return false; }
+
 int PreparedR::run(const std::string&, const std::string&) { return kNotUsable; }
 
 int PreparedR::pid() const { return -1; }
@@ -42,6 +44,24 @@ const std::string kRDefaultPackages = "datasets,utils,grDevices,graphics,stats,m
 constexpr int kPollMs = 50;
 constexpr int kQuitPolls = 200;  // of 10 ms: how long an unused R may take to quit
 constexpr std::size_t kChunk = 64 * 1024;
+
+// Run once lme4 is loaded, before the script: the first fit, summary,
+// anova and lattice plot of an R session cost about 0.25 s more than later
+// ones (lazy-loaded functions, S4 method caches, graphics set-up). All it
+// makes is local; it draws no random numbers, leaves no device open, and
+// its echo and output are left out of the transcript. Then R prints the
+// ready line (built from two pieces, so that the echo does not hold it).
+const std::string kWarmUp =
+    "invisible(try(suppressWarnings(suppressMessages(local({"
+    "d <- lme4::sleepstudy; "
+    "a <- lme4::lmer(Reaction ~ Days + (Days | Subject), d, REML = FALSE); "
+    "b <- lme4::lmer(Reaction ~ Days + (1 | Subject), d, REML = FALSE); "
+    "utils::capture.output(summary(a), stats::anova(a, b), utils::installed.packages()); "
+    "utils::read.table(text = \"a,b\\n1,2\", sep = \",\", header = TRUE); "
+    "grDevices::pdf(NULL); tryCatch({print(plot(a, type = c(\"p\", \"smooth\"))); "
+    "graphics::hist(stats::residuals(a))}, finally = grDevices::dev.off())}))), silent = TRUE)); "
+    "cat(paste0(\"PELVOX\", \"-READY\"), \"\\n\", sep = \"\")\n";
+const std::string kReadyLine = "PELVOX-READY\n";
 
 // A descriptor that closes itself.
 class Fd {
@@ -214,12 +234,57 @@ bool copyAvailable(int from, int to) {
   }
 }
 
+// What R writes before the script: its banner, the warm-up's echo and
+// output, and the ready line.
+class EarlyOutput {
+ public:
+  // Reads what R has written so far; false at the end of R's output.
+  bool read(int fd) {
+    char buffer[kChunk];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        m_Text.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      m_Ready = m_Text.find(kReadyLine) != std::string::npos;
+      return got < 0 && errno == EAGAIN;
+    }
+  }
+  // Until R has run the warm-up; false when R ended before.
+  bool waitUntilReady(int fd) {
+    while (!m_Ready) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, kPollMs) < 0 && errno != EINTR) return false;
+      whileWaiting();
+      if (!read(fd) && !m_Ready) return false;
+    }
+    return true;
+  }
+  bool ready() const { return m_Ready; }
+  // What a cold run's transcript starts with: R's banner, then the prompt R
+  // printed after the ready line; the warm-up's echo and output between
+  // them are left out.
+  std::string banner() const {
+    const std::size_t ready = m_Text.find(kReadyLine);
+    const std::size_t echo = m_Text.rfind("> " + kWarmUp, ready);
+    return m_Text.substr(0, echo == std::string::npos ? ready : echo) +
+           m_Text.substr(ready + kReadyLine.size());
+  }
+
+ private:
+  std::string m_Text;
+  bool m_Ready = false;
+};
+
 }  // namespace
 
 struct PreparedR::Process {
   pid_t id;
   Fd input;   // R's standard input
   Fd output;  // R's standard output and standard error, one pipe
+  EarlyOutput early;
   bool used = false;
   bool reaped = false;
 };
@@ -251,8 +316,14 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   if (child < 0) return nullptr;
   setNonBlocking(inWrite);
   setNonBlocking(outRead);
-  auto process = std::make_unique<Process>(Process{child, std::move(inWrite), std::move(outRead)});
-  return std::make_unique<PreparedR>(Key{}, rFolder, settings, std::move(process));
+  auto process = std::make_unique<Process>(Process{child, std::move(inWrite), std::move(outRead), {}});
+  const int input = process->input.get();
+  auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, std::move(process));
+  // Under a kilobyte: the empty pipe takes it whole. Should it not, the
+  // destructor ends the R.
+  if (writeWithoutSigpipe(input, kWarmUp.data(), kWarmUp.size()) != static_cast<ssize_t>(kWarmUp.size()))
+    return nullptr;
+  return prepared;
 }
 
 PreparedR::~PreparedR() {
@@ -279,15 +350,24 @@ bool PreparedR::alive() {
   return false;
 }
 
+bool PreparedR::ready() {
+  if (!alive()) return false;
+  if (!m_Process->early.ready()) m_Process->early.read(m_Process->output.get());
+  return m_Process->early.ready();
+}
+
 int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   m_Process->used = true;
+  if (!m_Process->early.waitUntilReady(m_Process->output.get())) return kNotUsable;
   // As in Platform::runR: a script or transcript that cannot be opened is a
   // failed run. The destructor ends the R that was not given a script.
   Fd script(::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!script.ok()) return 1;
   Fd transcript(::open(transcriptPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!transcript.ok()) return 1;
+  const std::string banner = m_Process->early.banner();
+  writeAll(transcript.get(), banner.data(), banner.size());
   ScriptFeed feed(std::move(script));
   exchange(m_Process->input, m_Process->output, feed, transcript.get());
   m_Process->input.reset();

@@ -8,7 +8,9 @@
 // script and exits, so no state of one comparison reaches the next. The
 // same program as Platform::runR starts (R --vanilla from the chosen
 // folder); lme4 is attached last at start-up, so the script's require(lme4)
-// finds it there and the search path is as in a cold run.
+// finds it there and the search path is as in a cold run. Then it runs a
+// small local warm-up (a fit, summary and plot of lme4's own data) whose
+// output stays out of the transcript.
 //
 // Only POSIX systems prepare an R; on Windows start() gives none and every
 // comparison starts R cold.
@@ -34,10 +36,15 @@ class PreparedR {
   // True while the R is running and has not been given a script.
   bool alive();
 
+  // True once R has loaded lme4 and run its warm-up (see PreparedR.cpp), so
+  // that run() starts on the script at once; never blocks.
+  bool ready();
+
   // Runs the script as Platform::runR does: the transcript gets everything R
   // writes to standard output and standard error, its banner first. 0 when R
   // ended with exit status 0, 1 when it failed or was killed, kNotUsable
-  // when it was not alive (the transcript is then left untouched).
+  // when it was not alive or ended before its warm-up (the transcript is
+  // then left untouched). Waits for the warm-up first.
   int run(const std::string& scriptPath, const std::string& transcriptPath);
 
   // The R process's id (for tests), or -1.

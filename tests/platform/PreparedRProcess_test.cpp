@@ -103,13 +103,19 @@ TEST_F(PreparedRProcessTest, RunsAScriptAsAColdStartRunsIt) {
 
 // R_DEFAULT_PACKAGES puts lme4 where a cold run's require(lme4) puts it:
 // the same search path and the same masked names; only require's own
-// loading messages are missing.
+// loading messages are missing. The warm-up leaves nothing the script could
+// see: no objects, no random seed, no open device, no pending warnings.
 TEST_F(PreparedRProcessTest, Lme4IsAttachedAsAColdRequireAttachesIt) {
   const std::string path = script(
+      "print(ls(all.names = TRUE))\n"
+      "print(dev.list())\n"
+      "print(warnings())\n"
+      "print(exists('last.warning', baseenv()))\n"
       "print(require(lme4))\n"
       "print(search())\n"
       "print(conflicts(detail = TRUE))\n"
-      "print(environmentName(environment(lmer)))\n");
+      "print(environmentName(environment(lmer)))\n"
+      "print(ls(all.names = TRUE))\n");
   ASSERT_EQ(Platform::runR(kRFolder, path, m_Dir + "/cold.Rout"), 0);
   const auto prepared = PreparedR::start(kRFolder, "");
   ASSERT_TRUE(prepared);
