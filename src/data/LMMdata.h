@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class PreparedR;
+
 // The one process-wide data store: the data file, the roles of its columns,
 // the run options, the R location, the comparison counter and the last run's
 // status. All members are static; the windows are views over it.
@@ -52,6 +54,10 @@ class LMMdata {
   // ended from outside), 2 the script was not written, 3 R ran and the
   // script stopped, its reason in the Error file.
   static std::string RunR();
+  // The same run through an R prepared in advance when it is alive and fits
+  // the R folder and run options (PreparedRSettings::fromStore); otherwise,
+  // or when it is null, R is started cold. The result is the same.
+  static std::string RunR(PreparedR* prepared);
   static unsigned char GetLastErrorR();
   // The reason the script gave when it stopped (the Error file), or empty.
   static std::string ReadError();

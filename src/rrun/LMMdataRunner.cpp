@@ -4,6 +4,8 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "platform/Platform.h"
+#include "platform/PreparedR.h"
+#include "rrun/PreparedRSettings.h"
 
 namespace {
 
@@ -51,10 +53,37 @@ std::string noResultText() {
   return text.str();
 }
 
+// The script run through the prepared R when it can take it, else by a cold
+// start. Either way the R folder's bin goes in front of PATH once, as
+// Platform::runR puts it.
+int runScript(PreparedR* prepared) {
+  const std::string script = LMMdata::printPath(LMMdata::Input, -1);
+  const std::string transcript = LMMdata::printPath(LMMdata::Output, -1);
+  if (prepared && prepared->fits(LMMdata::m_RDirectory, PreparedRSettings::fromStore()) &&
+      prepared->alive()) {
+    const int status = prepared->run(script, transcript);
+    if (status != PreparedR::kNotUsable) {
+      Platform::prependRBinToPath(LMMdata::m_RDirectory);
+      return status;
+    }
+  }
+  return Platform::runR(LMMdata::m_RDirectory, script, transcript);
+}
+
 }  // namespace
 
-std::string LMMdata::RunR() {
-  const int status = Platform::runR(m_RDirectory, printPath(Input, -1), printPath(Output, -1));
+std::string PreparedRSettings::fromStore() {
+  std::ostringstream text;
+  text << "R folder: " << LMMdata::m_RDirectory << "\n"
+       << "Work offline: " << LMMdata::m_WorkOffline << "\n"
+       << "Create user library: " << LMMdata::m_CreateUserLibrary << "\n";
+  return text.str();
+}
+
+std::string LMMdata::RunR() { return RunR(nullptr); }
+
+std::string LMMdata::RunR(PreparedR* prepared) {
+  const int status = runScript(prepared);
   if (status != 0) {
     // The script leaves its reason behind whenever it stops; without one, R
     // did not get to run it.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// An R started ahead of a comparison, with lme4 already loaded, waiting on
+// its standard input for the one script it will run. It runs exactly one
+// script and exits, so no state of one comparison reaches the next. The
+// same program as Platform::runR starts (R --vanilla from the chosen
+// folder); lme4 is attached last at start-up, so the script's require(lme4)
+// finds it there and the search path is as in a cold run. Then it runs a
+// small local warm-up (a fit, summary and plot of lme4's own data) whose
+// output stays out of the transcript.
+//
+// Only POSIX systems prepare an R; on Windows start() gives none and every
+// comparison starts R cold.
+class PreparedR {
+ public:
+  // What run() returns when the prepared R cannot take the script (it died,
+  // or already ran one): nothing was written, start R cold instead.
+  static constexpr int kNotUsable = -1;
+
+  // Starts <rFolder>/bin/R --vanilla with <rFolder>/bin first on its PATH;
+  // null when it cannot be started. `settings` is the caller's text of the
+  // run options the R was prepared for (see fits).
+  static std::unique_ptr<PreparedR> start(const std::string& rFolder, const std::string& settings);
+
+  PreparedR(const PreparedR&) = delete;
+  PreparedR& operator=(const PreparedR&) = delete;
+  // An R that never ran a script is told to quit and, failing that within
+  // about two seconds, killed; either way it is reaped.
+  ~PreparedR();
+
+  // True when it was prepared for this R folder and these settings.
+  bool fits(const std::string& rFolder, const std::string& settings) const;
+  // True while the R is running and has not been given a script.
+  bool alive();
+
+  // True once R has loaded lme4 and run its warm-up (see PreparedR.cpp), so
+  // that run() starts on the script at once; never blocks.
+  bool ready();
+
+  // Runs the script as Platform::runR does: the transcript gets everything R
+  // writes to standard output and standard error, its banner first. 0 when R
+  // ended with exit status 0, 1 when it failed or was killed, kNotUsable
+  // when it was not alive or ended before its warm-up (the transcript is
+  // then left untouched). Waits for the warm-up first.
+  int run(const std::string& scriptPath, const std::string& transcriptPath);
+
+  // The R process's id (for tests), or -1.
+  int pid() const;
+
+ private:
+  struct Process;
+  // Only start() makes one.
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  PreparedR(Key, std::string rFolder, std::string settings, std::unique_ptr<Process> process);
+
+ private:
+  std::string m_RFolder;
+  std::string m_Settings;
+  std::unique_ptr<Process> m_Process;
+};

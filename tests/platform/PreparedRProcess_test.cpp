@@ -1,0 +1,225 @@
+// The prepared R as a process, on this machine's R: it runs one script as
+// Platform::runR runs it, then is spent; it is never used once dead; and
+// whatever happened to it, none of its processes outlives it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/PreparedR.h"
+#include "rrun/RRunTest.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using RRunTest::EnvGuard;
+using RRunTest::kRFolder;
+
+// True while the process exists, zombies included.
+bool processExists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Kills the process and waits until it has ended, leaving it to be reaped by
+// its owner.
+void killAndWaitForEnd(int pid) {
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+}
+
+// The lines a cold run's require(lme4) prints and a prepared R, which loads
+// lme4 quietly at start-up, does not.
+std::vector<std::string> withoutLoadingMessages(const std::string& transcript) {
+  std::vector<std::string> kept;
+  for (const std::string& line : RRunTest::lines(transcript))
+    if (line != "Loading required package: lme4" && line != "Loading required package: Matrix")
+      kept.push_back(line);
+  return kept;
+}
+
+class PreparedRProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = TestFiles::makeTempDir();
+    m_Home = std::make_unique<EnvGuard>("HOME", m_Dir);
+    m_Path = std::make_unique<EnvGuard>("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  }
+  void TearDown() override {
+    m_Path.reset();
+    m_Home.reset();
+    TestFiles::removeAll(m_Dir);
+  }
+
+  std::string script(const std::string& code) {
+    const std::string path = m_Dir + "/script.R";
+    TestFiles::writeFile(path, code);
+    return path;
+  }
+
+  std::string m_Dir;
+  std::unique_ptr<EnvGuard> m_Home, m_Path;
+};
+
+std::string longScript() {
+  std::string code;
+  for (int i = 0; i < 20000; ++i) code += "x" + std::to_string(i % 10) + " <- " + std::to_string(i) + "\n";
+  return code + "cat('end of a long script', x9, '\\n')\n";
+}
+
+TEST_F(PreparedRProcessTest, RunsAScriptAsAColdStartRunsIt) {
+  struct Case {
+    const char* what;
+    std::string code;
+    int status;
+  };
+  const Case cases[] = {
+      {"ends normally", "cat('hello\\n')\nx <- 1:3\nprint(x)\n", 0},
+      {"quits with a status", "cat('before\\n')\nquit(save = 'no', status = 2)\n", 1},
+      {"stops on an error", "stop('boom')\ncat('never\\n')\n", 1},
+      {"writes more than a pipe holds", "for (i in 1:20) cat(strrep('y', 30000), '\\n')\n", 0},
+      {"is larger than a pipe holds", longScript(), 0},
+      {"reads no further than its last line", "cat('no line end')", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = script(c.code);
+    ASSERT_EQ(Platform::runR(kRFolder, path, m_Dir + "/cold.Rout"), c.status);
+    const auto prepared = PreparedR::start(kRFolder, "");
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->run(path, m_Dir + "/prepared.Rout"), c.status);
+    // Without lme4 in the script the two transcripts are the same bytes,
+    // R's banner included.
+    const std::string cold = TestFiles::readFile(m_Dir + "/cold.Rout");
+    EXPECT_EQ(TestFiles::readFile(m_Dir + "/prepared.Rout"), cold);
+    EXPECT_NE(cold.find("R version"), std::string::npos);
+  }
+}
+
+// R_DEFAULT_PACKAGES puts lme4 where a cold run's require(lme4) puts it:
+// the same search path and the same masked names; only require's own
+// loading messages are missing. The warm-up leaves nothing the script could
+// see: no objects, no random seed, no open device, no pending warnings.
+TEST_F(PreparedRProcessTest, Lme4IsAttachedAsAColdRequireAttachesIt) {
+  const std::string path = script(
+      "print(ls(all.names = TRUE))\n"
+      "print(dev.list())\n"
+      "print(warnings())\n"
+      "print(exists('last.warning', baseenv()))\n"
+      "print(require(lme4))\n"
+      "print(search())\n"
+      "print(conflicts(detail = TRUE))\n"
+      "print(environmentName(environment(lmer)))\n"
+      "print(ls(all.names = TRUE))\n");
+  ASSERT_EQ(Platform::runR(kRFolder, path, m_Dir + "/cold.Rout"), 0);
+  const auto prepared = PreparedR::start(kRFolder, "");
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(prepared->run(path, m_Dir + "/prepared.Rout"), 0);
+
+  const std::string cold = TestFiles::readFile(m_Dir + "/cold.Rout");
+  const std::string warm = TestFiles::readFile(m_Dir + "/prepared.Rout");
+  EXPECT_NE(cold.find("Loading required package: Matrix"), std::string::npos) << cold;
+  EXPECT_EQ(warm.find("Loading required package"), std::string::npos) << warm;
+  EXPECT_NE(warm.find("\"package:lme4\"      \"package:Matrix\""), std::string::npos) << warm;
+  EXPECT_EQ(withoutLoadingMessages(warm), withoutLoadingMessages(cold));
+}
+
+TEST_F(PreparedRProcessTest, RunsOneScriptOnly) {
+  const std::string path = script("cat('once\\n')\n");
+  const auto prepared = PreparedR::start(kRFolder, "");
+  ASSERT_TRUE(prepared);
+  EXPECT_TRUE(prepared->alive());
+  ASSERT_EQ(prepared->run(path, m_Dir + "/first.Rout"), 0);
+
+  EXPECT_FALSE(prepared->alive());
+  EXPECT_FALSE(processExists(prepared->pid()));
+  EXPECT_EQ(prepared->run(path, m_Dir + "/second.Rout"), PreparedR::kNotUsable);
+  EXPECT_FALSE(TestFiles::exists(m_Dir + "/second.Rout"));
+}
+
+TEST_F(PreparedRProcessTest, KilledRIsNotUsableAndLeavesTheTranscriptAlone) {
+  const std::string path = script("cat('never\\n')\n");
+  const std::string transcript = m_Dir + "/old.Rout";
+  TestFiles::writeFile(transcript, "an earlier run\n");
+  const auto prepared = PreparedR::start(kRFolder, "");
+  ASSERT_TRUE(prepared);
+  killAndWaitForEnd(prepared->pid());
+
+  EXPECT_FALSE(prepared->alive());
+  EXPECT_EQ(prepared->run(path, transcript), PreparedR::kNotUsable);
+  EXPECT_EQ(TestFiles::readFile(transcript), "an earlier run\n");
+}
+
+// A program that ignores the end of its input, to see the destructor kill it.
+std::string makeStubbornProgram(const std::string& folder) {
+  std::filesystem::create_directories(folder + "/bin");
+  TestFiles::writeFile(folder + "/bin/R", "#!/bin/sh\nexec sleep 600\n");
+  std::filesystem::permissions(folder + "/bin/R", std::filesystem::perms::owner_all);
+  return folder;
+}
+
+TEST_F(PreparedRProcessTest, NoProcessRemainsOnceItIsGone) {
+  struct Case {
+    const char* what;
+    std::string rFolder;
+    std::function<void(PreparedR&)> before;
+  };
+  const std::string path = script("cat('ran\\n')\n");
+  const std::string transcript = m_Dir + "/t.Rout";
+  const Case cases[] = {
+      {"never used, still loading lme4", kRFolder, [](PreparedR&) {}},
+      {"never used, waiting for its script", kRFolder,
+       [&](PreparedR&) {
+         // Another R run takes longer than this one needs to get ready.
+         Platform::runR(kRFolder, script("suppressMessages(library(lme4))\n"), m_Dir + "/other.Rout");
+       }},
+      {"after its run", kRFolder, [&](PreparedR& r) { EXPECT_EQ(r.run(path, transcript), 0); }},
+      {"killed", kRFolder, [](PreparedR& r) { killAndWaitForEnd(r.pid()); }},
+      {"ignoring the end of its input", makeStubbornProgram(m_Dir + "/stubborn"), [](PreparedR&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto prepared = PreparedR::start(c.rFolder, "");
+    ASSERT_TRUE(prepared);
+    const int pid = prepared->pid();
+    ASSERT_GT(pid, 0);
+    c.before(*prepared);
+    prepared.reset();
+    EXPECT_FALSE(processExists(pid));
+  }
+}
+
+TEST_F(PreparedRProcessTest, StartsOnlyFromAFolderWithR) {
+  std::filesystem::create_directories(m_Dir + "/NotR/bin");
+  std::filesystem::create_directories(m_Dir + "/NotExecutable/bin");
+  TestFiles::writeFile(m_Dir + "/NotExecutable/bin/R", "#!/bin/sh\n");
+  for (const std::string& folder :
+       {m_Dir + "/NotR", m_Dir + "/NotExecutable", m_Dir + "/missing", std::string("relative/nowhere")}) {
+    SCOPED_TRACE(folder);
+    EXPECT_FALSE(PreparedR::start(folder, ""));
+  }
+}
+
+TEST_F(PreparedRProcessTest, FitsOnlyItsFolderAndSettings) {
+  const auto prepared = PreparedR::start(kRFolder, "offline");
+  ASSERT_TRUE(prepared);
+  struct Case {
+    std::string folder, settings;
+    bool fits;
+  };
+  const Case cases[] = {
+      {kRFolder, "offline", true},        {kRFolder, "online", false}, {kRFolder, "", false},
+      {kRFolder + "/", "offline", false}, {m_Dir, "offline", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " | " + c.settings);
+    EXPECT_EQ(prepared->fits(c.folder, c.settings), c.fits);
+  }
+}
+
+}  // namespace
