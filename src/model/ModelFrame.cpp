@@ -96,6 +96,8 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
     m_RandomStyles[isModelB ? 1 : 0].addTerms(this, isModelB);
   }
   buildControls();
+  // R starts and loads lme4 while the user builds the models.
+  CallAfter([this] { prepareR(); });
 }
 
 void ModelFrame::buildMenuBar() {

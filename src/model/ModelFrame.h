@@ -13,6 +13,7 @@
 
 #include "model/Create.h"
 #include "model/TermInfo.h"
+#include "platform/PreparedR.h"
 
 // The Model Creation window: builds model A and model B from popup menus and
 // shows their formulas. From the moment it opens it is the main window.
@@ -87,6 +88,12 @@ class ModelFrame : public wxFrame {
   ModelFrame();
   ~ModelFrame() override;
 
+  // Makes an R ready in the background for the next comparison, when the R
+  // location is known, unless one that fits the current run options is
+  // ready already; a prepared R that no longer fits is ended.
+  void prepareR();
+  PreparedR* preparedR() const { return m_PreparedR.get(); }
+
   void addFixed(wxMenu* menu, CompareModel model, std::string factor);
   static int CompareModelToInt(CompareModel model);
   void UpdateTermInfo(CompareModel model, int id);
@@ -143,5 +150,7 @@ class ModelFrame : public wxFrame {
   int m_PopupRetries = 0;
   wxTimer m_RetryTimer;
   std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;
+  // The R the next Compare Models hands its script to; ended with the window.
+  std::unique_ptr<PreparedR> m_PreparedR;
   wxDECLARE_EVENT_TABLE();
 };

@@ -85,9 +85,11 @@ class Fd {
   int m_Fd = -1;
 };
 
-// Where the wait for R lets the rest of the program do its work: the
-// "while waiting" hook of Platform will be called here once it exists.
-void whileWaiting() {}
+// Where the wait for R lets the rest of the program do its work (redraw its
+// windows): the innermost Platform::WhileWaiting, if any.
+void whileWaiting() {
+  if (const Platform::WhileWaiting* hook = Platform::WhileWaiting::innermost()) (*hook)();
+}
 
 bool isExecutableFile(const std::string& path) {
   struct stat info {};

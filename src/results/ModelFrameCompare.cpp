@@ -79,14 +79,14 @@ void setStatusText(wxFrame* frame, const wxString& text) {
 // R may run for many seconds. Meanwhile the pointer and the status bar say
 // why nothing responds, the windows keep being drawn, and no input reaches
 // them, so that the press still ends before the next input is handled.
-std::string runRShowingItRuns(wxFrame* frame) {
+std::string runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
   wxWindowDisabler noInput;
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
   Platform::WhileWaiting redraw([] { wxTheApp->Yield(true); });
-  const std::string report = LMMdata::RunR();
+  const std::string report = LMMdata::RunR(frame->preparedR());
   setStatusText(frame, before);
   return report;
 }
@@ -124,6 +124,7 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
   }
 
   const std::string report = runRShowingItRuns(this);
+  prepareR();  // the next comparison's R loads while the user reads this one
   switch (LMMdata::GetLastErrorR()) {
     case 0:
       showBox(this, report, "Results", wxOK | wxICON_INFORMATION);

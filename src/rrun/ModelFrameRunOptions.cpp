@@ -3,6 +3,7 @@
 
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
+#include "rrun/PreparedRSettings.h"
 
 namespace {
 
@@ -22,7 +23,21 @@ std::string narrowPath(const wxString& path) {
 
 }  // namespace
 
-void ModelFrame::OnOffline(wxCommandEvent&) { LMMdata::setOffLine(isChecked(kOfflineId)); }
+void ModelFrame::prepareR() {
+  if (!LMMdata::getRDirectory()) {
+    m_PreparedR.reset();
+    return;
+  }
+  const std::string settings = PreparedRSettings::fromStore();
+  if (m_PreparedR && m_PreparedR->fits(LMMdata::m_RDirectory, settings) && m_PreparedR->alive()) return;
+  m_PreparedR.reset();  // before the next one starts: never two at once
+  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings);
+}
+
+void ModelFrame::OnOffline(wxCommandEvent&) {
+  LMMdata::setOffLine(isChecked(kOfflineId));
+  prepareR();
+}
 
 void ModelFrame::OnAdvanced(wxCommandEvent& event) {
   switch (event.GetId()) {
@@ -31,10 +46,12 @@ void ModelFrame::OnAdvanced(wxCommandEvent& event) {
           this, _("Select location where R is installed. For example, C:\\Program Files\\R\\R-3.1.2"), "",
           wxDD_DIR_MUST_EXIST);
       if (chooser.ShowModal() != wxID_CANCEL) LMMdata::setRDirectory(narrowPath(chooser.GetPath()));
+      prepareR();
       break;
     }
     case kUserLibraryId:
       LMMdata::setCreateUserLibrary(isChecked(kUserLibraryId));
+      prepareR();
       break;
     default:
       break;

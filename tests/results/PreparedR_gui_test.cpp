@@ -1,0 +1,74 @@
+// The R made ready while the user builds the models: started when the Model
+// Creation window opens with the R location known, handed the script by
+// Compare Models, made anew after each press and after a change of run
+// options, and ended with the window.
+#include <signal.h>
+
+#include <cerrno>
+#include <string>
+
+#include "faults/FaultData.h"
+#include "model/ModelFrame.h"
+#include "results/EndToEndTest.h"
+#include "rrun/RRunTest.h"
+#include "support/GuiTest.h"
+
+using namespace EndToEnd;
+
+namespace {
+
+bool processExists(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+class PreparedRGuiTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    useData("data.csv", FaultData::csv());
+    LMMdata::setRDirectory(RRunTest::kRFolder);
+  }
+
+  // The prepared R's process, after the window's pending calls have run.
+  int preparedPid(ModelFrame* model) {
+    GuiTest::flush();
+    return model->preparedR() ? model->preparedR()->pid() : -1;
+  }
+};
+
+TEST_F(PreparedRGuiTest, ReadyWhenTheWindowOpensRenewedAfterEachPressAndEndedWithTheWindow) {
+  ModelFrame* model = openModelCreation();  // ticks Work Offline, which renews it once
+  ASSERT_NE(nullptr, model);
+  const int first = preparedPid(model);
+  ASSERT_TRUE(processExists(first));
+
+  buildModelA(model);
+  buildModelB(model);
+  const std::string report = compareForReport(model, 1);
+  EXPECT_EQ(0u, report.find("\nSummaries, diagnostic figures and results saved")) << report;
+  EXPECT_FALSE(processExists(first)) << "the prepared R ran this comparison and ended";
+  const int second = preparedPid(model);
+  EXPECT_TRUE(processExists(second));
+  EXPECT_NE(first, second);
+
+  GuiTest::destroyAllWindows();
+  EXPECT_FALSE(processExists(second)) << "an R was left behind the closed window";
+}
+
+TEST_F(PreparedRGuiTest, ChangingWorkOfflineOrTheRLocationEndsThePreparedR) {
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  const int before = preparedPid(model);
+  ASSERT_TRUE(processExists(before));
+
+  GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, false);  // File > Work Offline
+  const int offlineChanged = preparedPid(model);
+  EXPECT_FALSE(processExists(before));
+  EXPECT_TRUE(processExists(offlineChanged));
+  EXPECT_NE(before, offlineChanged);
+
+  LMMdata::setRDirectory(m_Home + "/no-R-here");
+  model->prepareR();
+  EXPECT_FALSE(processExists(offlineChanged));
+  EXPECT_EQ(-1, preparedPid(model)) << "no R can be made ready in a folder without R";
+}
+
+}  // namespace
