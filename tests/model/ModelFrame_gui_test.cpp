@@ -367,6 +367,8 @@ TEST_F(ModelFrameTest, WithoutRandomFactorsTheRandomMenusAreEmpty) {
   EXPECT_FALSE(ModelFrame::m_RandomStyles[1].any());
 }
 
+// Titles show as R names the columns (a quoted title without its quotes),
+// and reach the formula as R code.
 TEST_F(ModelFrameTest, TitlesShowAsTheyAreAndReachTheFormulaAsRCode) {
   classify({{"sub ject", Role::Participant},
             {"A&B", Role::Fixed},
@@ -376,14 +378,14 @@ TEST_F(ModelFrameTest, TitlesShowAsTheyAreAndReachTheFormulaAsRCode) {
             {"RT", Role::Response}});
   ModelFrame* frame = newWindow();
   EXPECT_EQ(entryLabels(subMenu(frame->m_FixedMenus[0], "Fixed Main Effects")),
-            (std::vector<std::string>{"A&B", "if", "x[system(\"id\")]", "\"Cond\""}));
+            (std::vector<std::string>{"A&B", "if", "x[system(\"id\")]", "Cond"}));
   EXPECT_EQ(entryLabels(frame->m_RandomMenus[0]), (std::vector<std::string>{"sub ject"}));
 
   choose(frame, {Choice::Fixed, 0, "", "A&B"});
   choose(frame, {Choice::Fixed, 0, "", "x[system(\"id\")]"});
-  choose(frame, {Choice::Fixed, 0, "", "if:\"Cond\""});
+  choose(frame, {Choice::Fixed, 0, "", "if:Cond"});
   choose(frame, {Choice::Slope, 0, "sub ject", "A&B"});
-  choose(frame, {Choice::Slope, 0, "sub ject", "\"Cond\""});
+  choose(frame, {Choice::Slope, 0, "sub ject", "Cond"});
   EXPECT_EQ(textA(frame), "Model A is : `A&B` + `x[system(\"id\")]` + `if`:Cond + (`A&B` + Cond|`sub ject`)");
 }
 

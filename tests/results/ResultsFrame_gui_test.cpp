@@ -350,6 +350,16 @@ wxFrame* modelWindowAt(const wxRect& rect) {
   return frame;
 }
 
+// Waits (a second at most) until the window manager has shown the window
+// where it belongs.
+void waitForPlace(wxTopLevelWindow* window, const wxPoint& place) {
+  for (int round = 0; round < 40 && !(window->IsShownOnScreen() && window->GetPosition() == place); ++round) {
+    GuiTest::flush();
+    wxMilliSleep(25);
+  }
+  GuiTest::flush();
+}
+
 struct PlaceCase {
   const char* what;
   wxRect model;
@@ -369,9 +379,9 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
     wxFrame* model = modelWindowAt(c.model);
     std::vector<ResultsFrame*> opened;
     for (unsigned n = 1; n <= 3; ++n) opened.push_back(ResultsFrame::open(n, model));
-    GuiTest::flush();
     for (std::size_t k = 0; k < opened.size(); ++k) {
       const int step = 30 * static_cast<int>(k);
+      waitForPlace(opened[k], c.first + wxPoint(step, step));
       EXPECT_EQ(c.first + wxPoint(step, step), opened[k]->GetPosition()) << "window " << k + 1;
       EXPECT_TRUE(screen.Contains(opened[k]->GetScreenRect())) << "window " << k + 1;
       if (c.first != wxPoint(100, 100)) {
@@ -382,6 +392,7 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
     opened[1]->Destroy();
     GuiTest::flush();
     ResultsFrame* fourth = ResultsFrame::open(4, model);
+    waitForPlace(fourth, c.first + wxPoint(30, 30));
     EXPECT_EQ(c.first + wxPoint(30, 30), fourth->GetPosition());
     if (c.first == wxPoint(760, 50)) {
       GuiTest::screenshot(GuiTest::screenshotDir() + "/results_cascade.png");
