@@ -186,8 +186,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   GuiTest::screenshot(shots + "5-results-window.png");
   ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Summary", shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
-  ResultsGuiTest::screenshotOfBox(results, comparison, "Comparison", kInformation,
-                                  shots + "6-comparison-box.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison", shots + "6-comparison-window.png");
 }
 
 TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsComparison) {
