@@ -483,7 +483,8 @@ void writeComparisonTable(std::ostream& s, const std::vector<std::string>& formu
     << Txt::closeCurlyBrackets << e;
   if (!notes.noCorrection.empty()) s << "comparisonNotes <- c(comparisonNotes, " << rString(notes.noCorrection) << ")" << e;
   s << "comparisonNotes <- c(comparisonNotes, convergenceNotes)" << e
-    << "writeLines(c(capture.output(print(lrtTable)), \"\", comparisonNotes), "
+    << "notesText <- unlist(lapply(comparisonNotes, function(note) c(\"\", strwrap(note, width = 100))))" << e
+    << "writeLines(c(capture.output(print(lrtTable)), notesText), "
          << rString(LMMdata::printPath(LMMdata::Comparison, -1)) << ")" << e;
 }
 

@@ -172,9 +172,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_NE(std::string::npos,
             window.find("Model B is nested in model A, so the likelihood-ratio test applies."))
       << window;
-  EXPECT_NE(std::string::npos,
-            window.find("the corrected p value, from a 50:50 mixture of chi-squared with 1 and 2"))
-      << window;
+  EXPECT_NE(std::string::npos, window.find("the corrected p value")) << window;
 
   const std::string summaryA = pressForText(results, 144, "Summary");
   const std::string summaryB = pressForText(results, 145, "Summary");

@@ -72,11 +72,19 @@ class ComparisonFile : public testing::Test {
   std::vector<std::string> comparisonLines() const {
     return RRunTest::lines(TestFiles::readFile(LMMdata::printPath(LMMdata::Comparison, -1)));
   }
-  // The notes: the lines after the table's blank line.
+  // The notes, each a paragraph after a blank line, wrapped to 100 columns.
   std::vector<std::string> notes() const {
     const std::vector<std::string> all = comparisonLines();
     const auto blank = std::find(all.begin(), all.end(), "");
-    return blank == all.end() ? std::vector<std::string>{} : std::vector<std::string>(blank + 1, all.end());
+    std::vector<std::string> paragraphs;
+    for (auto line = blank; line != all.end(); ++line) {
+      EXPECT_LE(line->size(), 100u) << *line;
+      if (line->empty())
+        paragraphs.emplace_back();
+      else
+        paragraphs.back() += (paragraphs.back().empty() ? "" : " ") + *line;
+    }
+    return paragraphs;
   }
 
   // What lme4 itself says, with the models fitted under the script's names.

@@ -226,7 +226,8 @@ if (!is.na(boundaryDf))
 	comparisonNotes <- c(comparisonNotes, sprintf("", format.pval(pCorrected, digits = 7, eps = .Machine$double.xmin)))
 }
 comparisonNotes <- c(comparisonNotes, convergenceNotes)
-writeLines(c(capture.output(print(lrtTable)), "", comparisonNotes), "@DATA@.1.Comparison.txt")
+notesText <- unlist(lapply(comparisonNotes, function(note) c("", strwrap(note, width = 100))))
+writeLines(c(capture.output(print(lrtTable)), notesText), "@DATA@.1.Comparison.txt")
 #Finally, save some of the results and warnings to text files
 rt <- t(comp)
 write(rt,file = "@DATA@.1.Result",ncolumns = 3, sep = ",")
