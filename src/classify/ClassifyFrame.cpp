@@ -13,6 +13,7 @@
 #include "app/MiniReview.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
+#include "app/WxText.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
@@ -36,15 +37,8 @@ const char* const ClassificationErrorTitle = "Classification error";
 const char* const ColumnTitleErrorTitle = "Column title error";
 
 // A column is shown by the name the formulas and R use (a title the file
-// encloses in quotes is shown without them). Titles are narrow text of
-// unknown encoding: UTF-8 when it is valid, otherwise byte for byte as
-// Latin-1, so that no title shows up empty.
-wxString titleToText(const std::string& rawTitle) {
-  const std::string title = RName::columnName(rawTitle);
-  wxString text = wxString::FromUTF8(title.data(), title.size());
-  if (text.empty() && !title.empty()) text = wxString(title.data(), wxConvISO8859_1, title.size());
-  return text;
-}
+// encloses in quotes is shown without them).
+wxString titleToText(const std::string& rawTitle) { return narrowToWx(RName::columnName(rawTitle)); }
 
 // The first role column starts right of the widest title as the toolkit
 // draws it, whatever its letters: each title is measured in a label like the

@@ -133,8 +133,8 @@ std::vector<std::string> ModelFrame::printModels() {
 
 void ModelFrame::updateModelStaticText() {
   const std::vector<std::string> formulas = printModels();
-  m_ModelAText->SetLabelText("Model A is : " + MenuText::toWx(formulas[0]));
-  m_ModelBText->SetLabelText("Model B is : " + MenuText::toWx(formulas[1]));
+  m_ModelAText->SetLabelText("Model A is : " + narrowToWx(formulas[0]));
+  m_ModelBText->SetLabelText("Model B is : " + narrowToWx(formulas[1]));
 }
 
 std::string ModelFrame::RandomStructureToString(RandomStructure structure) {

@@ -5,8 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "data/Txt.h"
-
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -35,8 +33,9 @@ Platform::WhileWaiting::~WhileWaiting() { innermostWhileWaiting = m_Outer; }
 const Platform::WhileWaiting* Platform::WhileWaiting::innermost() { return innermostWhileWaiting; }
 
 std::string Platform::windowsRCommand(const std::string& scriptPath, const std::string& transcriptPath) {
-  return "cmd /S /C " + Txt::sdQuote + "R --vanilla <" + Txt::sdQuote + scriptPath + Txt::sdQuote + "> " +
-         Txt::sdQuote + transcriptPath + Txt::sdQuote + " 2>&1" + Txt::sdQuote + Txt::endl;
+  const std::string quote = "\"";
+  return "cmd /S /C " + quote + "R --vanilla <" + quote + scriptPath + quote + "> " + quote + transcriptPath +
+         quote + " 2>&1" + quote + "\n";
 }
 
 #ifdef _WIN32
@@ -192,5 +191,13 @@ std::string Platform::pathForR(const std::string& path) {
   return converted;
 #else
   return path;
+#endif
+}
+
+std::string Platform::guessedRFolder() {
+#ifdef _WIN32
+  return "C:\\Program Files\\R\\R-3.1.2";
+#else
+  return "/usr/lib/R";  // where Debian's r-base-core puts R
 #endif
 }

@@ -56,6 +56,10 @@ class Platform {
   // character of a file name and the path stays as it is.
   static std::string pathForR(const std::string& path);
 
+  // The folder where R is usually installed, offered when the user has not
+  // said where R is.
+  static std::string guessedRFolder();
+
   // The R program that runR starts for this R folder ("<folder>/bin/R").
   static std::string rProgram(const std::string& rFolder);
 };

@@ -12,11 +12,7 @@
 #include "results/ErrorRFrame.h"
 #include "results/ResultsFrame.h"
 
-#ifdef _WIN32
-std::string ModelFrame::m_GuessedRDirectory = "C:\\Program Files\\R\\R-3.1.2";
-#else
-std::string ModelFrame::m_GuessedRDirectory = "/usr/lib/R";
-#endif
+std::string ModelFrame::m_GuessedRDirectory = Platform::guessedRFolder();
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/WxText.h"
+
 // Shows what one comparison produced: both summaries, both models' plots and
 // the likelihood-ratio test with lme4's whole table and the notes on it. Keeps the comparison number it was
 // opened for.
@@ -51,12 +53,3 @@ class ResultsFrame : public wxFrame {
   int m_CascadeSlot = 0;
   wxDECLARE_EVENT_TABLE();
 };
-
-// Narrow program text as a toolkit string: the locale's encoding first, then
-// UTF-8, then byte for byte, so that no path or message is shown empty.
-inline wxString narrowToWx(const std::string& text) {
-  wxString converted(text.c_str(), wxConvLibc);
-  if (converted.empty() && !text.empty()) converted = wxString::FromUTF8(text.c_str());
-  if (converted.empty() && !text.empty()) converted = wxString::From8BitData(text.c_str());
-  return converted;
-}

@@ -1,9 +1,14 @@
 #include "support/TestFiles.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "data/LMMdata.h"
 
@@ -37,26 +42,51 @@ void removeAll(const std::string& path) {
   fs::remove_all(path, ignored);
 }
 
+namespace {
+
+// Puts one member back to the value it had when the store was taken.
+template <typename T>
+std::function<void()> keep(T& member) {
+  return [&member, value = member] { member = value; };
+}
+
+// The members the program changes while it runs, each kept as it was at
+// start-up: taken once, before the first test, when nothing has run yet.
+const std::vector<std::function<void()>>& startUpValues() {
+  static const std::vector<std::function<void()>> values = {keep(LMMdata::m_InputFilePath),
+                                                            keep(LMMdata::m_VirgulePath),
+                                                            keep(LMMdata::m_ColumnTitleVec),
+                                                            keep(LMMdata::m_RandomNames),
+                                                            keep(LMMdata::m_MaxLengthFactorName),
+                                                            keep(LMMdata::m_Separator),
+                                                            keep(LMMdata::m_FileEncoding),
+                                                            keep(LMMdata::m_iDependent),
+                                                            keep(LMMdata::m_iRandom),
+                                                            keep(LMMdata::m_iContinuous),
+                                                            keep(LMMdata::m_NVariables),
+                                                            keep(LMMdata::m_WorkOffline),
+                                                            keep(LMMdata::m_CreateUserLibrary),
+                                                            keep(LMMdata::m_AnyWarnings),
+                                                            keep(LMMdata::m_IComparison),
+                                                            keep(LMMdata::m_LastErrorR),
+                                                            keep(LMMdata::m_LastInputWritten),
+                                                            keep(LMMdata::m_RDirectoryInfoName),
+                                                            keep(LMMdata::m_RDirectory)};
+  return values;
+}
+
+class TakeStartUpValues : public testing::Environment {
+ public:
+  void SetUp() override { startUpValues(); }
+};
+
+[[maybe_unused]] testing::Environment* const kTakeStartUpValues =
+    testing::AddGlobalTestEnvironment(std::make_unique<TakeStartUpValues>().release());  // gtest owns it
+
+}  // namespace
+
 void resetDataStore() {
-  LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";
-  LMMdata::m_VirgulePath = "_NO_PATH_CONVERTED_";
-  LMMdata::m_ColumnTitleVec.clear();
-  LMMdata::m_RandomNames.clear();
-  LMMdata::m_MaxLengthFactorName = 0;
-  LMMdata::m_Separator.clear();
-  LMMdata::m_FileEncoding = LMMdata::kUtf8;
-  LMMdata::m_iDependent = 0;
-  LMMdata::m_iRandom.clear();
-  LMMdata::m_iContinuous.clear();
-  LMMdata::m_NVariables = 0;
-  LMMdata::m_WorkOffline = false;
-  LMMdata::m_CreateUserLibrary = false;
-  LMMdata::m_AnyWarnings = false;
-  LMMdata::m_IComparison = 0;
-  LMMdata::m_LastErrorR = 0;
-  LMMdata::m_LastInputWritten = false;
-  LMMdata::m_RDirectoryInfoName = "_FileName_NOT_SET_";
-  LMMdata::m_RDirectory = "_NOT_SET_";
+  for (const std::function<void()>& restore : startUpValues()) restore();
 }
 
 }  // namespace TestFiles

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+// The program's narrow text (column titles, paths, messages, R's output) as a
+// toolkit string. Titles and R's files are UTF-8; a path may be in the
+// locale's encoding (Windows' code page, say). So: UTF-8 when the bytes are
+// UTF-8, else the locale's encoding, else byte for byte as Latin-1, so that
+// nothing is ever shown as an empty string.
+inline wxString narrowToWx(const std::string& text) {
+  if (text.empty()) return wxString();
+  wxString converted = wxString::FromUTF8(text.data(), text.size());
+  if (converted.empty()) converted = wxString(text.c_str(), wxConvLibc);
+  if (converted.empty()) converted = wxString::From8BitData(text.data(), text.size());
+  return converted;
+}
