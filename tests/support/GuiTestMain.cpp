@@ -38,6 +38,9 @@ wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (CTest does so at build time) needs no display, so it
+  // happens before the toolkit starts.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   wxSetAssertHandler(failOnAssertion);
   if (!wxEntryStart(argc, argv)) return 2;
   if (!wxTheApp->CallOnInit()) return 2;
