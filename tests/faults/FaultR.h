@@ -42,7 +42,8 @@ inline std::string makeRWithoutLme4(const std::string& folder) {
 
 // What R started through `folder`/bin/R prints for `code`.
 inline std::string rSays(const std::string& folder, const std::string& code) {
-  const std::string script = folder + "/probe.R";
+  const std::string scratch = TestFiles::makeTempDir();  // never inside an R installation
+  const std::string script = scratch + "/probe.R";
   TestFiles::writeFile(script, code + "\n");
   const std::string command = "'" + folder + "/bin/R' --vanilla --slave < '" + script + "' 2>/dev/null";
   std::string output;
@@ -51,6 +52,7 @@ inline std::string rSays(const std::string& folder, const std::string& code) {
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
     pclose(pipe);
   }
+  TestFiles::removeAll(scratch);
   return output;
 }
 
