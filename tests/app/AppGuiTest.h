@@ -17,6 +17,7 @@ class Hook;
 #include <string>
 
 #include "app/ChildFrames.h"
+#include "app/CommandIds.h"
 #include "app/PelvoxApp.h"
 #include "app/SelectFrame.h"
 #include "support/GuiTest.h"
@@ -132,7 +133,7 @@ class SelectWindow : public testing::Test {
   }
 
   void pressSelectFile() {
-    GuiTest::clickButton(m_Select, SelectFrame::SelectFileId);
+    GuiTest::clickButton(m_Select, CommandId::SelectFile);
     GuiTest::flush();
   }
 

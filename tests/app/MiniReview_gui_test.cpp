@@ -4,6 +4,7 @@
 
 #include "AppGuiTest.h"
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "app/MiniReview.h"
 #include "app/StandardMenuBar.h"
 
@@ -46,6 +47,6 @@ TEST(MiniReview, ErrorBoxHasNoParent) {
   wxTEST_DIALOG(MiniReview::show([](const wxString&) { return false; }), ExpectNoParent());
 }
 
-TEST(MiniReview, IdentifierOfTheMenuItem) { EXPECT_EQ(StandardMenuBar::MiniReviewId, 150); }
+TEST(MiniReview, IdentifierOfTheMenuItem) { EXPECT_EQ(CommandId::MiniReview, 150); }
 
 }  // namespace

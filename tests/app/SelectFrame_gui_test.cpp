@@ -10,6 +10,7 @@
 
 #include "AppGuiTest.h"
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 
@@ -40,7 +41,7 @@ TEST_F(SelectFile, StartUpWindow) {
   EXPECT_EQ(status->GetStatusText(), "Welcome to Pelvox");
   EXPECT_TRUE(m_Select->GetIcon().IsOk());
 
-  auto* button = dynamic_cast<wxButton*>(m_Select->FindWindow(SelectFrame::SelectFileId));
+  auto* button = dynamic_cast<wxButton*>(m_Select->FindWindow(CommandId::SelectFile));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetLabel(), "&Select File");
   EXPECT_EQ(button->GetPosition(), wxPoint(220, 80));
@@ -280,7 +281,7 @@ TEST_F(SelectFile, StandardMenuBar) {
   const Item items[] = {
       {0, 0, wxID_EXIT, "E&xit\tAlt-X", "Quit this program"},
       {1, 0, wxID_ABOUT, "&About\tF1", "Show about dialog"},
-      {1, 1, 150, "See &Minireview", "Show mini-review in Quillon"},
+      {1, 1, CommandId::MiniReview, "See &Minireview", "Show mini-review in Quillon"},
   };
   EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 1u);
   EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppGuiTest.h"
+#include "app/CommandIds.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 
@@ -151,7 +152,7 @@ TEST_F(StartFile, AfterTheMessageTheUserCanChooseAFileAsUsual) {
                     wxID_OK, wxOK | wxICON_ERROR)
           .Describe("File not found"));
   GuiTest::flush();
-  wxTEST_DIALOG(GuiTest::clickButton(select, SelectFrame::SelectFileId),
+  wxTEST_DIALOG(GuiTest::clickButton(select, CommandId::SelectFile),
                 AppGuiTest::ExpectDataFileDialog(good).Describe("Open data file"));
   GuiTest::flush();
   EXPECT_EQ(LMMdata::m_ColumnTitleVec, (Titles{"rt", "subject"}));

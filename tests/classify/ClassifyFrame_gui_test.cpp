@@ -15,6 +15,7 @@
 
 #include "PelvoxConfig.h"
 #include "app/ChildFrames.h"
+#include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
@@ -144,7 +145,8 @@ void click(ClassifyFrame& frame, const Click& c) {
       if (box.getIBox() == c.role && box.getIVariable() == c.variable) control = box.m_CheckBox;
     static_cast<wxCheckBox*>(control)->SetValue(c.value);
   }
-  wxCommandEvent event(radio ? wxEVT_RADIOBUTTON : wxEVT_CHECKBOX, radio ? 131 : 132);
+  wxCommandEvent event(radio ? wxEVT_RADIOBUTTON : wxEVT_CHECKBOX,
+                       radio ? CommandId::ClassifyRadioButton : CommandId::ClassifyCheckBox);
   event.SetInt(radio || c.value ? 1 : 0);
   event.SetEventObject(control);
   control->ProcessWindowEvent(event);
@@ -192,7 +194,7 @@ class ClassifyFrameTest : public testing::Test {
     return frame;
   }
 
-  void pressNext(ClassifyFrame* frame) { GuiTest::clickButton(frame, 133); }
+  void pressNext(ClassifyFrame* frame) { GuiTest::clickButton(frame, CommandId::ClassifyNext); }
 };
 
 TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) {
@@ -212,12 +214,12 @@ TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) 
   for (auto* button : childrenOf<wxRadioButton>(frame)) {
     if (!button->IsShown()) continue;
     ++shownButtons;
-    EXPECT_EQ(button->GetId(), 131);
+    EXPECT_EQ(button->GetId(), CommandId::ClassifyRadioButton);
     EXPECT_EQ(button->GetLabel(), " ");
   }
   EXPECT_EQ(shownButtons, 8u);
   for (auto* box : childrenOf<wxCheckBox>(frame)) {
-    EXPECT_EQ(box->GetId(), 132);
+    EXPECT_EQ(box->GetId(), CommandId::ClassifyCheckBox);
     EXPECT_EQ(box->GetLabel(), " ");
   }
   std::vector<std::string> boxLabels;
@@ -394,7 +396,7 @@ TEST_F(ClassifyFrameTest, NoTitlesShowsOnlyNextWhichRefuses) {
   ASSERT_EQ(controls.size(), 1u);
   auto* next = dynamic_cast<wxButton*>(controls[0]);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->GetId(), 133);
+  EXPECT_EQ(next->GetId(), CommandId::ClassifyNext);
   // x0 = 62 with no titles; the lone button keeps its place and size.
   EXPECT_EQ(next->GetPosition(), wxPoint(74, 110));
   EXPECT_EQ(next->GetSize(), wxSize(75, 50));
@@ -434,7 +436,7 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
   }
   EXPECT_EQ(texts[1]->GetLabelText(), "Ten_chars_");
 
-  auto* next = dynamic_cast<wxButton*>(frame->FindWindow(133));
+  auto* next = dynamic_cast<wxButton*>(frame->FindWindow(CommandId::ClassifyNext));
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->GetLabel(), "&Next");
   EXPECT_EQ(next->GetPosition(), wxPoint(x + 12, 360));
@@ -580,8 +582,10 @@ TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
 }
 
 TEST_F(ClassifyFrameTest, NextTakesEveryOtherUnusualTitle) {
-  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if", "Gr\xC3\xB6\xC3\x9F" "e", "a`b",
-                               "c\\d", "#n", "$v", ".x", "_u"});
+  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if",
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e",
+                               "a`b", "c\\d", "#n", "$v", ".x", "_u"});
   {
     NoBoxExpected none;
     pressNext(frame);

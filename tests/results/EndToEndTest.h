@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
@@ -120,7 +121,8 @@ class EndToEndTest : public testing::Test {
     select->SetStatusText("Welcome to Pelvox");
     select->Show();
     if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "1-select.png");
-    wxTEST_DIALOG(GuiTest::clickButton(select, 130), ResultsGuiTest::ExpectFile(m_DataPath));
+    wxTEST_DIALOG(GuiTest::clickButton(select, CommandId::SelectFile),
+                  ResultsGuiTest::ExpectFile(m_DataPath));
     GuiTest::flush();
     auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
     EXPECT_NE(nullptr, classify) << "no Classify window";
@@ -135,7 +137,7 @@ class EndToEndTest : public testing::Test {
     for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
       if (box.m_IBox == 3 && box.m_IVariable == 3) {
         box.m_CheckBox->SetValue(true);
-        wxCommandEvent tick(wxEVT_CHECKBOX, 132);
+        wxCommandEvent tick(wxEVT_CHECKBOX, CommandId::ClassifyCheckBox);
         tick.SetEventObject(box.m_CheckBox);
         tick.SetInt(1);
         wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ResultsGuiTest::noBox());
@@ -145,7 +147,7 @@ class EndToEndTest : public testing::Test {
       settleAnimations();
       GuiTest::screenshot(screenshotPrefix + "2-classify.png");
     }
-    wxTEST_DIALOG(GuiTest::clickButton(classify, 133), ResultsGuiTest::noBox());
+    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ResultsGuiTest::noBox());
     GuiTest::flush();
     EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
     EXPECT_EQ((std::vector<bool>{false, true, false, false}), LMMdata::m_iRandom);
@@ -154,7 +156,7 @@ class EndToEndTest : public testing::Test {
       ADD_FAILURE() << "no Model Creation window";
       return nullptr;
     }
-    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, true);  // File > Work Offline
+    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, CommandId::WorkOffline, true);
     EXPECT_TRUE(LMMdata::m_WorkOffline);
     return model;
   }
@@ -195,7 +197,7 @@ class EndToEndTest : public testing::Test {
     auto noWindowYet = [expectedNumber](wxMessageDialog*) {
       EXPECT_EQ(nullptr, GuiTest::findTopLevel("Results " + std::to_string(expectedNumber)));
     };
-    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+    wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
                   ResultsGuiTest::ExpectBox::capture("Results", kInformation, &report)
                       .from(model)
                       .whenShown(noWindowYet));
@@ -204,15 +206,15 @@ class EndToEndTest : public testing::Test {
     return report;
   }
 
-  // The text a Results button shows: the summaries (144, 145) in a text
-  // window, the comparison in a box.
+  // The text a Results button shows: the summaries and the comparison in a
+  // text window, any other button's in a box.
   std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
     std::string text;
-    if (id == 144 || id == 145 || id == 148) {
+    if (id == CommandId::SummaryA || id == CommandId::SummaryB || id == CommandId::Comparison) {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
                     ResultsGuiTest::ExpectTextWindow::capture(caption, &text).from(results));
       // The Comparison window's first line is the result line in words.
-      if (id == 148) text = text.substr(0, text.find('\n') + 1);
+      if (id == CommandId::Comparison) text = text.substr(0, text.find('\n') + 1);
     } else {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
                     ResultsGuiTest::ExpectBox::capture(caption, kInformation, &text).from(results));

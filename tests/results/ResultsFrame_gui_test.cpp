@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
@@ -117,7 +118,8 @@ class ResultsFrameTest : public testing::Test {
   }
   // Presses Comparison and expects its text window with this text.
   void pressExpectingComparison(const std::string& text) {
-    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, 148), ExpectTextWindow("Comparison", text).from(m_Frame));
+    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, CommandId::Comparison),
+                  ExpectTextWindow("Comparison", text).from(m_Frame));
   }
   // Presses a summary button and expects its text window with this text.
   void pressExpectingSummary(int id, const std::string& text) {
@@ -149,13 +151,14 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
     wxPoint position;
     wxSize size = {140, 30};
   };
-  const Button buttons[] = {{144, "Model A Summary", {50, 50}},
-                            {145, "Model B Summary", {50, 100}},
-                            {146, "Fitted vs Residual", {250, 50}},
-                            {147, "Normality", {450, 50}},
-                            {148, "Comparison", {650, 75}},
-                            {155, "Model B Fitted vs Residual", {250, 100}, {190, 30}},
-                            {156, "Model B Normality", {450, 100}, {190, 30}}};
+  const Button buttons[] = {
+      {CommandId::SummaryA, "Model A Summary", {50, 50}},
+      {CommandId::SummaryB, "Model B Summary", {50, 100}},
+      {CommandId::FittedVsResidualA, "Fitted vs Residual", {250, 50}},
+      {CommandId::NormalityA, "Normality", {450, 50}},
+      {CommandId::Comparison, "Comparison", {650, 75}},
+      {CommandId::FittedVsResidualB, "Model B Fitted vs Residual", {250, 100}, {190, 30}},
+      {CommandId::NormalityB, "Model B Normality", {450, 100}, {190, 30}}};
   for (const Button& expected : buttons) {
     auto* button = dynamic_cast<wxButton*>(third->FindWindow(expected.id));
     ASSERT_NE(nullptr, button) << expected.label;
@@ -197,13 +200,15 @@ TEST_F(ResultsFrameTest, ComparisonShowsTheTableAndNotesBelowTheFirstLine) {
 TEST_F(ResultsFrameTest, SummariesAreShownInFullIncludingALastLineWithoutLineEnd) {
   TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), "Linear mixed model A\n  REML 12.5\n\nlast line A");
   TestFiles::writeFile(file("1.lmm.model_2.summary.txt"), "Linear mixed model B\n");
-  pressExpectingSummary(144, "Linear mixed model A\n  REML 12.5\n\nlast line A\n");
-  pressExpectingSummary(145, "Linear mixed model B\n");
+  pressExpectingSummary(CommandId::SummaryA, "Linear mixed model A\n  REML 12.5\n\nlast line A\n");
+  pressExpectingSummary(CommandId::SummaryB, "Linear mixed model B\n");
 }
 
 TEST_F(ResultsFrameTest, MissingFilesAreNamedInTheBoxes) {
-  pressExpectingSummary(144, "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
-  pressExpectingSummary(145, "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
+  pressExpectingSummary(CommandId::SummaryA,
+                        "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
+  pressExpectingSummary(CommandId::SummaryB,
+                        "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
   pressExpectingComparison("ERROR: Could not open results file:" + file("1.Result") + "\n");
 }
 
@@ -214,7 +219,7 @@ TEST_F(ResultsFrameTest, ReadsTheFilesOfItsOwnComparisonAfterLaterRuns) {
   TestFiles::writeFile(file("3.lmm.model_1.summary.txt"), "third\n");
   LMMdata::m_IComparison = 3;
   pressExpectingComparison("Chi-squared(1) = 4.3, p = 0.038\n");
-  pressExpectingSummary(144, "first\n");
+  pressExpectingSummary(CommandId::SummaryA, "first\n");
 }
 
 // --- summaries in a text window, used for real
@@ -269,7 +274,7 @@ class SummaryWindowTest : public ResultsFrameTest {
         window->EndModal(wxID_CLOSE);
       }
     });
-    GuiTest::clickButton(m_Frame, 144);
+    GuiTest::clickButton(m_Frame, CommandId::SummaryA);
     GuiTest::flush();
     EXPECT_EQ(nullptr, openTextWindow());
   }
@@ -492,10 +497,11 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
   }
   RegisteredPrograms programs(m_Programs);
 
-  for (const auto& [id, tail] : {std::pair<int, const char*>{146, "1.lmm.model_1.linearity.pdf"},
-                                 std::pair<int, const char*>{147, "1.lmm.model_1.normality.pdf"},
-                                 std::pair<int, const char*>{155, "1.lmm.model_2.linearity.pdf"},
-                                 std::pair<int, const char*>{156, "1.lmm.model_2.normality.pdf"}}) {
+  for (const auto& [id, tail] :
+       {std::pair<int, const char*>{CommandId::FittedVsResidualA, "1.lmm.model_1.linearity.pdf"},
+        std::pair<int, const char*>{CommandId::NormalityA, "1.lmm.model_1.normality.pdf"},
+        std::pair<int, const char*>{CommandId::FittedVsResidualB, "1.lmm.model_2.linearity.pdf"},
+        std::pair<int, const char*>{CommandId::NormalityB, "1.lmm.model_2.normality.pdf"}}) {
     SCOPED_TRACE(tail);
     TestFiles::removeAll(m_Started);
     const std::string plot = file(tail);

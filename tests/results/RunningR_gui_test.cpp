@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
@@ -81,7 +82,7 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
 
   // Two clicks on Compare Models, as an impatient user gives them: the
   // second reaches the window while R runs for the first.
-  wxWindow* compare = model->FindWindow(134);
+  wxWindow* compare = model->FindWindow(CommandId::CompareModels);
   ASSERT_NE(nullptr, compare);
   bool resultsShown = false;
   std::string report;

@@ -7,6 +7,7 @@
 
 #include "../model/ModelGuiTest.h"
 #include "../rrun/RRunTest.h"
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "support/GuiTest.h"
@@ -15,10 +16,6 @@
 namespace {
 
 using RRunTest::EnvGuard;
-
-constexpr int kOfflineId = 141;
-constexpr int kRDirectoryId = 142;
-constexpr int kUserLibraryId = 143;
 
 // The folder chooser with its message and style checked, answered with
 // `path` (or cancelled when it is empty).
@@ -97,9 +94,9 @@ TEST_F(RunOptionsTest, CheckMarksSetTheTwoOptions) {
   EXPECT_FALSE(LMMdata::m_WorkOffline);
   EXPECT_TRUE(LMMdata::m_CreateUserLibrary);
   for (bool checked : {true, false, true}) {
-    GuiTest::chooseMenuItem(m_Frame, ModelFrame::m_fileMenu, kOfflineId, checked);
+    GuiTest::chooseMenuItem(m_Frame, ModelFrame::m_fileMenu, CommandId::WorkOffline, checked);
     EXPECT_EQ(LMMdata::m_WorkOffline, checked);
-    GuiTest::chooseMenuItem(m_Frame, ModelFrame::m_fileMenu, kUserLibraryId, !checked);
+    GuiTest::chooseMenuItem(m_Frame, ModelFrame::m_fileMenu, CommandId::CreateUserLibrary, !checked);
     EXPECT_EQ(LMMdata::m_CreateUserLibrary, !checked);
   }
 }
@@ -107,7 +104,8 @@ TEST_F(RunOptionsTest, CheckMarksSetTheTwoOptions) {
 TEST_F(RunOptionsTest, ChosenFolderIsSetAndRemembered) {
   const std::string chosen = m_Dir + "/R home";
   std::filesystem::create_directories(chosen);
-  wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, kRDirectoryId, false), ExpectFolder(chosen));
+  wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::RDirectory, false),
+                ExpectFolder(chosen));
 
   EXPECT_EQ(LMMdata::m_RDirectory, chosen);
   EXPECT_EQ(TestFiles::readFile(locationFile()), chosen + "\n");
@@ -115,7 +113,7 @@ TEST_F(RunOptionsTest, ChosenFolderIsSetAndRemembered) {
 
 TEST_F(RunOptionsTest, CancelledChooserChangesNothing) {
   LMMdata::setRDirectory("/usr/lib/R");
-  wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, kRDirectoryId, false), ExpectFolder(""));
+  wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::RDirectory, false), ExpectFolder(""));
 
   EXPECT_EQ(LMMdata::m_RDirectory, "/usr/lib/R");
   EXPECT_EQ(TestFiles::readFile(locationFile()), "/usr/lib/R\n");
