@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -20,52 +19,18 @@
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
-
-// Failures of wx/testing.h's expectations become test failures, and a box
-// nobody expected is answered instead of waiting for a user.
-class ClassifyTestHook;
-#define wxTEST_DIALOG_HOOK_CLASS ClassifyTestHook
-#include <wx/testing.h>
-
-class ClassifyTestHook : public wxTestingModalHook {
- public:
-  using wxTestingModalHook::wxTestingModalHook;
-
- protected:
-  int Enter(wxDialog* dlg) override {
-    const int answer = wxTestingModalHook::Enter(dlg);
-    return answer == wxID_NONE ? wxID_CANCEL : answer;
-  }
-  void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.ToStdString(); }
-};
 
 namespace {
 
+using ModalExpect::ExpectBox;
+using ModalExpect::withoutDialogs;
+
 const char* const MoreThanOneWay = "Error: variable cannot be classified in more than one way";
 
-// A message box with exactly this text, title and style, answered with OK.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
- public:
-  ExpectBox(std::string message, std::string title, long style)
-      : m_Message(std::move(message)), m_Title(std::move(title)), m_Style(style) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dlg) const override {
-    EXPECT_EQ(dlg->GetMessage().ToStdString(), m_Message);
-    EXPECT_EQ(dlg->GetTitle().ToStdString(), m_Title);
-    EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), m_Style);
-    return wxID_OK;
-  }
-
- private:
-  std::string m_Message;
-  std::string m_Title;
-  long m_Style;
-};
-
 ExpectBox classificationError(const std::string& message = MoreThanOneWay) {
-  return ExpectBox(message, "Classification error", wxOK | wxICON_ERROR);
+  return ExpectBox("Classification error", message, wxOK | wxICON_ERROR);
 }
 
 std::string interpretingError() {
@@ -74,20 +39,6 @@ std::string interpretingError() {
              "TroubleshootingFAQ.pdf available at ") +
          PelvoxConfig::helpPageAddress;
 }
-
-// Any modal box while it lives is a failure (and is cancelled).
-class NoBoxExpected : public wxModalDialogHook {
- public:
-  NoBoxExpected() { Register(); }
-  ~NoBoxExpected() override { Unregister(); }
-
- protected:
-  int Enter(wxDialog* dlg) override {
-    ADD_FAILURE() << "unexpected box: " << dlg->GetTitle().ToStdString();
-    return wxID_CANCEL;
-  }
-  void Exit(wxDialog*) override {}
-};
 
 void useTitles(const std::vector<std::string>& titles) {
   LMMdata::m_ColumnTitleVec = titles;
@@ -156,8 +107,7 @@ void clickExpecting(ClassifyFrame& frame, const Click& c) {
   if (c.refused) {
     wxTEST_DIALOG(click(frame, c), classificationError());
   } else {
-    NoBoxExpected none;
-    click(frame, c);
+    withoutDialogs([&] { click(frame, c); });
   }
 }
 
@@ -256,11 +206,10 @@ TEST_F(ClassifyFrameTest, MouseClicksOnTheControls) {
     mouse.MouseClick();
     GuiTest::flush();
   };
-  {
-    NoBoxExpected none;
+  withoutDialogs([&] {
     clickAt(frame->m_RadioGroups[0].m_Buttons[2].m_Button);  // C as response
     clickAt(frame->m_CheckBoxes[2 * 3].m_CheckBox);          // D other random
-  }
+  });
   EXPECT_EQ(shownRoles(*frame), ".PRO");
   EXPECT_EQ(acceptedRoles(*frame), ".PRO");
   wxTEST_DIALOG(clickAt(frame->m_RadioGroups[1].m_Buttons[3].m_Button), classificationError());
@@ -352,10 +301,7 @@ TEST_F(ClassifyFrameTest, NextOpensModelCreationAndClosesSelectAndClassify) {
   select->Show();
   ClassifyFrame* frame = open({"A", "B", "C", "D"}, select);
   ChildFrames::setLastChild(frame);
-  {
-    NoBoxExpected none;
-    pressNext(frame);
-  }
+  withoutDialogs([&] { pressNext(frame); });
   GuiTest::flush();
   EXPECT_EQ(GuiTest::findTopLevel("PELVOX"), nullptr);
   EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), nullptr);
@@ -507,7 +453,7 @@ TEST_F(ClassifyFrameTest, MenuBarIconAndAbout) {
       "For more information see Velmore (2015)\nHelp->See Minireview\n";
   wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
   wxTEST_DIALOG(frame->ProcessWindowEvent(command),
-                ExpectBox(about, "About Classify Variables", wxOK | wxICON_INFORMATION));
+                ExpectBox("About Classify Variables", about, wxOK | wxICON_INFORMATION));
 }
 
 TEST_F(ClassifyFrameTest, ExitClosesTheWindowAndClearsTheRegistration) {
@@ -567,7 +513,7 @@ TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
     ClassifyFrame* frame = open(c.titles);
     const std::string before = shownRoles(*frame);
 
-    wxTEST_DIALOG(pressNext(frame), ExpectBox(c.message + change, "Column title error", wxOK | wxICON_ERROR));
+    wxTEST_DIALOG(pressNext(frame), ExpectBox("Column title error", c.message + change, wxOK | wxICON_ERROR));
     GuiTest::flush();
 
     EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), frame);
@@ -586,10 +532,7 @@ TEST_F(ClassifyFrameTest, NextTakesEveryOtherUnusualTitle) {
                                "Gr\xC3\xB6\xC3\x9F"
                                "e",
                                "a`b", "c\\d", "#n", "$v", ".x", "_u"});
-  {
-    NoBoxExpected none;
-    pressNext(frame);
-  }
+  withoutDialogs([&] { pressNext(frame); });
   GuiTest::flush();
   EXPECT_NE(GuiTest::findTopLevel("Model Creation"), nullptr);
   EXPECT_EQ(LMMdata::getRandomString(), (std::vector<std::string>{"\"subj\""}));

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
-#include <wx/testing.h>
 
 #include <algorithm>
 #include <set>
 
 #include "app/CommandIds.h"
 #include "model/ModelGuiTest.h"
+#include "support/ModalExpect.h"
 
 using namespace ModelGuiTest;
 
@@ -33,20 +33,14 @@ const wxMenu* subMenu(const wxMenu* menu, const std::string& label) {
   return nullptr;
 }
 
-class ExpectAbout : public wxExpectModalBase<wxMessageDialog, ExpectAbout> {
- protected:
-  int OnInvoked(wxMessageDialog* dlg) const override {
-    EXPECT_EQ(dlg->GetTitle(), "About Model Creation");
-    EXPECT_EQ(dlg->GetMessage(),
-              "Please create your own models to compare\n\nFor more information see Velmore (2015)\n"
-              "Help->See Minireview\n");
-    EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK),
-              wxOK | wxICON_INFORMATION);
-    EXPECT_NE(dynamic_cast<ModelFrame*>(dlg->GetParent()), nullptr);
-    return wxID_OK;
-  }
-  wxString GetDefaultDescription() const override { return "About box"; }
-};
+ModalExpect::ExpectBox aboutBox() {
+  return ModalExpect::ExpectBox("About Model Creation",
+                                "Please create your own models to compare\n\nFor more information see "
+                                "Velmore (2015)\nHelp->See Minireview\n",
+                                wxOK | wxICON_INFORMATION)
+      .fromA<ModelFrame>()
+      .Describe("About box");
+}
 
 }  // namespace
 
@@ -468,7 +462,7 @@ TEST_F(ModelFrameTest, AboutBoxAndExit) {
   classify(twoFixedTwoRandom());
   ModelFrame* frame = newWindow();
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
-  wxTEST_DIALOG(frame->ProcessWindowEvent(about), ExpectAbout());
+  wxTEST_DIALOG(frame->ProcessWindowEvent(about), aboutBox());
 
   wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
   frame->ProcessWindowEvent(quit);

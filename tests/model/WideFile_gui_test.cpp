@@ -3,7 +3,6 @@
 // participant, every other a discrete fixed factor), Next pressed. Any
 // toolkit assertion fails these tests.
 #include <gtest/gtest.h>
-#include <wx/testing.h>
 
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "classify/ClassifyFrame.h"
 #include "model/ModelGuiTest.h"
 #include "results/ResultsGuiTest.h"
+#include "support/ModalExpect.h"
 
 using namespace ModelGuiTest;
 
@@ -55,7 +55,7 @@ class WideFileTest : public testing::Test {
     classify->CreateStatusBar();
     classify->Show();
     GuiTest::flush();
-    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ResultsGuiTest::noBox());
+    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ModalExpect::noBox());
     GuiTest::flush();
     auto* frame = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
     EXPECT_NE(frame, nullptr) << "no Model Creation window";

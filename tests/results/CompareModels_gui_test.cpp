@@ -29,9 +29,10 @@
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
 
-using ResultsGuiTest::ExpectBox;
+using ModalExpect::ExpectBox;
 using namespace EndToEnd;
 
 namespace {
@@ -168,7 +169,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   // Below the first line, lme4's whole table and the notes, as saved.
   std::string window;
   wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::Comparison),
-                ResultsGuiTest::ExpectTextWindow::capture("Comparison", &window).from(results));
+                ModalExpect::ExpectTextWindow::capture("Comparison", &window).from(results));
   EXPECT_EQ(comparison + "\n" + TestFiles::readFile(output("1.Comparison.txt")), window);
   EXPECT_NE(std::string::npos,
             window.find("Model B is nested in model A, so the likelihood-ratio test applies."))
@@ -272,7 +273,7 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
           ExpectBox("Proceed and guess where R is installed?", guessQuestion(noR), kQuestion, wxID_YES)
               .from(model));
     } else {
-      wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), ResultsGuiTest::noBox());
+      wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), ModalExpect::noBox());
     }
     GuiTest::flush();
     const std::vector<ModelFrame::ErrorRFrame*> windows = manualRunWindows();

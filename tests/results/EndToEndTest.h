@@ -25,6 +25,7 @@
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
 
 namespace EndToEnd {
@@ -122,7 +123,7 @@ class EndToEndTest : public testing::Test {
     select->Show();
     if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "1-select.png");
     wxTEST_DIALOG(GuiTest::clickButton(select, CommandId::SelectFile),
-                  ResultsGuiTest::ExpectFile(m_DataPath));
+                  ModalExpect::ExpectFileDialog(wxString::FromUTF8(m_DataPath)).untilChosen());
     GuiTest::flush();
     auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
     EXPECT_NE(nullptr, classify) << "no Classify window";
@@ -140,14 +141,14 @@ class EndToEndTest : public testing::Test {
         wxCommandEvent tick(wxEVT_CHECKBOX, CommandId::ClassifyCheckBox);
         tick.SetEventObject(box.m_CheckBox);
         tick.SetInt(1);
-        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ResultsGuiTest::noBox());
+        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ModalExpect::noBox());
       }
     }
     if (!screenshotPrefix.empty()) {
       settleAnimations();
       GuiTest::screenshot(screenshotPrefix + "2-classify.png");
     }
-    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ResultsGuiTest::noBox());
+    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ModalExpect::noBox());
     GuiTest::flush();
     EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
     EXPECT_EQ((std::vector<bool>{false, true, false, false}), LMMdata::m_iRandom);
@@ -197,10 +198,9 @@ class EndToEndTest : public testing::Test {
     auto noWindowYet = [expectedNumber](wxMessageDialog*) {
       EXPECT_EQ(nullptr, GuiTest::findTopLevel("Results " + std::to_string(expectedNumber)));
     };
-    wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
-                  ResultsGuiTest::ExpectBox::capture("Results", kInformation, &report)
-                      .from(model)
-                      .whenShown(noWindowYet));
+    wxTEST_DIALOG(
+        GuiTest::clickButton(model, CommandId::CompareModels),
+        ModalExpect::ExpectBox::capture("Results", kInformation, &report).from(model).whenShown(noWindowYet));
     GuiTest::flush();
     EXPECT_EQ(expectedNumber, LMMdata::getIComparison());
     return report;
@@ -212,12 +212,12 @@ class EndToEndTest : public testing::Test {
     std::string text;
     if (id == CommandId::SummaryA || id == CommandId::SummaryB || id == CommandId::Comparison) {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                    ResultsGuiTest::ExpectTextWindow::capture(caption, &text).from(results));
+                    ModalExpect::ExpectTextWindow::capture(caption, &text).from(results));
       // The Comparison window's first line is the result line in words.
       if (id == CommandId::Comparison) text = text.substr(0, text.find('\n') + 1);
     } else {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                    ResultsGuiTest::ExpectBox::capture(caption, kInformation, &text).from(results));
+                    ModalExpect::ExpectBox::capture(caption, kInformation, &text).from(results));
     }
     return text;
   }

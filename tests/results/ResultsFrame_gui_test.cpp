@@ -28,11 +28,12 @@
 #include "results/ResultsGuiTest.h"
 #include "results/TextWindow.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
-using ResultsGuiTest::ExpectBox;
-using ResultsGuiTest::ExpectTextWindow;
-using ResultsGuiTest::handleEventsUntil;
+using ModalExpect::ExpectBox;
+using ModalExpect::ExpectTextWindow;
 
 namespace {
 
@@ -266,10 +267,10 @@ class SummaryWindowTest : public ResultsFrameTest {
       // Without a window manager (plain Xvfb) the keyboard goes to the
       // window under the pointer.
       wxUIActionSimulator().MouseMove(window->textControl()->GetScreenRect().GetPosition() + wxPoint(20, 20));
-      handleEventsUntil([window] { return window->IsActive(); });
+      WaitFor("the summary window to be active", [window] { return window->IsActive(); });
       GuiTest::flush();
       use(window);
-      if (!handleEventsUntil([window] { return !window->IsModal(); })) {
+      if (!WaitFor("the summary window to close", [window] { return !window->IsModal(); })) {
         ADD_FAILURE() << "the summary window did not close";
         window->EndModal(wxID_CLOSE);
       }
@@ -340,7 +341,8 @@ TEST_F(SummaryWindowTest, TextCanBeSelectedAndCopied) {
     wxUIActionSimulator keys;
     keys.Char('a', wxMOD_CONTROL);
     keys.Char('c', wxMOD_CONTROL);
-    EXPECT_TRUE(handleEventsUntil([&] { return clipboardText() == summary; })) << clipboardText();
+    EXPECT_TRUE(WaitFor("the summary on the clipboard", [&] { return clipboardText() == summary; }))
+        << clipboardText();
     keys.Char(WXK_ESCAPE);
   });
 }
@@ -355,13 +357,10 @@ wxFrame* modelWindowAt(const wxRect& rect) {
   return frame;
 }
 
-// Waits (a second at most) until the window manager has shown the window
-// where it belongs.
+// Waits until the window manager has shown the window where it belongs.
 void waitForPlace(wxTopLevelWindow* window, const wxPoint& place) {
-  for (int round = 0; round < 40 && !(window->IsShownOnScreen() && window->GetPosition() == place); ++round) {
-    GuiTest::flush();
-    wxMilliSleep(25);
-  }
+  WaitFor("the window to be shown at its place",
+          [window, place] { return window->IsShownOnScreen() && window->GetPosition() == place; });
   GuiTest::flush();
 }
 
@@ -434,7 +433,7 @@ class PlotViewerTest : public ResultsFrameTest, public testing::WithParamInterfa
     // The Results window is gone, so the end of a viewer left open tells nobody.
     for (long pid : m_ViewerPids) {
       ::kill(static_cast<pid_t>(pid), SIGKILL);
-      handleEventsUntil([pid] { return !wxProcess::Exists(pid); });
+      WaitFor("the killed viewer to end", [pid] { return !wxProcess::Exists(pid); });
     }
     TestFiles::removeAll(m_Programs);
   }
@@ -510,7 +509,7 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
       wxTEST_DIALOG(
           {
             GuiTest::clickButton(m_Frame, id);
-            handleEventsUntil([&told] { return told; });
+            WaitFor("the box naming the plot", [&told] { return told; });
           },
           ExpectBox("Plot", ResultsFrame::noViewerText(plot), kInformation)
               .from(m_Frame)
@@ -520,18 +519,19 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
       wxTEST_DIALOG(
           {
             GuiTest::clickButton(m_Frame, id);
-            ASSERT_TRUE(handleEventsUntil([this] { return started().has_value(); })) << "viewer not started";
+            ASSERT_TRUE(WaitFor("the viewer to start", [this] { return started().has_value(); }))
+                << "viewer not started";
             const long pid = started()->first;
             m_ViewerPids.push_back(pid);
             // A viewer that ends is seen to end before anything is judged;
             // one that stays open is still running after the press.
             if (std::string(c.ending).find("exit") == 0)
-              handleEventsUntil([pid] { return !wxProcess::Exists(pid); });
+              WaitFor("the viewer to end", [pid] { return !wxProcess::Exists(pid); });
             else
               EXPECT_TRUE(wxProcess::Exists(pid));
             GuiTest::flush();
           },
-          ResultsGuiTest::noBox());
+          ModalExpect::noBox());
       ASSERT_TRUE(started());
       EXPECT_EQ(plot, started()->second);
     }

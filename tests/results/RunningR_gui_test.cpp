@@ -15,8 +15,10 @@
 #include "results/EndToEndTest.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
+#include "support/WaitFor.h"
 
-using ResultsGuiTest::ExpectBox;
+using ModalExpect::ExpectBox;
 using namespace EndToEnd;
 
 namespace {
@@ -93,7 +95,8 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
         GuiTest::flush();
         mouse.MouseClick();
         mouse.MouseClick();
-        ResultsGuiTest::handleEventsUntil([&] { return resultsShown; });
+        WaitFor(
+            "R to finish and the results box", [&] { return resultsShown; }, 60000);
       },
       ExpectBox::capture("Results", kInformation, &report).from(model).whenShown([&](wxMessageDialog*) {
         resultsShown = true;
