@@ -11,6 +11,7 @@
 
 #include "PelvoxConfig.h"
 #include "app/ChildFrames.h"
+#include "app/CommandIds.h"
 #include "app/MiniReview.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
@@ -29,8 +30,8 @@ const char* const SelectFrame::FileWildcard =
 wxBEGIN_EVENT_TABLE(SelectFrame, wxFrame)
   EVT_MENU(wxID_EXIT, SelectFrame::OnQuit)
   EVT_MENU(wxID_ABOUT, SelectFrame::OnAbout)
-  EVT_MENU(StandardMenuBar::MiniReviewId, SelectFrame::OnMiniReview)
-  EVT_BUTTON(SelectFrame::SelectFileId, SelectFrame::OnSelectButton)
+  EVT_MENU(CommandId::MiniReview, SelectFrame::OnMiniReview)
+  EVT_BUTTON(CommandId::SelectFile, SelectFrame::OnSelectButton)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -38,7 +39,7 @@ wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, title) {
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit this program"));
-  new wxButton(this, SelectFileId, "&Select File", wxPoint(220, 80), wxSize(140, 30));
+  new wxButton(this, CommandId::SelectFile, "&Select File", wxPoint(220, 80), wxSize(140, 30));
   ChildFrames::setParent(this);
 }
 

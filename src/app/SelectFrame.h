@@ -7,9 +7,6 @@
 // The first window: choose the data file.
 class SelectFrame : public wxFrame {
  public:
-  // Identifier of the Select File button.
-  static constexpr int SelectFileId = 130;
-
   explicit SelectFrame(const wxString& title);
   ~SelectFrame() override;
 

@@ -1,5 +1,7 @@
 #include "app/StandardMenuBar.h"
 
+#include "app/CommandIds.h"
+
 wxMenu* StandardMenuBar::createFileMenu(const wxString& exitHelp) {
   auto* fileMenu = new wxMenu;
   fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", exitHelp);
@@ -9,7 +11,7 @@ wxMenu* StandardMenuBar::createFileMenu(const wxString& exitHelp) {
 wxMenu* StandardMenuBar::createHelpMenu() {
   auto* helpMenu = new wxMenu;
   helpMenu->Append(wxID_ABOUT, "&About\tF1", "Show about dialog");
-  helpMenu->Append(MiniReviewId, "See &Minireview", "Show mini-review in Quillon");
+  helpMenu->Append(CommandId::MiniReview, "See &Minireview", "Show mini-review in Quillon");
   return helpMenu;
 }
 

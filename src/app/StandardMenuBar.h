@@ -8,8 +8,6 @@
 // windows.
 class StandardMenuBar {
  public:
-  // Identifier of Help > See Minireview.
-  static constexpr int MiniReviewId = 150;
   // A File menu holding Exit with the given help text.
   static wxMenu* createFileMenu(const wxString& exitHelp);
   // The Help menu: About, then See Minireview.

@@ -10,6 +10,7 @@
 
 #include "PelvoxConfig.h"
 #include "app/ChildFrames.h"
+#include "app/CommandIds.h"
 #include "app/MiniReview.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
@@ -20,10 +21,6 @@
 #include "rrun/RName.h"
 
 namespace {
-
-constexpr int RadioButtonId = 131;
-constexpr int CheckBoxId = 132;
-constexpr int NextButtonId = 133;
 
 constexpr int FirstRowY = 120;
 constexpr int RowHeight = 50;
@@ -155,7 +152,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
         addRadioButton(j, place);
         if (v == j) roles[j] = true;
       } else {
-        auto* box = new wxCheckBox(this, CheckBoxId, " ", place);
+        auto* box = new wxCheckBox(this, CommandId::ClassifyCheckBox, " ", place);
         MyCheckBox entry;
         entry.set(box, j, v);
         m_CheckBoxes.push_back(entry);
@@ -166,7 +163,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   }
 
   const int rowsHeight = RowHeight * static_cast<int>(m_VariableCount);
-  new wxButton(this, NextButtonId, "&Next", wxPoint(xEnd + 12, rowsHeight + 110), wxSize(75, 50));
+  new wxButton(this, CommandId::ClassifyNext, "&Next", wxPoint(xEnd + 12, rowsHeight + 110), wxSize(75, 50));
   SetSize(xEnd + 187, rowsHeight + 260);
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
@@ -188,12 +185,14 @@ int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
 // there each button starts a group of its own with one hidden partner.
 void ClassifyFrame::addRadioButton(unsigned j, const wxPoint& place) {
 #if defined(__WXGTK__) && !wxCHECK_VERSION(3, 2, 3)
-  auto* button = new wxRadioButton(this, RadioButtonId, " ", place, wxDefaultSize, wxRB_GROUP);
+  auto* button =
+      new wxRadioButton(this, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
   auto* off = new wxRadioButton(this, wxID_ANY, wxEmptyString, place);
   off->Hide();
   radioGroup(j).setNext(button, off);
 #else
-  radioGroup(j).setNext(new wxRadioButton(this, RadioButtonId, " ", place, wxDefaultSize, wxRB_SINGLE));
+  radioGroup(j).setNext(
+      new wxRadioButton(this, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
 #endif
 }
 
@@ -235,9 +234,9 @@ void ClassifyFrame::OnClose(wxCloseEvent&) {
 // --- validating clicks
 
 void ClassifyFrame::OnBox(wxCommandEvent& event) {
-  if (event.GetId() == RadioButtonId)
+  if (event.GetId() == CommandId::ClassifyRadioButton)
     check(true);
-  else if (event.GetId() == CheckBoxId)
+  else if (event.GetId() == CommandId::ClassifyCheckBox)
     check(false);
 }
 
@@ -341,8 +340,8 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
 wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
   EVT_MENU(wxID_EXIT, ClassifyFrame::OnQuit)
   EVT_MENU(wxID_ABOUT, ClassifyFrame::OnAbout)
-  EVT_MENU(StandardMenuBar::MiniReviewId, ClassifyFrame::OnMiniReview)
-  EVT_RADIOBUTTON(RadioButtonId, ClassifyFrame::OnBox)
-  EVT_CHECKBOX(CheckBoxId, ClassifyFrame::OnBox)
-  EVT_BUTTON(NextButtonId, ClassifyFrame::OnNextButton)
+  EVT_MENU(CommandId::MiniReview, ClassifyFrame::OnMiniReview)
+  EVT_RADIOBUTTON(CommandId::ClassifyRadioButton, ClassifyFrame::OnBox)
+  EVT_CHECKBOX(CommandId::ClassifyCheckBox, ClassifyFrame::OnBox)
+  EVT_BUTTON(CommandId::ClassifyNext, ClassifyFrame::OnNextButton)
 wxEND_EVENT_TABLE()

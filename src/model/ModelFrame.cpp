@@ -7,6 +7,7 @@
 #include <climits>
 #include <sstream>
 
+#include "app/CommandIds.h"
 #include "app/MiniReview.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
@@ -16,30 +17,18 @@
 
 namespace {
 
-// Run-time menu identifiers run from kFirstMenuId to kLastMenuId, the
-// highest the toolkit accepts for a menu item.
-constexpr int kFirstMenuId = 151;
+// Run-time menu identifiers run from CommandId::FirstRunTimeMenu to
+// kLastMenuId, the highest the toolkit accepts for a menu item.
 constexpr int kLastMenuId = SHRT_MAX - 1;
 
 }  // namespace
 
-std::int32_t ModelFrame::m_NextID = kFirstMenuId - 1;
+std::int32_t ModelFrame::m_NextID = CommandId::FirstRunTimeMenu - 1;
 wxMenu* ModelFrame::m_fileMenu = nullptr;
 std::vector<ModelFrame::randomStyle> ModelFrame::m_RandomStyles(2);
 ModelFrame* ModelFrame::randomStyle::m_Parent = nullptr;
 
 namespace {
-
-constexpr int kOfflineId = 141;
-constexpr int kRDirectoryId = 142;
-constexpr int kUserLibraryId = 143;
-constexpr int kCompareId = 134;
-constexpr int kModelAFixedId = 135;
-constexpr int kModelARandomId = 136;
-constexpr int kModelBFixedId = 137;
-constexpr int kModelBRandomId = 138;
-constexpr int kModelATextId = 139;
-constexpr int kModelBTextId = 140;
 
 const wxPoint kModelAFixedAt(50, 15);
 const wxPoint kModelARandomAt(250, 15);
@@ -69,23 +58,24 @@ ModelFrame::~ModelFrame() {
 namespace {}  // namespace
 
 wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
-    EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout)
-        EVT_MENU(StandardMenuBar::MiniReviewId, ModelFrame::OnMiniReview)
-            EVT_MENU(kOfflineId, ModelFrame::OnOffline) EVT_MENU(kRDirectoryId, ModelFrame::OnAdvanced)
-                EVT_MENU(kUserLibraryId, ModelFrame::OnAdvanced)
-                    EVT_BUTTON(kCompareId, ModelFrame::OnGoButton)
-                        EVT_BUTTON(kModelAFixedId, ModelFrame::OnModelButton)
-                            EVT_BUTTON(kModelARandomId, ModelFrame::OnModelButton)
-                                EVT_BUTTON(kModelBFixedId, ModelFrame::OnModelButton)
-                                    EVT_BUTTON(kModelBRandomId, ModelFrame::OnModelButton) wxEND_EVENT_TABLE()
+    EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout) EVT_MENU(CommandId::MiniReview, ModelFrame::OnMiniReview)
+        EVT_MENU(CommandId::WorkOffline, ModelFrame::OnOffline)
+            EVT_MENU(CommandId::RDirectory, ModelFrame::OnAdvanced)
+                EVT_MENU(CommandId::CreateUserLibrary, ModelFrame::OnAdvanced)
+                    EVT_BUTTON(CommandId::CompareModels, ModelFrame::OnGoButton)
+                        EVT_BUTTON(CommandId::ModelAFixed, ModelFrame::OnModelButton)
+                            EVT_BUTTON(CommandId::ModelARandom, ModelFrame::OnModelButton)
+                                EVT_BUTTON(CommandId::ModelBFixed, ModelFrame::OnModelButton)
+                                    EVT_BUTTON(CommandId::ModelBRandom, ModelFrame::OnModelButton)
+                                        wxEND_EVENT_TABLE()
 
-                                        ModelFrame::ModelFrame()
+                                            ModelFrame::ModelFrame()
     : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330), wxDEFAULT_FRAME_STYLE,
               "frame"),
       m_TermInfo(2) {
   m_RetryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { popUpMenu(m_RetryModel); });
   SetIcon(PelvoxIcon::get());
-  m_NextID = kFirstMenuId - 1;  // identifiers are told apart within one window only
+  m_NextID = CommandId::FirstRunTimeMenu - 1;  // identifiers are told apart within one window only
   m_Terms = Create::BuildTermTable();
   buildMenuBar();
   for (const bool isModelB : {false, true}) {
@@ -104,15 +94,15 @@ void ModelFrame::buildMenuBar() {
   m_fileMenu = StandardMenuBar::createFileMenu("Quit this program");
   wxMenu* helpMenu = StandardMenuBar::createHelpMenu();
 
-  m_fileMenu->AppendCheckItem(kOfflineId, "Work &Offline", "");
-  m_fileMenu->Check(kOfflineId, false);
+  m_fileMenu->AppendCheckItem(CommandId::WorkOffline, "Work &Offline", "");
+  m_fileMenu->Check(CommandId::WorkOffline, false);
   auto* advanced = new wxMenu;
-  advanced->Append(kRDirectoryId, "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
+  advanced->Append(CommandId::RDirectory, "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
                    "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
   advanced->AppendCheckItem(
-      kUserLibraryId, "Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote,
-      "");
-  advanced->Check(kUserLibraryId, true);
+      CommandId::CreateUserLibrary,
+      "Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote, "");
+  advanced->Check(CommandId::CreateUserLibrary, true);
   LMMdata::setCreateUserLibrary(true);
   m_fileMenu->AppendSubMenu(advanced, "Advanced", "");
 
@@ -129,18 +119,18 @@ void ModelFrame::buildControls() {
     wxPoint at;
   };
   const ButtonSpec buttons[] = {
-      {kCompareId, "&Compare Models", wxPoint(400, 83)},
-      {kModelAFixedId, "Model &A Fixed", kModelAFixedAt},
-      {kModelARandomId, "Model A &Random", kModelARandomAt},
-      {kModelBFixedId, "Model &B Fixed", kModelBFixedAt},
-      {kModelBRandomId, "&Model B Random", kModelBRandomAt},
+      {CommandId::CompareModels, "&Compare Models", wxPoint(400, 83)},
+      {CommandId::ModelAFixed, "Model &A Fixed", kModelAFixedAt},
+      {CommandId::ModelARandom, "Model A &Random", kModelARandomAt},
+      {CommandId::ModelBFixed, "Model &B Fixed", kModelBFixedAt},
+      {CommandId::ModelBRandom, "&Model B Random", kModelBRandomAt},
   };
   for (const ButtonSpec& button : buttons)
     new wxButton(this, button.id, button.label, button.at, wxSize(140, 30), 0, wxDefaultValidator, "button");
-  m_ModelAText =
-      new wxStaticText(this, kModelATextId, "Model A is ", wxPoint(50, 65), wxDefaultSize, 0, "staticText");
-  m_ModelBText =
-      new wxStaticText(this, kModelBTextId, "Model B is ", wxPoint(50, 190), wxDefaultSize, 0, "staticText");
+  m_ModelAText = new wxStaticText(this, CommandId::ModelAText, "Model A is ", wxPoint(50, 65), wxDefaultSize,
+                                  0, "staticText");
+  m_ModelBText = new wxStaticText(this, CommandId::ModelBText, "Model B is ", wxPoint(50, 190), wxDefaultSize,
+                                  0, "staticText");
 }
 
 int ModelFrame::nextMenuId() {
@@ -203,16 +193,16 @@ void ModelFrame::UpdateTermInfo(CompareModel model, int id) {
 void ModelFrame::OnModelButton(wxCommandEvent& event) {
   if (m_FixedMenus.size() < 2 || m_RandomMenus.size() < 2) return;
   switch (event.GetId()) {
-    case kModelAFixedId:
+    case CommandId::ModelAFixed:
       popUpMenu(ModelAFixed);
       break;
-    case kModelARandomId:
+    case CommandId::ModelARandom:
       popUpMenu(ModelARandom);
       break;
-    case kModelBFixedId:
+    case CommandId::ModelBFixed:
       popUpMenu(ModelBFixed);
       break;
-    case kModelBRandomId:
+    case CommandId::ModelBRandom:
       popUpMenu(ModelBRandom);
       break;
     default:

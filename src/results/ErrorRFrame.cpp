@@ -7,14 +7,11 @@
 #include <sstream>
 
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "results/ResultsFrame.h"
 #include "rrun/RName.h"
-
-namespace {
-enum ButtonId { Done = 148, Cancel = 149 };
-}  // namespace
 
 ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
     : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400), wxSize(1500, 600)),
@@ -24,10 +21,10 @@ ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
   new wxTextCtrl(this, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
                  wxPoint(50, 190), wxSize(1400, 50), wxTE_READONLY);
   new wxStaticText(this, wxID_ANY, narrowToWx(nextStepsText()), wxPoint(50, 250), wxSize(1400, 220));
-  new wxButton(this, Done, "DONE", wxPoint(50, 480), wxSize(140, 30));
-  new wxButton(this, Cancel, "CANCEL", wxPoint(350, 480), wxSize(140, 30));
-  Bind(wxEVT_BUTTON, &ErrorRFrame::OnDoneErrorR, this, Done);
-  Bind(wxEVT_BUTTON, &ErrorRFrame::OnCancelErrorR, this, Cancel);
+  new wxButton(this, CommandId::ManualRunDone, "DONE", wxPoint(50, 480), wxSize(140, 30));
+  new wxButton(this, CommandId::ManualRunCancel, "CANCEL", wxPoint(350, 480), wxSize(140, 30));
+  Bind(wxEVT_BUTTON, &ErrorRFrame::OnDoneErrorR, this, CommandId::ManualRunDone);
+  Bind(wxEVT_BUTTON, &ErrorRFrame::OnCancelErrorR, this, CommandId::ManualRunCancel);
 }
 
 std::string ModelFrame::ErrorRFrame::instructionsText() {

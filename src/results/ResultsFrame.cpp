@@ -15,21 +15,12 @@
 #include <set>
 #include <sstream>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "results/TextWindow.h"
 
 namespace {
-
-enum ButtonId {
-  SummaryA = 144,
-  SummaryB = 145,
-  FittedVsResidual = 146,
-  NormalityPlot = 147,
-  Comparison = 148,
-  FittedVsResidualB = 155,
-  NormalityPlotB = 156
-};
 
 const wxPoint FixedPlace(100, 100);
 constexpr int CascadeStep = 30;
@@ -88,26 +79,26 @@ long startDesktopOpener(const wxString& file, wxProcess* watcher) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame) EVT_BUTTON(SummaryA, ResultsFrame::OnSummary)
-    EVT_BUTTON(SummaryB, ResultsFrame::OnSummary)
-        EVT_BUTTON(FittedVsResidual, ResultsFrame::OnFittedVsResidual)
-            EVT_BUTTON(NormalityPlot, ResultsFrame::OnNormality)
-                EVT_BUTTON(FittedVsResidualB, ResultsFrame::OnFittedVsResidual)
-                    EVT_BUTTON(NormalityPlotB, ResultsFrame::OnNormality)
-                        EVT_BUTTON(Comparison, ResultsFrame::OnComparison) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame) EVT_BUTTON(CommandId::SummaryA, ResultsFrame::OnSummary)
+    EVT_BUTTON(CommandId::SummaryB, ResultsFrame::OnSummary)
+        EVT_BUTTON(CommandId::FittedVsResidualA, ResultsFrame::OnFittedVsResidual)
+            EVT_BUTTON(CommandId::NormalityA, ResultsFrame::OnNormality)
+                EVT_BUTTON(CommandId::FittedVsResidualB, ResultsFrame::OnFittedVsResidual)
+                    EVT_BUTTON(CommandId::NormalityB, ResultsFrame::OnNormality)
+                        EVT_BUTTON(CommandId::Comparison, ResultsFrame::OnComparison) wxEND_EVENT_TABLE()
 
                             ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent)
     : wxFrame(parent, wxID_ANY, "Results " + std::to_string(iComparison), wxPoint(100, 100),
               wxSize(850, 250)),
       m_IComparison(iComparison) {
-  addButton(this, SummaryA, "Model A Summary", 50, 50);
-  addButton(this, SummaryB, "Model B Summary", 50, 100);
-  addButton(this, FittedVsResidual, "Fitted vs Residual", 250, 50);
-  addButton(this, NormalityPlot, "Normality", 450, 50);
-  addButton(this, Comparison, "Comparison", 650, 75);
+  addButton(this, CommandId::SummaryA, "Model A Summary", 50, 50);
+  addButton(this, CommandId::SummaryB, "Model B Summary", 50, 100);
+  addButton(this, CommandId::FittedVsResidualA, "Fitted vs Residual", 250, 50);
+  addButton(this, CommandId::NormalityA, "Normality", 450, 50);
+  addButton(this, CommandId::Comparison, "Comparison", 650, 75);
   // Model B's plots below model A's; their longer labels need more width.
-  addButton(this, FittedVsResidualB, "Model B Fitted vs Residual", 250, 100, 190);
-  addButton(this, NormalityPlotB, "Model B Normality", 450, 100, 190);
+  addButton(this, CommandId::FittedVsResidualB, "Model B Fitted vs Residual", 250, 100, 190);
+  addButton(this, CommandId::NormalityB, "Model B Normality", 450, 100, 190);
 }
 
 ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent) {
@@ -162,7 +153,7 @@ std::string ResultsFrame::comparisonText(const std::string& path) {
 }
 
 void ResultsFrame::OnSummary(wxCommandEvent& event) {
-  const int model = event.GetId() == SummaryA ? 1 : 2;
+  const int model = event.GetId() == CommandId::SummaryA ? 1 : 2;
   TextWindow summary(
       this, narrowToWx(summaryText(LMMdata::printPath(LMMdata::Summary, model, m_IComparison))), "Summary");
   summary.ShowModal();
@@ -184,11 +175,13 @@ void ResultsFrame::OnComparison(wxCommandEvent&) {
 }
 
 void ResultsFrame::OnFittedVsResidual(wxCommandEvent& event) {
-  showPlot(LMMdata::printPath(LMMdata::Linearity, event.GetId() == FittedVsResidualB ? 2 : 1, m_IComparison));
+  showPlot(LMMdata::printPath(LMMdata::Linearity, event.GetId() == CommandId::FittedVsResidualB ? 2 : 1,
+                              m_IComparison));
 }
 
 void ResultsFrame::OnNormality(wxCommandEvent& event) {
-  showPlot(LMMdata::printPath(LMMdata::Normality, event.GetId() == NormalityPlotB ? 2 : 1, m_IComparison));
+  showPlot(
+      LMMdata::printPath(LMMdata::Normality, event.GetId() == CommandId::NormalityB ? 2 : 1, m_IComparison));
 }
 
 std::string ResultsFrame::noViewerText(const std::string& path) {

@@ -1,15 +1,12 @@
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "rrun/PreparedRSettings.h"
 
 namespace {
-
-constexpr int kOfflineId = 141;
-constexpr int kRDirectoryId = 142;
-constexpr int kUserLibraryId = 143;
 
 bool isChecked(int id) { return ModelFrame::m_fileMenu && ModelFrame::m_fileMenu->IsChecked(id); }
 
@@ -35,13 +32,13 @@ void ModelFrame::prepareR() {
 }
 
 void ModelFrame::OnOffline(wxCommandEvent&) {
-  LMMdata::setOffLine(isChecked(kOfflineId));
+  LMMdata::setOffLine(isChecked(CommandId::WorkOffline));
   prepareR();
 }
 
 void ModelFrame::OnAdvanced(wxCommandEvent& event) {
   switch (event.GetId()) {
-    case kRDirectoryId: {
+    case CommandId::RDirectory: {
       wxDirDialog chooser(
           this, _("Select location where R is installed. For example, C:\\Program Files\\R\\R-3.1.2"), "",
           wxDD_DIR_MUST_EXIST);
@@ -49,8 +46,8 @@ void ModelFrame::OnAdvanced(wxCommandEvent& event) {
       prepareR();
       break;
     }
-    case kUserLibraryId:
-      LMMdata::setCreateUserLibrary(isChecked(kUserLibraryId));
+    case CommandId::CreateUserLibrary:
+      LMMdata::setCreateUserLibrary(isChecked(CommandId::CreateUserLibrary));
       prepareR();
       break;
     default:

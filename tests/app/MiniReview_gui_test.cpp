@@ -4,10 +4,13 @@
 
 #include "AppGuiTest.h"
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "app/MiniReview.h"
 #include "app/StandardMenuBar.h"
+#include "support/ModalExpect.h"
 
-using AppGuiTest::ExpectMessage;
+using ModalExpect::ExpectBox;
+using ModalExpect::StyleBits;
 
 namespace {
 
@@ -17,7 +20,7 @@ const std::string kBrowserError = "Error opening default web browser. Minireview
 // The browser is not started in tests: the launcher records the address.
 TEST(MiniReview, OpensTheMiniReviewAddress) {
   std::string opened;
-  AppGuiTest::withoutDialogs([&opened] {
+  ModalExpect::withoutDialogs([&opened] {
     MiniReview::show([&opened](const wxString& address) {
       opened = address.ToStdString();
       return true;
@@ -29,23 +32,17 @@ TEST(MiniReview, OpensTheMiniReviewAddress) {
 TEST(MiniReview, BrowserFailureGivesTheWebBrowserErrorBox) {
   EXPECT_EQ(MiniReview::browserErrorText(), kBrowserError);
   wxTEST_DIALOG(MiniReview::show([](const wxString&) { return false; }),
-                ExpectMessage("Web browser error", kBrowserError, wxID_OK, wxOK | wxICON_ERROR,
-                              wxCANCEL | wxYES_NO | wxICON_INFORMATION)
+                ExpectBox("Web browser error", kBrowserError,
+                          StyleBits{wxOK | wxICON_ERROR, wxCANCEL | wxYES_NO | wxICON_INFORMATION}, wxID_OK)
                     .Describe("Web browser error"));
 }
 
 TEST(MiniReview, ErrorBoxHasNoParent) {
   GuiTest::destroyAllWindows();
-  class ExpectNoParent : public wxExpectModalBase<wxMessageDialog, ExpectNoParent> {
-   protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-      EXPECT_EQ(dialog->GetParent(), nullptr);
-      return wxID_OK;
-    }
-  };
-  wxTEST_DIALOG(MiniReview::show([](const wxString&) { return false; }), ExpectNoParent());
+  wxTEST_DIALOG(MiniReview::show([](const wxString&) { return false; }),
+                ExpectBox::any(wxID_OK).withoutParent());
 }
 
-TEST(MiniReview, IdentifierOfTheMenuItem) { EXPECT_EQ(StandardMenuBar::MiniReviewId, 150); }
+TEST(MiniReview, IdentifierOfTheMenuItem) { EXPECT_EQ(CommandId::MiniReview, 150); }
 
 }  // namespace

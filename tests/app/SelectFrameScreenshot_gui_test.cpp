@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppGuiTest.h"
+#include "support/ModalExpect.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ TEST_F(SelectScreenshot, SelectWindowAndClassifyWindow) {
   EXPECT_TRUE(GuiTest::screenshot(GuiTest::screenshotDir() + "/select-window.png"));
 
   const std::string path = writeData("rt.csv", "reaction_time;participant;item;condition;trial\n");
-  wxTEST_DIALOG(pressSelectFile(), AppGuiTest::ExpectDataFileDialog(path).Describe("Open data file"));
+  wxTEST_DIALOG(pressSelectFile(), AppGuiTest::dataFileDialog(path).Describe("Open data file"));
   ASSERT_NE(classifyWindow(), nullptr);
   classifyWindow()->Move(660, 0);
   EXPECT_TRUE(GuiTest::screenshot(GuiTest::screenshotDir() + "/select-and-classify-windows.png"));

@@ -10,12 +10,15 @@
 
 #include "AppGuiTest.h"
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
+#include "support/ModalExpect.h"
 
-using AppGuiTest::ExpectDataFileDialog;
-using AppGuiTest::ExpectMessage;
+using AppGuiTest::dataFileDialog;
 using AppGuiTest::selectNewFile;
+using ModalExpect::ExpectBox;
+using ModalExpect::StyleBits;
 using Titles = std::vector<std::string>;
 
 namespace {
@@ -24,7 +27,7 @@ class SelectFile : public AppGuiTest::SelectWindow {
  protected:
   // Presses Select File, answering the file dialog with `path`.
   void chooseThroughDialog(const std::string& path) {
-    wxTEST_DIALOG(pressSelectFile(), ExpectDataFileDialog(path).Describe("Open data file"));
+    wxTEST_DIALOG(pressSelectFile(), dataFileDialog(path).Describe("Open data file"));
   }
 };
 
@@ -40,7 +43,7 @@ TEST_F(SelectFile, StartUpWindow) {
   EXPECT_EQ(status->GetStatusText(), "Welcome to Pelvox");
   EXPECT_TRUE(m_Select->GetIcon().IsOk());
 
-  auto* button = dynamic_cast<wxButton*>(m_Select->FindWindow(SelectFrame::SelectFileId));
+  auto* button = dynamic_cast<wxButton*>(m_Select->FindWindow(CommandId::SelectFile));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetLabel(), "&Select File");
   EXPECT_EQ(button->GetPosition(), wxPoint(220, 80));
@@ -72,7 +75,7 @@ TEST_F(SelectFile, ThroughTheDialogOpensTheClassifyWindow) {
 }
 
 TEST_F(SelectFile, CancellingTheDialogChangesNothing) {
-  wxTEST_DIALOG(pressSelectFile(), ExpectDataFileDialog("", wxID_CANCEL).Describe("Open data file"));
+  wxTEST_DIALOG(pressSelectFile(), dataFileDialog("", wxID_CANCEL).Describe("Open data file"));
   EXPECT_EQ(LMMdata::m_InputFilePath, "_NO_PATH_ENTERED_");
   EXPECT_EQ(classifyWindow(), nullptr);
   EXPECT_EQ(ChildFrames::getLastChild(), nullptr);
@@ -102,7 +105,7 @@ class SelectNewFile : public SelectFile {
 };
 
 TEST_F(SelectNewFile, YesReplacesTheClassifyWindow) {
-  wxTEST_DIALOG(pressSelectFile(), selectNewFile(wxID_YES), ExpectDataFileDialog(m_Second));
+  wxTEST_DIALOG(pressSelectFile(), selectNewFile(wxID_YES), dataFileDialog(m_Second));
   EXPECT_EQ(LMMdata::m_ColumnTitleVec, (Titles{"acc", "subj"}));
   EXPECT_EQ(LMMdata::m_Separator, ",");
   const std::vector<wxTopLevelWindow*> windows = GuiTest::topLevelWindows();
@@ -115,7 +118,7 @@ TEST_F(SelectNewFile, YesReplacesTheClassifyWindow) {
 
 TEST_F(SelectNewFile, YesThenCancelLeavesNoClassifyWindow) {
   wxTEST_DIALOG(pressSelectFile(), selectNewFile(wxID_YES),
-                ExpectDataFileDialog("", wxID_CANCEL).Describe("Open data file"));
+                dataFileDialog("", wxID_CANCEL).Describe("Open data file"));
   EXPECT_EQ(classifyWindow(), nullptr);
   EXPECT_EQ(ChildFrames::getLastChild(), nullptr);
   EXPECT_EQ(GuiTest::topLevelWindows(), (std::vector<wxTopLevelWindow*>{m_Select}));
@@ -192,9 +195,9 @@ TEST(ProgramFilesCheck, WarningText) {
   EXPECT_EQ(SelectFrame::programFilesWarning(path), expectedWarning(path));
 }
 
-ExpectMessage programFilesBox(const std::string& path, int answer) {
-  return ExpectMessage("Space in file or folder name", expectedWarning(path), answer, wxOK | wxCANCEL,
-                       wxICON_ERROR | wxICON_WARNING | wxYES_NO)
+ExpectBox programFilesBox(const std::string& path, int answer) {
+  return ExpectBox("Space in file or folder name", expectedWarning(path),
+                   StyleBits{wxOK | wxCANCEL, wxICON_ERROR | wxICON_WARNING | wxYES_NO}, answer)
       .Describe("Program Files warning");
 }
 
@@ -228,7 +231,7 @@ TEST_F(SelectFile, OtherPathsAreReadWithoutWarning) {
   for (const std::string& path : {std::string("C:\\Program Files (x86)\\rt.csv"),
                                   std::string("c:\\program files\\rt.csv"), writeData("rt.csv", "a,b\n")}) {
     bool opened = false;
-    AppGuiTest::withoutDialogs([&] { opened = m_Select->openDataFile(path); });
+    ModalExpect::withoutDialogs([&] { opened = m_Select->openDataFile(path); });
     GuiTest::flush();
     EXPECT_TRUE(opened) << path;
     EXPECT_EQ(LMMdata::m_InputFilePath, path);
@@ -256,8 +259,8 @@ TEST_F(SelectFile, AboutBoxNamesTheOperatingSystem) {
   ASSERT_FALSE(wxGetOsDescription().empty());
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
   wxTEST_DIALOG(m_Select->ProcessWindowEvent(about),
-                ExpectMessage("About Pelvox", expectedAbout(), wxID_OK, wxOK | wxICON_INFORMATION,
-                              wxCANCEL | wxYES_NO | wxICON_ERROR)
+                ExpectBox("About Pelvox", expectedAbout(),
+                          StyleBits{wxOK | wxICON_INFORMATION, wxCANCEL | wxYES_NO | wxICON_ERROR}, wxID_OK)
                     .Describe("About Pelvox"));
   EXPECT_EQ(SelectFrame::aboutText("Plan 9"),
             expectedAbout().substr(0, expectedAbout().rfind("running")) + "running under Plan 9.");
@@ -280,7 +283,7 @@ TEST_F(SelectFile, StandardMenuBar) {
   const Item items[] = {
       {0, 0, wxID_EXIT, "E&xit\tAlt-X", "Quit this program"},
       {1, 0, wxID_ABOUT, "&About\tF1", "Show about dialog"},
-      {1, 1, 150, "See &Minireview", "Show mini-review in Quillon"},
+      {1, 1, CommandId::MiniReview, "See &Minireview", "Show mini-review in Quillon"},
   };
   EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 1u);
   EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);
@@ -346,30 +349,12 @@ TEST_F(SelectFile, FileNameTheLocaleCannotSpellIsRefusedNotReadAsEmpty) {
   // A 7-bit locale cannot spell the name.
   ASSERT_TRUE(chosen.ToStdString().empty());
 
-  class ExpectNameError : public wxExpectModalBase<wxMessageDialog, ExpectNameError> {
-   protected:
-    int OnInvoked(wxMessageDialog* dialog) const override {
-      EXPECT_EQ(dialog->GetTitle(), "File name error");
-      EXPECT_TRUE(dialog->GetMessage().StartsWith(
-          "The name of the chosen file cannot be converted to this computer's character set:\n"));
-      EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
-      return wxID_OK;
-    }
-  };
-  class ExpectChosen : public wxExpectModalBase<wxFileDialog, ExpectChosen> {
-   public:
-    explicit ExpectChosen(wxString path) : m_Path(std::move(path)) {}
-
-   protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-      dialog->SetPath(m_Path);
-      return wxID_OK;
-    }
-
-   private:
-    wxString m_Path;
-  };
-  wxTEST_DIALOG(pressSelectFile(), ExpectChosen(chosen), ExpectNameError());
+  const ExpectBox nameError =
+      ExpectBox("File name error",
+                "The name of the chosen file cannot be converted to this computer's character set:\n",
+                StyleBits{wxOK | wxICON_ERROR})
+          .textStartsWith();
+  wxTEST_DIALOG(pressSelectFile(), ModalExpect::ExpectFileDialog(chosen), nameError);
   EXPECT_EQ(LMMdata::m_InputFilePath, "_NO_PATH_ENTERED_");
   EXPECT_EQ(classifyWindow(), nullptr);
   EXPECT_EQ(selectWindow(), m_Select);

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "AppGuiTest.h"
+#include "app/CommandIds.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
+#include "support/ModalExpect.h"
 
-using AppGuiTest::ExpectMessage;
+using ModalExpect::ExpectBox;
+using ModalExpect::StyleBits;
 using Titles = std::vector<std::string>;
 
 namespace {
@@ -41,7 +44,7 @@ class StartFile : public testing::Test {
   // Starts as `pelvox FILE` does; any message box fails the test.
   SelectFrame* startWith(const std::optional<std::string>& file) {
     SelectFrame* select = nullptr;
-    AppGuiTest::withoutDialogs([&] { select = PelvoxApp::openStartWindows(file); });
+    ModalExpect::withoutDialogs([&] { select = PelvoxApp::openStartWindows(file); });
     GuiTest::flush();
     return select;
   }
@@ -128,9 +131,9 @@ TEST_F(StartFile, UnusablePathIsReportedAndTheSelectWindowStays) {
         c.firstLine + "\n" + c.path +
         "\n\nPlease check the name and the folder, or choose the data file with Select File.";
     SelectFrame* select = nullptr;
-    wxTEST_DIALOG(
-        select = PelvoxApp::openStartWindows(c.path),
-        ExpectMessage(c.title, text, wxID_OK, wxOK | wxICON_ERROR, wxCANCEL | wxYES_NO).Describe(c.title));
+    wxTEST_DIALOG(select = PelvoxApp::openStartWindows(c.path),
+                  ExpectBox(c.title, text, StyleBits{wxOK | wxICON_ERROR, wxCANCEL | wxYES_NO}, wxID_OK)
+                      .Describe(c.title));
     GuiTest::flush();
     EXPECT_EQ(GuiTest::topLevelWindows(), (std::vector<wxTopLevelWindow*>{select})) << c.path;
     EXPECT_EQ(ChildFrames::getLastChild(), nullptr) << c.path;
@@ -142,17 +145,16 @@ TEST_F(StartFile, UnusablePathIsReportedAndTheSelectWindowStays) {
 TEST_F(StartFile, AfterTheMessageTheUserCanChooseAFileAsUsual) {
   const std::string good = writeData("rt.csv", "rt,subject\n");
   SelectFrame* select = nullptr;
-  wxTEST_DIALOG(
-      select = PelvoxApp::openStartWindows(m_Dir + "/typo.csv"),
-      ExpectMessage("File not found",
-                    "The data file given on the command line does not exist:\n" + m_Dir +
-                        "/typo.csv\n\nPlease check the name and the folder, or choose the data file "
-                        "with Select File.",
-                    wxID_OK, wxOK | wxICON_ERROR)
-          .Describe("File not found"));
+  wxTEST_DIALOG(select = PelvoxApp::openStartWindows(m_Dir + "/typo.csv"),
+                ExpectBox("File not found",
+                          "The data file given on the command line does not exist:\n" + m_Dir +
+                              "/typo.csv\n\nPlease check the name and the folder, or choose the data file "
+                              "with Select File.",
+                          StyleBits{wxOK | wxICON_ERROR}, wxID_OK)
+                    .Describe("File not found"));
   GuiTest::flush();
-  wxTEST_DIALOG(GuiTest::clickButton(select, SelectFrame::SelectFileId),
-                AppGuiTest::ExpectDataFileDialog(good).Describe("Open data file"));
+  wxTEST_DIALOG(GuiTest::clickButton(select, CommandId::SelectFile),
+                AppGuiTest::dataFileDialog(good).Describe("Open data file"));
   GuiTest::flush();
   EXPECT_EQ(LMMdata::m_ColumnTitleVec, (Titles{"rt", "subject"}));
   EXPECT_NE(classifyWindow(), nullptr);

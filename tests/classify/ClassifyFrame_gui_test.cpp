@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -15,56 +14,23 @@
 
 #include "PelvoxConfig.h"
 #include "app/ChildFrames.h"
+#include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
-
-// Failures of wx/testing.h's expectations become test failures, and a box
-// nobody expected is answered instead of waiting for a user.
-class ClassifyTestHook;
-#define wxTEST_DIALOG_HOOK_CLASS ClassifyTestHook
-#include <wx/testing.h>
-
-class ClassifyTestHook : public wxTestingModalHook {
- public:
-  using wxTestingModalHook::wxTestingModalHook;
-
- protected:
-  int Enter(wxDialog* dlg) override {
-    const int answer = wxTestingModalHook::Enter(dlg);
-    return answer == wxID_NONE ? wxID_CANCEL : answer;
-  }
-  void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.ToStdString(); }
-};
 
 namespace {
 
+using ModalExpect::ExpectBox;
+using ModalExpect::withoutDialogs;
+
 const char* const MoreThanOneWay = "Error: variable cannot be classified in more than one way";
 
-// A message box with exactly this text, title and style, answered with OK.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
- public:
-  ExpectBox(std::string message, std::string title, long style)
-      : m_Message(std::move(message)), m_Title(std::move(title)), m_Style(style) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dlg) const override {
-    EXPECT_EQ(dlg->GetMessage().ToStdString(), m_Message);
-    EXPECT_EQ(dlg->GetTitle().ToStdString(), m_Title);
-    EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), m_Style);
-    return wxID_OK;
-  }
-
- private:
-  std::string m_Message;
-  std::string m_Title;
-  long m_Style;
-};
-
 ExpectBox classificationError(const std::string& message = MoreThanOneWay) {
-  return ExpectBox(message, "Classification error", wxOK | wxICON_ERROR);
+  return ExpectBox("Classification error", message, wxOK | wxICON_ERROR);
 }
 
 std::string interpretingError() {
@@ -73,20 +39,6 @@ std::string interpretingError() {
              "TroubleshootingFAQ.pdf available at ") +
          PelvoxConfig::helpPageAddress;
 }
-
-// Any modal box while it lives is a failure (and is cancelled).
-class NoBoxExpected : public wxModalDialogHook {
- public:
-  NoBoxExpected() { Register(); }
-  ~NoBoxExpected() override { Unregister(); }
-
- protected:
-  int Enter(wxDialog* dlg) override {
-    ADD_FAILURE() << "unexpected box: " << dlg->GetTitle().ToStdString();
-    return wxID_CANCEL;
-  }
-  void Exit(wxDialog*) override {}
-};
 
 void useTitles(const std::vector<std::string>& titles) {
   LMMdata::m_ColumnTitleVec = titles;
@@ -144,7 +96,8 @@ void click(ClassifyFrame& frame, const Click& c) {
       if (box.getIBox() == c.role && box.getIVariable() == c.variable) control = box.m_CheckBox;
     static_cast<wxCheckBox*>(control)->SetValue(c.value);
   }
-  wxCommandEvent event(radio ? wxEVT_RADIOBUTTON : wxEVT_CHECKBOX, radio ? 131 : 132);
+  wxCommandEvent event(radio ? wxEVT_RADIOBUTTON : wxEVT_CHECKBOX,
+                       radio ? CommandId::ClassifyRadioButton : CommandId::ClassifyCheckBox);
   event.SetInt(radio || c.value ? 1 : 0);
   event.SetEventObject(control);
   control->ProcessWindowEvent(event);
@@ -154,8 +107,7 @@ void clickExpecting(ClassifyFrame& frame, const Click& c) {
   if (c.refused) {
     wxTEST_DIALOG(click(frame, c), classificationError());
   } else {
-    NoBoxExpected none;
-    click(frame, c);
+    withoutDialogs([&] { click(frame, c); });
   }
 }
 
@@ -192,7 +144,7 @@ class ClassifyFrameTest : public testing::Test {
     return frame;
   }
 
-  void pressNext(ClassifyFrame* frame) { GuiTest::clickButton(frame, 133); }
+  void pressNext(ClassifyFrame* frame) { GuiTest::clickButton(frame, CommandId::ClassifyNext); }
 };
 
 TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) {
@@ -212,12 +164,12 @@ TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) 
   for (auto* button : childrenOf<wxRadioButton>(frame)) {
     if (!button->IsShown()) continue;
     ++shownButtons;
-    EXPECT_EQ(button->GetId(), 131);
+    EXPECT_EQ(button->GetId(), CommandId::ClassifyRadioButton);
     EXPECT_EQ(button->GetLabel(), " ");
   }
   EXPECT_EQ(shownButtons, 8u);
   for (auto* box : childrenOf<wxCheckBox>(frame)) {
-    EXPECT_EQ(box->GetId(), 132);
+    EXPECT_EQ(box->GetId(), CommandId::ClassifyCheckBox);
     EXPECT_EQ(box->GetLabel(), " ");
   }
   std::vector<std::string> boxLabels;
@@ -254,11 +206,10 @@ TEST_F(ClassifyFrameTest, MouseClicksOnTheControls) {
     mouse.MouseClick();
     GuiTest::flush();
   };
-  {
-    NoBoxExpected none;
+  withoutDialogs([&] {
     clickAt(frame->m_RadioGroups[0].m_Buttons[2].m_Button);  // C as response
     clickAt(frame->m_CheckBoxes[2 * 3].m_CheckBox);          // D other random
-  }
+  });
   EXPECT_EQ(shownRoles(*frame), ".PRO");
   EXPECT_EQ(acceptedRoles(*frame), ".PRO");
   wxTEST_DIALOG(clickAt(frame->m_RadioGroups[1].m_Buttons[3].m_Button), classificationError());
@@ -350,10 +301,7 @@ TEST_F(ClassifyFrameTest, NextOpensModelCreationAndClosesSelectAndClassify) {
   select->Show();
   ClassifyFrame* frame = open({"A", "B", "C", "D"}, select);
   ChildFrames::setLastChild(frame);
-  {
-    NoBoxExpected none;
-    pressNext(frame);
-  }
+  withoutDialogs([&] { pressNext(frame); });
   GuiTest::flush();
   EXPECT_EQ(GuiTest::findTopLevel("PELVOX"), nullptr);
   EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), nullptr);
@@ -394,7 +342,7 @@ TEST_F(ClassifyFrameTest, NoTitlesShowsOnlyNextWhichRefuses) {
   ASSERT_EQ(controls.size(), 1u);
   auto* next = dynamic_cast<wxButton*>(controls[0]);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->GetId(), 133);
+  EXPECT_EQ(next->GetId(), CommandId::ClassifyNext);
   // x0 = 62 with no titles; the lone button keeps its place and size.
   EXPECT_EQ(next->GetPosition(), wxPoint(74, 110));
   EXPECT_EQ(next->GetSize(), wxSize(75, 50));
@@ -434,7 +382,7 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
   }
   EXPECT_EQ(texts[1]->GetLabelText(), "Ten_chars_");
 
-  auto* next = dynamic_cast<wxButton*>(frame->FindWindow(133));
+  auto* next = dynamic_cast<wxButton*>(frame->FindWindow(CommandId::ClassifyNext));
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->GetLabel(), "&Next");
   EXPECT_EQ(next->GetPosition(), wxPoint(x + 12, 360));
@@ -505,7 +453,7 @@ TEST_F(ClassifyFrameTest, MenuBarIconAndAbout) {
       "For more information see Velmore (2015)\nHelp->See Minireview\n";
   wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
   wxTEST_DIALOG(frame->ProcessWindowEvent(command),
-                ExpectBox(about, "About Classify Variables", wxOK | wxICON_INFORMATION));
+                ExpectBox("About Classify Variables", about, wxOK | wxICON_INFORMATION));
 }
 
 TEST_F(ClassifyFrameTest, ExitClosesTheWindowAndClearsTheRegistration) {
@@ -565,7 +513,7 @@ TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
     ClassifyFrame* frame = open(c.titles);
     const std::string before = shownRoles(*frame);
 
-    wxTEST_DIALOG(pressNext(frame), ExpectBox(c.message + change, "Column title error", wxOK | wxICON_ERROR));
+    wxTEST_DIALOG(pressNext(frame), ExpectBox("Column title error", c.message + change, wxOK | wxICON_ERROR));
     GuiTest::flush();
 
     EXPECT_EQ(GuiTest::findTopLevel("Classify Variables"), frame);
@@ -580,12 +528,11 @@ TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
 }
 
 TEST_F(ClassifyFrameTest, NextTakesEveryOtherUnusualTitle) {
-  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if", "Gr\xC3\xB6\xC3\x9F" "e", "a`b",
-                               "c\\d", "#n", "$v", ".x", "_u"});
-  {
-    NoBoxExpected none;
-    pressNext(frame);
-  }
+  ClassifyFrame* frame = open({"reaction time", "\"subj\"", "x[1]", "if",
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e",
+                               "a`b", "c\\d", "#n", "$v", ".x", "_u"});
+  withoutDialogs([&] { pressNext(frame); });
   GuiTest::flush();
   EXPECT_NE(GuiTest::findTopLevel("Model Creation"), nullptr);
   EXPECT_EQ(LMMdata::getRandomString(), (std::vector<std::string>{"\"subj\""}));

@@ -15,6 +15,7 @@
 #include "FaultData.h"
 #include "FaultR.h"
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
@@ -25,9 +26,10 @@
 #include "results/ResultsGuiTest.h"
 #include "rrun/RRunTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
 
-using ResultsGuiTest::ExpectBox;
+using ModalExpect::ExpectBox;
 using namespace EndToEnd;
 
 namespace {
@@ -65,7 +67,7 @@ class FaultsGuiTest : public EndToEndTest {
   // with the script's reason, no manual-run window, no Results window and
   // no result file.
   void expectStopped(ModelFrame* model, const std::string& reason) {
-    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+    wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
                   ExpectBox("R stopped", stoppedText(reason), kError).from(model));
     GuiTest::flush();
     EXPECT_EQ(1u, LMMdata::getIComparison());
@@ -89,7 +91,7 @@ TEST_F(FaultsGuiTest, EmptyDataFileIsAClassificationError) {
   ClassifyFrame* classify = chooseDataFile();
   ASSERT_NE(nullptr, classify);
   EXPECT_EQ(0u, classify->m_VariableCount);
-  wxTEST_DIALOG(GuiTest::clickButton(classify, 133),
+  wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext),
                 ExpectBox("Classification error",
                           std::string("Error interpreting classifications - For help, please see the latest "
                                       "TroubleshootingFAQ.pdf available at ") +
@@ -155,7 +157,7 @@ TEST_F(FaultsGuiTest, IdenticalModelsAreRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(model->printModels().at(0), model->printModels().at(1));
 
   wxTEST_DIALOG(
-      GuiTest::clickButton(model, 134),
+      GuiTest::clickButton(model, CommandId::CompareModels),
       ExpectBox("Identical models",
                 "Model A and model B are the same model.\nA likelihood-ratio test of a model against "
                 "itself has no degrees of freedom; please change one of the two models.\n",
@@ -199,7 +201,7 @@ TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) 
   ASSERT_EQ(1u, resultsWindows().size());
   EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());
   EXPECT_EQ(ResultsFrame::comparisonText(output("1.Result")),
-            pressForText(resultsWindows().front(), 148, "Comparison"));
+            pressForText(resultsWindows().front(), CommandId::Comparison, "Comparison"));
 }
 
 // A session that ended earlier left its number 1 beside the data file; its
@@ -218,10 +220,11 @@ TEST_F(FaultsGuiTest, OutputsOfAnEarlierSessionAreKeptAndNotReported) {
   ASSERT_EQ(1u, resultsWindows().size());
   ResultsFrame* results = resultsWindows().front();
   EXPECT_EQ("Results 2", results->GetTitle());
-  const std::string comparison = pressForText(results, 148, "Comparison");
+  const std::string comparison = pressForText(results, CommandId::Comparison, "Comparison");
   EXPECT_EQ(ResultsFrame::comparisonText(output("2.Result")), comparison);
   EXPECT_NE(ResultsFrame::comparisonText(output("1.Result")), comparison);
-  EXPECT_NE(std::string::npos, pressForText(results, 144, "Summary").find("Linear mixed model fit"));
+  EXPECT_NE(std::string::npos,
+            pressForText(results, CommandId::SummaryA, "Summary").find("Linear mixed model fit"));
 }
 
 // A file name so long that the script's name (the data file's name and
@@ -234,7 +237,7 @@ TEST_F(FaultsGuiTest, ScriptNameTooLongForTheFileSystemIsReportedAsUnwritten) {
   ModelFrame* model = buildBothModels();
   ASSERT_NE(nullptr, model);
 
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
                 ExpectBox("ERROR",
                           "Could not write to " + output("1.R") +
                               "\nPerhaps, Pelvox does not have permission to write in this folder\n"

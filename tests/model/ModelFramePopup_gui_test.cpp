@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/CommandIds.h"
 #include "model/ModelGuiTest.h"
 #include "model/PopupOnScreen.h"
 
@@ -50,7 +51,7 @@ TEST(ModelFrameScreenshot, MenusOpenNothingClippedOrOverlapping) {
     shotRandom = GuiTest::screenshot(dir + "/model_creation_random_menu.png");
     pressKeys({WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE});
   });
-  GuiTest::clickButton(frame, 136);
+  GuiTest::clickButton(frame, CommandId::ModelARandom);
   GuiTest::flush();
   EXPECT_TRUE(shotRandom);
 
@@ -60,7 +61,7 @@ TEST(ModelFrameScreenshot, MenusOpenNothingClippedOrOverlapping) {
     shotFixed = GuiTest::screenshot(dir + "/model_creation_fixed_menu.png");
     pressKeys({WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE});
   });
-  GuiTest::clickButton(frame, 137);
+  GuiTest::clickButton(frame, CommandId::ModelBFixed);
   GuiTest::flush();
   EXPECT_TRUE(shotFixed);
   GuiTest::destroyAllWindows();
@@ -94,7 +95,7 @@ TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) 
     poll.Start(20);
     wxUIActionSimulator().Char(WXK_RETURN);
   });
-  GuiTest::clickButton(frame, 135);
+  GuiTest::clickButton(frame, CommandId::ModelAFixed);
   GuiTest::flush();
   poll.Stop();  // it reads the window's menu
   EXPECT_EQ(fixedMenuOpened, 2);
@@ -144,7 +145,7 @@ std::vector<Way> ways() {
   return {
       {"mouse",
        [](ModelFrame* frame) {
-         clickAt(frame->FindWindow(135)->GetScreenRect().GetPosition() + wxSize(70, 15));
+         clickAt(frame->FindWindow(CommandId::ModelAFixed)->GetScreenRect().GetPosition() + wxSize(70, 15));
        },
        [](const wxMenuItem* kind, const wxMenuItem* term) {
          return std::vector<Step>{
@@ -156,7 +157,7 @@ std::vector<Way> ways() {
        [](ModelFrame* frame) { clickAt(frame->ClientToScreen(wxPoint(650, 280))); }},
       {"keyboard",
        [](ModelFrame* frame) {
-         frame->FindWindow(135)->SetFocus();
+         frame->FindWindow(CommandId::ModelAFixed)->SetFocus();
          wxUIActionSimulator().Char(WXK_SPACE);
        },
        [](const wxMenuItem* kind, const wxMenuItem* term) {

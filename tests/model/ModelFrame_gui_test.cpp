@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
-#include <wx/testing.h>
 
 #include <algorithm>
 #include <set>
 
+#include "app/CommandIds.h"
 #include "model/ModelGuiTest.h"
+#include "support/ModalExpect.h"
 
 using namespace ModelGuiTest;
 
@@ -32,20 +33,14 @@ const wxMenu* subMenu(const wxMenu* menu, const std::string& label) {
   return nullptr;
 }
 
-class ExpectAbout : public wxExpectModalBase<wxMessageDialog, ExpectAbout> {
- protected:
-  int OnInvoked(wxMessageDialog* dlg) const override {
-    EXPECT_EQ(dlg->GetTitle(), "About Model Creation");
-    EXPECT_EQ(dlg->GetMessage(),
-              "Please create your own models to compare\n\nFor more information see Velmore (2015)\n"
-              "Help->See Minireview\n");
-    EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK),
-              wxOK | wxICON_INFORMATION);
-    EXPECT_NE(dynamic_cast<ModelFrame*>(dlg->GetParent()), nullptr);
-    return wxID_OK;
-  }
-  wxString GetDefaultDescription() const override { return "About box"; }
-};
+ModalExpect::ExpectBox aboutBox() {
+  return ModalExpect::ExpectBox("About Model Creation",
+                                "Please create your own models to compare\n\nFor more information see "
+                                "Velmore (2015)\nHelp->See Minireview\n",
+                                wxOK | wxICON_INFORMATION)
+      .fromA<ModelFrame>()
+      .Describe("About box");
+}
 
 }  // namespace
 
@@ -60,9 +55,9 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(frame->GetParent(), nullptr);
   EXPECT_EQ(textA(frame), "Model A is ");
   EXPECT_EQ(textB(frame), "Model B is ");
-  EXPECT_EQ(frame->m_ModelAText->GetId(), 139);
+  EXPECT_EQ(frame->m_ModelAText->GetId(), CommandId::ModelAText);
   EXPECT_EQ(frame->m_ModelAText->GetPosition(), wxPoint(50, 65));
-  EXPECT_EQ(frame->m_ModelBText->GetId(), 140);
+  EXPECT_EQ(frame->m_ModelBText->GetId(), CommandId::ModelBText);
   EXPECT_EQ(frame->m_ModelBText->GetPosition(), wxPoint(50, 190));
   EXPECT_EQ(frame->m_ModelAText->GetName(), "staticText");
 
@@ -71,11 +66,11 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
     std::string label;
     wxPoint at;
   };
-  const std::vector<ButtonCase> buttons = {{134, "&Compare Models", {400, 83}},
-                                           {135, "Model &A Fixed", {50, 15}},
-                                           {136, "Model A &Random", {250, 15}},
-                                           {137, "Model &B Fixed", {50, 140}},
-                                           {138, "&Model B Random", {250, 140}}};
+  const std::vector<ButtonCase> buttons = {{CommandId::CompareModels, "&Compare Models", {400, 83}},
+                                           {CommandId::ModelAFixed, "Model &A Fixed", {50, 15}},
+                                           {CommandId::ModelARandom, "Model A &Random", {250, 15}},
+                                           {CommandId::ModelBFixed, "Model &B Fixed", {50, 140}},
+                                           {CommandId::ModelBRandom, "&Model B Random", {250, 140}}};
   for (const ButtonCase& expected : buttons) {
     auto* button = dynamic_cast<wxButton*>(frame->FindWindow(expected.id));
     ASSERT_NE(button, nullptr) << expected.id;
@@ -97,7 +92,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(file[0]->GetId(), wxID_EXIT);
   EXPECT_EQ(file[0]->GetItemLabel(), "E&xit\tAlt-X");
   EXPECT_EQ(file[0]->GetHelp(), "Quit this program");
-  EXPECT_EQ(file[1]->GetId(), 141);
+  EXPECT_EQ(file[1]->GetId(), CommandId::WorkOffline);
   EXPECT_EQ(file[1]->GetItemLabel(), "Work &Offline");
   EXPECT_TRUE(file[1]->IsCheckable());
   EXPECT_FALSE(file[1]->IsChecked());
@@ -105,12 +100,12 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(file[2]->GetItemLabel(), "Advanced");
   wxMenuItemList& advanced = file[2]->GetSubMenu()->GetMenuItems();
   ASSERT_EQ(advanced.size(), 2u);
-  EXPECT_EQ(advanced[0]->GetId(), 142);
+  EXPECT_EQ(advanced[0]->GetId(), CommandId::RDirectory);
   EXPECT_EQ(advanced[0]->GetItemLabel(), "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2");
   EXPECT_EQ(advanced[0]->GetHelp(),
             "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
   EXPECT_FALSE(advanced[0]->IsCheckable());
-  EXPECT_EQ(advanced[1]->GetId(), 143);
+  EXPECT_EQ(advanced[1]->GetId(), CommandId::CreateUserLibrary);
   EXPECT_EQ(advanced[1]->GetItemLabel(), "Create folder for R packages in user \"Documents\"");
   EXPECT_TRUE(advanced[1]->IsChecked());
   EXPECT_TRUE(LMMdata::m_CreateUserLibrary);
@@ -118,7 +113,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
   ASSERT_EQ(help.size(), 2u);
   EXPECT_EQ(help[0]->GetId(), wxID_ABOUT);
-  EXPECT_EQ(help[1]->GetId(), 150);
+  EXPECT_EQ(help[1]->GetId(), CommandId::MiniReview);
 
   ASSERT_EQ(frame->m_FixedMenus.size(), 2u);
   ASSERT_EQ(frame->m_RandomMenus.size(), 2u);
@@ -149,31 +144,32 @@ TEST_F(ModelFrameTest, HandsOutIdentifiersFrom151InOrderOfBuilding) {
       {{"Participant", Role::Participant}, {"A", Role::Fixed}, {"B", Role::Fixed}, {"RT", Role::Response}});
   ModelFrame* frame = newWindow();
 
-  EXPECT_EQ(fixedItem(frame, 0, "A").m_ID, 151);
-  EXPECT_EQ(fixedItem(frame, 0, "B").m_ID, 152);
-  EXPECT_EQ(fixedItem(frame, 0, "A:B").m_ID, 153);
-  EXPECT_EQ(factorEntry(0, "Participant").m_InterceptID, 154);
-  EXPECT_EQ(factorEntry(0, "Participant").m_CorrelatedID, 155);
-  EXPECT_EQ(slopeItem(frame, 0, "Participant", "A").m_ID, 156);
-  EXPECT_EQ(slopeItem(frame, 0, "Participant", "B").m_ID, 157);
-  EXPECT_EQ(slopeItem(frame, 0, "Participant", "A:B").m_ID, 158);
-  EXPECT_EQ(fixedItem(frame, 1, "A").m_ID, 159);
-  EXPECT_EQ(fixedItem(frame, 1, "A:B").m_ID, 161);
-  EXPECT_EQ(factorEntry(1, "Participant").m_InterceptID, 162);
-  EXPECT_EQ(slopeItem(frame, 1, "Participant", "A:B").m_ID, 166);
-  EXPECT_EQ(ModelFrame::m_NextID, 166);
+  const int first = CommandId::FirstRunTimeMenu;
+  EXPECT_EQ(fixedItem(frame, 0, "A").m_ID, first);
+  EXPECT_EQ(fixedItem(frame, 0, "B").m_ID, first + 1);
+  EXPECT_EQ(fixedItem(frame, 0, "A:B").m_ID, first + 2);
+  EXPECT_EQ(factorEntry(0, "Participant").m_InterceptID, first + 3);
+  EXPECT_EQ(factorEntry(0, "Participant").m_CorrelatedID, first + 4);
+  EXPECT_EQ(slopeItem(frame, 0, "Participant", "A").m_ID, first + 5);
+  EXPECT_EQ(slopeItem(frame, 0, "Participant", "B").m_ID, first + 6);
+  EXPECT_EQ(slopeItem(frame, 0, "Participant", "A:B").m_ID, first + 7);
+  EXPECT_EQ(fixedItem(frame, 1, "A").m_ID, first + 8);
+  EXPECT_EQ(fixedItem(frame, 1, "A:B").m_ID, first + 10);
+  EXPECT_EQ(factorEntry(1, "Participant").m_InterceptID, first + 11);
+  EXPECT_EQ(slopeItem(frame, 1, "Participant", "A:B").m_ID, first + 15);
+  EXPECT_EQ(ModelFrame::m_NextID, first + 15);
 
-  EXPECT_EQ(frame->m_IdToModel.at(151), ModelFrame::ModelAFixed);
-  EXPECT_EQ(frame->m_IdToModel.at(156), ModelFrame::ModelARandom);
-  EXPECT_EQ(frame->m_IdToModel.at(159), ModelFrame::ModelBFixed);
-  EXPECT_EQ(frame->m_IdToModel.at(164), ModelFrame::ModelBRandom);
-  EXPECT_EQ(frame->m_IdToModel.count(154), 0u);  // structure items are not term items
+  EXPECT_EQ(frame->m_IdToModel.at(first), ModelFrame::ModelAFixed);
+  EXPECT_EQ(frame->m_IdToModel.at(first + 5), ModelFrame::ModelARandom);
+  EXPECT_EQ(frame->m_IdToModel.at(first + 8), ModelFrame::ModelBFixed);
+  EXPECT_EQ(frame->m_IdToModel.at(first + 13), ModelFrame::ModelBRandom);
+  EXPECT_EQ(frame->m_IdToModel.count(first + 3), 0u);  // structure items are not term items
   ASSERT_EQ(frame->m_TermInfo.size(), 2u);
   EXPECT_EQ(frame->m_TermInfo[0].size(), 6u);
   const ModelFrame::TermInfoForMenu& slope = slopeItem(frame, 0, "Participant", "A:B");
   EXPECT_EQ(slope.m_Info.m_Level, 1u);
   EXPECT_FALSE(slope.m_Checked);
-  EXPECT_EQ(slope.m_Menu->FindItem(158)->GetItemLabelText(), "A:B");
+  EXPECT_EQ(slope.m_Menu->FindItem(first + 7)->GetItemLabelText(), "A:B");
 }
 
 TEST_F(ModelFrameTest, ChoicesThroughTheMenusGiveTheFormulas) {
@@ -341,7 +337,7 @@ TEST_F(ModelFrameTest, WithoutFixedVariablesTheFixedMenusAreEmpty) {
     EXPECT_TRUE(entryLabels(factorEntry(model, "Participant").m_SlopesMenu).empty());
     EXPECT_TRUE(frame->m_TermInfo[model].empty());
   }
-  EXPECT_EQ(ModelFrame::m_NextID, 154);
+  EXPECT_EQ(ModelFrame::m_NextID, CommandId::FirstRunTimeMenu + 3);
   choose(frame, {Choice::Intercept, 1, "Participant", ""});
   EXPECT_EQ(textA(frame), "Model A is : ");
   EXPECT_EQ(textB(frame), "Model B is :  + (1|Participant)");
@@ -429,7 +425,7 @@ TEST_F(ModelFrameTest, IdentifiersSkipTheToolkitsReservedRange) {
   }
   const std::size_t perModel = 1023 + 2 * (2 + 1023);
   ASSERT_EQ(ids.size(), 2 * perModel);
-  EXPECT_EQ(ids.front(), 151);
+  EXPECT_EQ(ids.front(), CommandId::FirstRunTimeMenu);
   EXPECT_EQ(ids.back(), ModelFrame::m_NextID);
   std::size_t jumps = 0;
   for (std::size_t i = 1; i < ids.size(); ++i) {
@@ -466,7 +462,7 @@ TEST_F(ModelFrameTest, AboutBoxAndExit) {
   classify(twoFixedTwoRandom());
   ModelFrame* frame = newWindow();
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
-  wxTEST_DIALOG(frame->ProcessWindowEvent(about), ExpectAbout());
+  wxTEST_DIALOG(frame->ProcessWindowEvent(about), aboutBox());
 
   wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
   frame->ProcessWindowEvent(quit);
@@ -477,7 +473,8 @@ TEST_F(ModelFrameTest, AboutBoxAndExit) {
 TEST_F(ModelFrameTest, ModelButtonsOpenTheirMenus) {
   classify(twoFixedTwoRandom());
   ModelFrame* frame = newWindow();
-  for (int id : {135, 136, 137, 138}) {
+  for (int id :
+       {CommandId::ModelAFixed, CommandId::ModelARandom, CommandId::ModelBFixed, CommandId::ModelBRandom}) {
     escapeNextPopup();
     GuiTest::clickButton(frame, id);  // returns once the popup is closed
     GuiTest::flush();

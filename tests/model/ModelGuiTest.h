@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -16,6 +17,7 @@
 #include "model/ModelFrame.h"
 #include "support/GuiTest.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
 namespace ModelGuiTest {
 
@@ -61,16 +63,20 @@ inline ModelFrame* newWindow() {
 }
 
 // Waits until the window manager has put the window on screen and left it
-// where it is, so that input reaches it where a person sees it.
+// where it is (for 150 ms), so that input reaches it where a person sees it.
 inline void waitUntilPlaced(wxTopLevelWindow* window) {
   wxPoint last(-1, -1);
-  for (int settled = 0, round = 0; settled < 3 && round < 100; ++round) {
-    GuiTest::flush();
-    wxMilliSleep(50);
+  wxStopWatch unchanged;
+  WaitFor("the window to be placed and left there", [&] {
     const wxPoint now = window->GetScreenPosition();
-    settled = window->IsShownOnScreen() && now == last ? settled + 1 : 0;
-    last = now;
-  }
+    if (!window->IsShownOnScreen() || now != last) {
+      last = now;
+      unchanged.Start();
+      return false;
+    }
+    return unchanged.Time() >= 150;
+  });
+  GuiTest::flush();
 }
 
 // The popup that a handler opens next is closed as a user would, by Escape.

@@ -3,15 +3,16 @@
 // participant, every other a discrete fixed factor), Next pressed. Any
 // toolkit assertion fails these tests.
 #include <gtest/gtest.h>
-#include <wx/testing.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "classify/ClassifyFrame.h"
 #include "model/ModelGuiTest.h"
 #include "results/ResultsGuiTest.h"
+#include "support/ModalExpect.h"
 
 using namespace ModelGuiTest;
 
@@ -54,7 +55,7 @@ class WideFileTest : public testing::Test {
     classify->CreateStatusBar();
     classify->Show();
     GuiTest::flush();
-    wxTEST_DIALOG(GuiTest::clickButton(classify, 133), ResultsGuiTest::noBox());
+    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ModalExpect::noBox());
     GuiTest::flush();
     auto* frame = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
     EXPECT_NE(frame, nullptr) << "no Model Creation window";
@@ -76,7 +77,7 @@ std::vector<std::string> rowLabels(const wxMenu* menu) {
 void expectIdentifiersInRange(ModelFrame* frame) {
   for (const auto& model : frame->m_TermInfo)
     for (const ModelFrame::TermInfoForMenu& item : model) {
-      EXPECT_GE(item.m_ID, 151);
+      EXPECT_GE(item.m_ID, CommandId::FirstRunTimeMenu);
       EXPECT_LT(item.m_ID, 32767);
     }
   EXPECT_LT(ModelFrame::m_NextID, 32767);
@@ -136,7 +137,7 @@ TEST_F(WideFileTest, TwentyWindowsInOneSessionEachHandOutTheirOwnIdentifiers) {
     ModelFrame* frame = openModelCreation(10);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->allTermsOffered());
-    EXPECT_EQ(fixedItem(frame, 0, "f01").m_ID, 151);
+    EXPECT_EQ(fixedItem(frame, 0, "f01").m_ID, CommandId::FirstRunTimeMenu);
     EXPECT_EQ(frame->m_TermInfo[0].size(), 1023u + 1023u);
     expectIdentifiersInRange(frame);
     choose(frame, {Choice::Fixed, 1, "", "f01:f10"});

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
@@ -28,9 +29,10 @@
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
 
-using ResultsGuiTest::ExpectBox;
+using ModalExpect::ExpectBox;
 using namespace EndToEnd;
 
 namespace {
@@ -145,7 +147,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
 
   // No R location is stored yet: the guessed folder, R's home here, is accepted.
   std::string report;
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
                 ExpectBox("Proceed and guess where R is installed?",
                           guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_YES)
                     .from(model),
@@ -161,21 +163,21 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
 
   const std::string rSays = anovaByR(m_DataPath, m_DataDir, "|");
   ASSERT_EQ(2, std::count(rSays.begin(), rSays.end(), ',')) << rSays;
-  const std::string comparison = pressForText(results, 148, "Comparison");
+  const std::string comparison = pressForText(results, CommandId::Comparison, "Comparison");
   EXPECT_EQ(ResultsFrame::chiSquaredLine(rSays), comparison);
   EXPECT_EQ(0u, comparison.find("Chi-squared(2) = ")) << comparison;
   // Below the first line, lme4's whole table and the notes, as saved.
   std::string window;
-  wxTEST_DIALOG(GuiTest::clickButton(results, 148),
-                ResultsGuiTest::ExpectTextWindow::capture("Comparison", &window).from(results));
+  wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::Comparison),
+                ModalExpect::ExpectTextWindow::capture("Comparison", &window).from(results));
   EXPECT_EQ(comparison + "\n" + TestFiles::readFile(output("1.Comparison.txt")), window);
   EXPECT_NE(std::string::npos,
             window.find("Model B is nested in model A, so the likelihood-ratio test applies."))
       << window;
   EXPECT_NE(std::string::npos, window.find("the corrected p value")) << window;
 
-  const std::string summaryA = pressForText(results, 144, "Summary");
-  const std::string summaryB = pressForText(results, 145, "Summary");
+  const std::string summaryA = pressForText(results, CommandId::SummaryA, "Summary");
+  const std::string summaryB = pressForText(results, CommandId::SummaryB, "Summary");
   EXPECT_NE(std::string::npos, summaryA.find("Linear mixed model fit by maximum likelihood")) << summaryA;
   EXPECT_NE(std::string::npos, summaryA.find("(cov | participant)")) << summaryA;
   EXPECT_NE(std::string::npos, summaryB.find("(1 | participant)")) << summaryB;
@@ -196,8 +198,8 @@ TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsCompariso
   compareSuccessfully(model, 1);
   auto* first = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 1"));
   ASSERT_NE(nullptr, first);
-  const std::string firstComparison = pressForText(first, 148, "Comparison");
-  const std::string firstSummary = pressForText(first, 144, "Summary");
+  const std::string firstComparison = pressForText(first, CommandId::Comparison, "Comparison");
+  const std::string firstSummary = pressForText(first, CommandId::SummaryA, "Summary");
 
   // Comparison 2: model A's slope made uncorrelated.
   tick(model, model->m_RandomMenus.at(0), {"participant", "Correlated slopes?"}, false);
@@ -209,11 +211,11 @@ TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsCompariso
   EXPECT_EQ(first->GetPosition() + wxPoint(30, 30), second->GetPosition());
   EXPECT_FALSE(model->GetScreenRect().Intersects(first->GetScreenRect()));
 
-  const std::string secondComparison = pressForText(second, 148, "Comparison");
+  const std::string secondComparison = pressForText(second, CommandId::Comparison, "Comparison");
   EXPECT_EQ(ResultsFrame::chiSquaredLine(anovaByR(m_DataPath, m_DataDir, "||")), secondComparison);
   EXPECT_NE(firstComparison, secondComparison);
-  EXPECT_EQ(firstComparison, pressForText(first, 148, "Comparison"));
-  EXPECT_EQ(firstSummary, pressForText(first, 144, "Summary"));
+  EXPECT_EQ(firstComparison, pressForText(first, CommandId::Comparison, "Comparison"));
+  EXPECT_EQ(firstSummary, pressForText(first, CommandId::SummaryA, "Summary"));
 }
 
 TEST_F(CompareModelsTest, ModelWithoutRandomEffectsIsRefusedAndDeclinedGuessStopsAfterTheScript) {
@@ -224,16 +226,16 @@ TEST_F(CompareModelsTest, ModelWithoutRandomEffectsIsRefusedAndDeclinedGuessStop
   const ExpectBox missing("Missing random effects",
                           "At least one model does not contain any random-effects terms", kError);
   // Neither model, then only model B, lacks random effects: one box each time.
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134), missing.from(model));
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), missing.from(model));
   tick(model, model->m_RandomMenus.at(0), {"participant", "slopes", "Fixed Main Effects", "cov"});
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134), missing.from(model));
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), missing.from(model));
   EXPECT_EQ(0u, LMMdata::getIComparison());
   EXPECT_FALSE(TestFiles::exists(output("1.R")));
 
   tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
   const ExpectBox question("Proceed and guess where R is installed?",
                            guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_NO);
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134), question.from(model));
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), question.from(model));
   GuiTest::flush();
   EXPECT_EQ(1u, LMMdata::getIComparison());
   EXPECT_TRUE(TestFiles::exists(output("1.R")));
@@ -241,7 +243,7 @@ TEST_F(CompareModelsTest, ModelWithoutRandomEffectsIsRefusedAndDeclinedGuessStop
     EXPECT_FALSE(TestFiles::exists(output(tail))) << tail;
 
   // Asked again under the next number; Cancel is a refusal too.
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
                 ExpectBox("Proceed and guess where R is installed?",
                           guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_CANCEL)
                     .from(model));
@@ -266,11 +268,12 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
 
   auto pressAnsweringYes = [&](bool asked) {
     if (asked) {
-      wxTEST_DIALOG(GuiTest::clickButton(model, 134), ExpectBox("Proceed and guess where R is installed?",
-                                                                guessQuestion(noR), kQuestion, wxID_YES)
-                                                          .from(model));
+      wxTEST_DIALOG(
+          GuiTest::clickButton(model, CommandId::CompareModels),
+          ExpectBox("Proceed and guess where R is installed?", guessQuestion(noR), kQuestion, wxID_YES)
+              .from(model));
     } else {
-      wxTEST_DIALOG(GuiTest::clickButton(model, 134), ResultsGuiTest::noBox());
+      wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), ModalExpect::noBox());
     }
     GuiTest::flush();
     const std::vector<ModelFrame::ErrorRFrame*> windows = manualRunWindows();
@@ -303,28 +306,28 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
   EXPECT_EQ((std::vector<std::string>{ModelFrame::ErrorRFrame::instructionsText(),
                                       ModelFrame::ErrorRFrame::nextStepsText()}),
             labels);
-  EXPECT_EQ("DONE", manual->FindWindow(148)->GetLabel());
-  EXPECT_EQ("CANCEL", manual->FindWindow(149)->GetLabel());
+  EXPECT_EQ("DONE", manual->FindWindow(CommandId::ManualRunDone)->GetLabel());
+  EXPECT_EQ("CANCEL", manual->FindWindow(CommandId::ManualRunCancel)->GetLabel());
   setenv("PATH", m_OldPath.c_str(), 1);  // the picture is taken by a program on the path
   GuiTest::screenshot(GuiTest::screenshotDir() + "/walkthrough-7-manual-run.png");
   setenv("PATH", noR.c_str(), 1);
 
   // DONE: exactly one Results window, for this comparison, and the window goes.
-  GuiTest::clickButton(manual, 148);
+  GuiTest::clickButton(manual, CommandId::ManualRunDone);
   GuiTest::flush();
   EXPECT_TRUE(manualRunWindows().empty());
   ASSERT_EQ(1u, resultsWindows().size());
   EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());
   EXPECT_EQ("View Results", statusText(resultsWindows().front()));
   EXPECT_EQ("ERROR: Could not open results file:" + output("1.Result") + "\n",
-            pressForText(resultsWindows().front(), 148, "Comparison"));
+            pressForText(resultsWindows().front(), CommandId::Comparison, "Comparison"));
   resultsWindows().front()->Close();
   GuiTest::flush();
 
   // CANCEL and the close box leave nothing behind.
   ModelFrame::ErrorRFrame* second = pressAnsweringYes(false);
   ASSERT_NE(nullptr, second);
-  GuiTest::clickButton(second, 149);
+  GuiTest::clickButton(second, CommandId::ManualRunCancel);
   GuiTest::flush();
   ModelFrame::ErrorRFrame* third = pressAnsweringYes(false);
   ASSERT_NE(nullptr, third);
@@ -344,7 +347,7 @@ TEST_F(CompareModelsTest, ScriptThatCannotBeWrittenIsReportedWithItsPath) {
   buildModelA(model);
   buildModelB(model);
   TestFiles::removeAll(m_DataDir);
-  wxTEST_DIALOG(GuiTest::clickButton(model, 134),
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
                 ExpectBox("ERROR",
                           "Could not write to " + m_DataPath +
                               ".1.R\n"

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
@@ -24,6 +25,7 @@
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
 
 namespace EndToEnd {
@@ -120,7 +122,8 @@ class EndToEndTest : public testing::Test {
     select->SetStatusText("Welcome to Pelvox");
     select->Show();
     if (!screenshotPrefix.empty()) GuiTest::screenshot(screenshotPrefix + "1-select.png");
-    wxTEST_DIALOG(GuiTest::clickButton(select, 130), ResultsGuiTest::ExpectFile(m_DataPath));
+    wxTEST_DIALOG(GuiTest::clickButton(select, CommandId::SelectFile),
+                  ModalExpect::ExpectFileDialog(wxString::FromUTF8(m_DataPath)).untilChosen());
     GuiTest::flush();
     auto* classify = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
     EXPECT_NE(nullptr, classify) << "no Classify window";
@@ -135,17 +138,17 @@ class EndToEndTest : public testing::Test {
     for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
       if (box.m_IBox == 3 && box.m_IVariable == 3) {
         box.m_CheckBox->SetValue(true);
-        wxCommandEvent tick(wxEVT_CHECKBOX, 132);
+        wxCommandEvent tick(wxEVT_CHECKBOX, CommandId::ClassifyCheckBox);
         tick.SetEventObject(box.m_CheckBox);
         tick.SetInt(1);
-        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ResultsGuiTest::noBox());
+        wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ModalExpect::noBox());
       }
     }
     if (!screenshotPrefix.empty()) {
       settleAnimations();
       GuiTest::screenshot(screenshotPrefix + "2-classify.png");
     }
-    wxTEST_DIALOG(GuiTest::clickButton(classify, 133), ResultsGuiTest::noBox());
+    wxTEST_DIALOG(GuiTest::clickButton(classify, CommandId::ClassifyNext), ModalExpect::noBox());
     GuiTest::flush();
     EXPECT_EQ((std::vector<bool>{false, false, false, true}), LMMdata::m_iContinuous);
     EXPECT_EQ((std::vector<bool>{false, true, false, false}), LMMdata::m_iRandom);
@@ -154,7 +157,7 @@ class EndToEndTest : public testing::Test {
       ADD_FAILURE() << "no Model Creation window";
       return nullptr;
     }
-    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, true);  // File > Work Offline
+    GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, CommandId::WorkOffline, true);
     EXPECT_TRUE(LMMdata::m_WorkOffline);
     return model;
   }
@@ -195,27 +198,26 @@ class EndToEndTest : public testing::Test {
     auto noWindowYet = [expectedNumber](wxMessageDialog*) {
       EXPECT_EQ(nullptr, GuiTest::findTopLevel("Results " + std::to_string(expectedNumber)));
     };
-    wxTEST_DIALOG(GuiTest::clickButton(model, 134),
-                  ResultsGuiTest::ExpectBox::capture("Results", kInformation, &report)
-                      .from(model)
-                      .whenShown(noWindowYet));
+    wxTEST_DIALOG(
+        GuiTest::clickButton(model, CommandId::CompareModels),
+        ModalExpect::ExpectBox::capture("Results", kInformation, &report).from(model).whenShown(noWindowYet));
     GuiTest::flush();
     EXPECT_EQ(expectedNumber, LMMdata::getIComparison());
     return report;
   }
 
-  // The text a Results button shows: the summaries (144, 145) in a text
-  // window, the comparison in a box.
+  // The text a Results button shows: the summaries and the comparison in a
+  // text window, any other button's in a box.
   std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
     std::string text;
-    if (id == 144 || id == 145 || id == 148) {
+    if (id == CommandId::SummaryA || id == CommandId::SummaryB || id == CommandId::Comparison) {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                    ResultsGuiTest::ExpectTextWindow::capture(caption, &text).from(results));
+                    ModalExpect::ExpectTextWindow::capture(caption, &text).from(results));
       // The Comparison window's first line is the result line in words.
-      if (id == 148) text = text.substr(0, text.find('\n') + 1);
+      if (id == CommandId::Comparison) text = text.substr(0, text.find('\n') + 1);
     } else {
       wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                    ResultsGuiTest::ExpectBox::capture(caption, kInformation, &text).from(results));
+                    ModalExpect::ExpectBox::capture(caption, kInformation, &text).from(results));
     }
     return text;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "PelvoxConfig.h"
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "results/ErrorRFrame.h"
@@ -126,7 +127,7 @@ TEST_F(ErrorRFrameTest, CommandNamesTheScriptAsAnRStringThatReadsBackExactly) {
 TEST_F(ErrorRFrameTest, DoneOpensOneResultsWindowOfItsOwnComparisonAndCloses) {
   ModelFrame::ErrorRFrame* frame = openManualRun(1);
   LMMdata::m_IComparison = 2;  // a later comparison was run meanwhile
-  GuiTest::clickButton(frame, 148);
+  GuiTest::clickButton(frame, CommandId::ManualRunDone);
   GuiTest::flush();
   EXPECT_TRUE(windowsOfType(false).empty());
   const std::vector<wxTopLevelWindow*> results = windowsOfType(true);
@@ -136,7 +137,7 @@ TEST_F(ErrorRFrameTest, DoneOpensOneResultsWindowOfItsOwnComparisonAndCloses) {
 }
 
 TEST_F(ErrorRFrameTest, CancelAndTheCloseBoxLeaveNothingBehind) {
-  GuiTest::clickButton(openManualRun(1), 149);
+  GuiTest::clickButton(openManualRun(1), CommandId::ManualRunCancel);
   GuiTest::flush();
   openManualRun(2)->Close();
   GuiTest::flush();

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
@@ -70,7 +71,7 @@ TEST_F(GuessQuestionTest, FolderStartsALineOfItsOwn) {
       keys.MouseMove(middle);
       keys.Char(WXK_ESCAPE);
     });
-    GuiTest::clickButton(model, 134);
+    GuiTest::clickButton(model, CommandId::CompareModels);
     GuiTest::flush();
 
     EXPECT_EQ("Proceed and guess where R is installed?", box.caption);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "app/CommandIds.h"
 #include "faults/FaultData.h"
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
@@ -59,7 +60,7 @@ TEST_F(PreparedRGuiTest, ChangingWorkOfflineOrTheRLocationEndsThePreparedR) {
   const int before = preparedPid(model);
   ASSERT_TRUE(processExists(before));
 
-  GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, 141, false);  // File > Work Offline
+  GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, CommandId::WorkOffline, false);
   const int offlineChanged = preparedPid(model);
   EXPECT_FALSE(processExists(before));
   EXPECT_TRUE(processExists(offlineChanged));

@@ -22,16 +22,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "results/TextWindow.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
-using ResultsGuiTest::ExpectBox;
-using ResultsGuiTest::ExpectTextWindow;
-using ResultsGuiTest::handleEventsUntil;
+using ModalExpect::ExpectBox;
+using ModalExpect::ExpectTextWindow;
 
 namespace {
 
@@ -117,7 +119,8 @@ class ResultsFrameTest : public testing::Test {
   }
   // Presses Comparison and expects its text window with this text.
   void pressExpectingComparison(const std::string& text) {
-    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, 148), ExpectTextWindow("Comparison", text).from(m_Frame));
+    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, CommandId::Comparison),
+                  ExpectTextWindow("Comparison", text).from(m_Frame));
   }
   // Presses a summary button and expects its text window with this text.
   void pressExpectingSummary(int id, const std::string& text) {
@@ -149,13 +152,14 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
     wxPoint position;
     wxSize size = {140, 30};
   };
-  const Button buttons[] = {{144, "Model A Summary", {50, 50}},
-                            {145, "Model B Summary", {50, 100}},
-                            {146, "Fitted vs Residual", {250, 50}},
-                            {147, "Normality", {450, 50}},
-                            {148, "Comparison", {650, 75}},
-                            {155, "Model B Fitted vs Residual", {250, 100}, {190, 30}},
-                            {156, "Model B Normality", {450, 100}, {190, 30}}};
+  const Button buttons[] = {
+      {CommandId::SummaryA, "Model A Summary", {50, 50}},
+      {CommandId::SummaryB, "Model B Summary", {50, 100}},
+      {CommandId::FittedVsResidualA, "Fitted vs Residual", {250, 50}},
+      {CommandId::NormalityA, "Normality", {450, 50}},
+      {CommandId::Comparison, "Comparison", {650, 75}},
+      {CommandId::FittedVsResidualB, "Model B Fitted vs Residual", {250, 100}, {190, 30}},
+      {CommandId::NormalityB, "Model B Normality", {450, 100}, {190, 30}}};
   for (const Button& expected : buttons) {
     auto* button = dynamic_cast<wxButton*>(third->FindWindow(expected.id));
     ASSERT_NE(nullptr, button) << expected.label;
@@ -197,13 +201,15 @@ TEST_F(ResultsFrameTest, ComparisonShowsTheTableAndNotesBelowTheFirstLine) {
 TEST_F(ResultsFrameTest, SummariesAreShownInFullIncludingALastLineWithoutLineEnd) {
   TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), "Linear mixed model A\n  REML 12.5\n\nlast line A");
   TestFiles::writeFile(file("1.lmm.model_2.summary.txt"), "Linear mixed model B\n");
-  pressExpectingSummary(144, "Linear mixed model A\n  REML 12.5\n\nlast line A\n");
-  pressExpectingSummary(145, "Linear mixed model B\n");
+  pressExpectingSummary(CommandId::SummaryA, "Linear mixed model A\n  REML 12.5\n\nlast line A\n");
+  pressExpectingSummary(CommandId::SummaryB, "Linear mixed model B\n");
 }
 
 TEST_F(ResultsFrameTest, MissingFilesAreNamedInTheBoxes) {
-  pressExpectingSummary(144, "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
-  pressExpectingSummary(145, "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
+  pressExpectingSummary(CommandId::SummaryA,
+                        "ERROR: Could not open " + file("1.lmm.model_1.summary.txt") + "\n");
+  pressExpectingSummary(CommandId::SummaryB,
+                        "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
   pressExpectingComparison("ERROR: Could not open results file:" + file("1.Result") + "\n");
 }
 
@@ -214,7 +220,7 @@ TEST_F(ResultsFrameTest, ReadsTheFilesOfItsOwnComparisonAfterLaterRuns) {
   TestFiles::writeFile(file("3.lmm.model_1.summary.txt"), "third\n");
   LMMdata::m_IComparison = 3;
   pressExpectingComparison("Chi-squared(1) = 4.3, p = 0.038\n");
-  pressExpectingSummary(144, "first\n");
+  pressExpectingSummary(CommandId::SummaryA, "first\n");
 }
 
 // --- summaries in a text window, used for real
@@ -261,15 +267,15 @@ class SummaryWindowTest : public ResultsFrameTest {
       // Without a window manager (plain Xvfb) the keyboard goes to the
       // window under the pointer.
       wxUIActionSimulator().MouseMove(window->textControl()->GetScreenRect().GetPosition() + wxPoint(20, 20));
-      handleEventsUntil([window] { return window->IsActive(); });
+      WaitFor("the summary window to be active", [window] { return window->IsActive(); });
       GuiTest::flush();
       use(window);
-      if (!handleEventsUntil([window] { return !window->IsModal(); })) {
+      if (!WaitFor("the summary window to close", [window] { return !window->IsModal(); })) {
         ADD_FAILURE() << "the summary window did not close";
         window->EndModal(wxID_CLOSE);
       }
     });
-    GuiTest::clickButton(m_Frame, 144);
+    GuiTest::clickButton(m_Frame, CommandId::SummaryA);
     GuiTest::flush();
     EXPECT_EQ(nullptr, openTextWindow());
   }
@@ -335,7 +341,8 @@ TEST_F(SummaryWindowTest, TextCanBeSelectedAndCopied) {
     wxUIActionSimulator keys;
     keys.Char('a', wxMOD_CONTROL);
     keys.Char('c', wxMOD_CONTROL);
-    EXPECT_TRUE(handleEventsUntil([&] { return clipboardText() == summary; })) << clipboardText();
+    EXPECT_TRUE(WaitFor("the summary on the clipboard", [&] { return clipboardText() == summary; }))
+        << clipboardText();
     keys.Char(WXK_ESCAPE);
   });
 }
@@ -350,13 +357,10 @@ wxFrame* modelWindowAt(const wxRect& rect) {
   return frame;
 }
 
-// Waits (a second at most) until the window manager has shown the window
-// where it belongs.
+// Waits until the window manager has shown the window where it belongs.
 void waitForPlace(wxTopLevelWindow* window, const wxPoint& place) {
-  for (int round = 0; round < 40 && !(window->IsShownOnScreen() && window->GetPosition() == place); ++round) {
-    GuiTest::flush();
-    wxMilliSleep(25);
-  }
+  WaitFor("the window to be shown at its place",
+          [window, place] { return window->IsShownOnScreen() && window->GetPosition() == place; });
   GuiTest::flush();
 }
 
@@ -429,7 +433,7 @@ class PlotViewerTest : public ResultsFrameTest, public testing::WithParamInterfa
     // The Results window is gone, so the end of a viewer left open tells nobody.
     for (long pid : m_ViewerPids) {
       ::kill(static_cast<pid_t>(pid), SIGKILL);
-      handleEventsUntil([pid] { return !wxProcess::Exists(pid); });
+      WaitFor("the killed viewer to end", [pid] { return !wxProcess::Exists(pid); });
     }
     TestFiles::removeAll(m_Programs);
   }
@@ -492,10 +496,11 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
   }
   RegisteredPrograms programs(m_Programs);
 
-  for (const auto& [id, tail] : {std::pair<int, const char*>{146, "1.lmm.model_1.linearity.pdf"},
-                                 std::pair<int, const char*>{147, "1.lmm.model_1.normality.pdf"},
-                                 std::pair<int, const char*>{155, "1.lmm.model_2.linearity.pdf"},
-                                 std::pair<int, const char*>{156, "1.lmm.model_2.normality.pdf"}}) {
+  for (const auto& [id, tail] :
+       {std::pair<int, const char*>{CommandId::FittedVsResidualA, "1.lmm.model_1.linearity.pdf"},
+        std::pair<int, const char*>{CommandId::NormalityA, "1.lmm.model_1.normality.pdf"},
+        std::pair<int, const char*>{CommandId::FittedVsResidualB, "1.lmm.model_2.linearity.pdf"},
+        std::pair<int, const char*>{CommandId::NormalityB, "1.lmm.model_2.normality.pdf"}}) {
     SCOPED_TRACE(tail);
     TestFiles::removeAll(m_Started);
     const std::string plot = file(tail);
@@ -504,7 +509,7 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
       wxTEST_DIALOG(
           {
             GuiTest::clickButton(m_Frame, id);
-            handleEventsUntil([&told] { return told; });
+            WaitFor("the box naming the plot", [&told] { return told; });
           },
           ExpectBox("Plot", ResultsFrame::noViewerText(plot), kInformation)
               .from(m_Frame)
@@ -514,18 +519,19 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
       wxTEST_DIALOG(
           {
             GuiTest::clickButton(m_Frame, id);
-            ASSERT_TRUE(handleEventsUntil([this] { return started().has_value(); })) << "viewer not started";
+            ASSERT_TRUE(WaitFor("the viewer to start", [this] { return started().has_value(); }))
+                << "viewer not started";
             const long pid = started()->first;
             m_ViewerPids.push_back(pid);
             // A viewer that ends is seen to end before anything is judged;
             // one that stays open is still running after the press.
             if (std::string(c.ending).find("exit") == 0)
-              handleEventsUntil([pid] { return !wxProcess::Exists(pid); });
+              WaitFor("the viewer to end", [pid] { return !wxProcess::Exists(pid); });
             else
               EXPECT_TRUE(wxProcess::Exists(pid));
             GuiTest::flush();
           },
-          ResultsGuiTest::noBox());
+          ModalExpect::noBox());
       ASSERT_TRUE(started());
       EXPECT_EQ(plot, started()->second);
     }

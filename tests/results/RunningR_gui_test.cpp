@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
+#include "support/WaitFor.h"
 
-using ResultsGuiTest::ExpectBox;
+using ModalExpect::ExpectBox;
 using namespace EndToEnd;
 
 namespace {
@@ -81,7 +84,7 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
 
   // Two clicks on Compare Models, as an impatient user gives them: the
   // second reaches the window while R runs for the first.
-  wxWindow* compare = model->FindWindow(134);
+  wxWindow* compare = model->FindWindow(CommandId::CompareModels);
   ASSERT_NE(nullptr, compare);
   bool resultsShown = false;
   std::string report;
@@ -92,7 +95,8 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
         GuiTest::flush();
         mouse.MouseClick();
         mouse.MouseClick();
-        ResultsGuiTest::handleEventsUntil([&] { return resultsShown; });
+        WaitFor(
+            "R to finish and the results box", [&] { return resultsShown; }, 60000);
       },
       ExpectBox::capture("Results", kInformation, &report).from(model).whenShown([&](wxMessageDialog*) {
         resultsShown = true;

@@ -70,11 +70,12 @@ bool screenshot(const std::string& path) {
 
 }  // namespace GuiTest
 
+#include "app/CommandIds.h"
 #include "model/ModelFrame.h"
 
 namespace GuiTest {
 void resetModelFrameStatics() {
-  ModelFrame::m_NextID = 150;
+  ModelFrame::m_NextID = CommandId::FirstRunTimeMenu - 1;
   ModelFrame::m_fileMenu = nullptr;
   ModelFrame::m_RandomStyles.assign(2, ModelFrame::randomStyle());
   ModelFrame::randomStyle::m_Parent = nullptr;

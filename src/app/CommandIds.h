@@ -1,0 +1,58 @@
+#pragma once
+// Every fixed identifier of a control or menu item, in one place.
+//
+// DO NOT CHANGE THESE NUMBERS. They are part of the program's design: each
+// window's controls and menu items carry exactly these identifiers, and
+// tests/app/CommandIds_test.cpp checks them. Add a new fixed identifier here,
+// never as a bare number or a second constant elsewhere.
+//
+// Identifiers need only be distinct within one window, so the manual-run
+// window's DONE shares 148 with the Results window's Comparison, and model
+// B's plot buttons (155, 156) lie in the run-time range of the Model
+// Creation window's menus.
+//
+// No toolkit include: the core tests read this header too.
+
+namespace CommandId {
+
+// Select window
+constexpr int SelectFile = 130;  // the Select File button
+
+// Classify window: every radio button shares one identifier, as does every
+// check box.
+constexpr int ClassifyRadioButton = 131;
+constexpr int ClassifyCheckBox = 132;
+constexpr int ClassifyNext = 133;  // the Next button
+
+// Model Creation window
+constexpr int CompareModels = 134;
+constexpr int ModelAFixed = 135;
+constexpr int ModelARandom = 136;
+constexpr int ModelBFixed = 137;
+constexpr int ModelBRandom = 138;
+constexpr int ModelAText = 139;         // the "Model A is ..." formula text
+constexpr int ModelBText = 140;         // the "Model B is ..." formula text
+constexpr int WorkOffline = 141;        // File > Work Offline
+constexpr int RDirectory = 142;         // Advanced > Where is R installed?
+constexpr int CreateUserLibrary = 143;  // Advanced > Create folder for R packages
+
+// Results window
+constexpr int SummaryA = 144;
+constexpr int SummaryB = 145;
+constexpr int FittedVsResidualA = 146;
+constexpr int NormalityA = 147;
+constexpr int Comparison = 148;
+constexpr int FittedVsResidualB = 155;
+constexpr int NormalityB = 156;
+
+// Manual-run window ("Error running R")
+constexpr int ManualRunDone = 148;
+constexpr int ManualRunCancel = 149;
+
+// Help > See Minireview, in the Select, Classify and Model Creation windows
+constexpr int MiniReview = 150;
+
+// The Model Creation window numbers its term menus' items from here up.
+constexpr int FirstRunTimeMenu = 151;
+
+}  // namespace CommandId

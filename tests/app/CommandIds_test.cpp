@@ -1,0 +1,50 @@
+// The fixed identifiers of the program's controls and menu items, checked
+// once: code and tests use the names, this table holds the numbers.
+
+#include "app/CommandIds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FixedId {
+  const char* what;
+  int id;
+  int number;
+};
+
+}  // namespace
+
+TEST(CommandIds, KeepTheirFixedNumbers) {
+  const std::vector<FixedId> table = {
+      {"Select File", CommandId::SelectFile, 130},
+      {"Classify radio buttons", CommandId::ClassifyRadioButton, 131},
+      {"Classify check boxes", CommandId::ClassifyCheckBox, 132},
+      {"Next", CommandId::ClassifyNext, 133},
+      {"Compare Models", CommandId::CompareModels, 134},
+      {"Model A Fixed", CommandId::ModelAFixed, 135},
+      {"Model A Random", CommandId::ModelARandom, 136},
+      {"Model B Fixed", CommandId::ModelBFixed, 137},
+      {"Model B Random", CommandId::ModelBRandom, 138},
+      {"Model A formula text", CommandId::ModelAText, 139},
+      {"Model B formula text", CommandId::ModelBText, 140},
+      {"Work Offline", CommandId::WorkOffline, 141},
+      {"Where is R installed?", CommandId::RDirectory, 142},
+      {"Create folder for R packages", CommandId::CreateUserLibrary, 143},
+      {"Model A Summary", CommandId::SummaryA, 144},
+      {"Model B Summary", CommandId::SummaryB, 145},
+      {"Fitted vs Residual", CommandId::FittedVsResidualA, 146},
+      {"Normality", CommandId::NormalityA, 147},
+      {"Comparison", CommandId::Comparison, 148},
+      {"Model B Fitted vs Residual", CommandId::FittedVsResidualB, 155},
+      {"Model B Normality", CommandId::NormalityB, 156},
+      {"manual run DONE", CommandId::ManualRunDone, 148},
+      {"manual run CANCEL", CommandId::ManualRunCancel, 149},
+      {"See Minireview", CommandId::MiniReview, 150},
+      {"first run-time menu item", CommandId::FirstRunTimeMenu, 151},
+  };
+  for (const FixedId& entry : table) EXPECT_EQ(entry.id, entry.number) << entry.what;
+}
