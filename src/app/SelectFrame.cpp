@@ -26,17 +26,14 @@ const std::string kProgramFilesPrefix = "C:\\Program Files\\";
 const char* const SelectFrame::FileWildcard =
     "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|All files (*.*)|*.*";
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(SelectFrame, wxFrame)
   EVT_MENU(wxID_EXIT, SelectFrame::OnQuit)
   EVT_MENU(wxID_ABOUT, SelectFrame::OnAbout)
   EVT_MENU(CommandId::MiniReview, SelectFrame::OnMiniReview)
   EVT_BUTTON(CommandId::SelectFile, SelectFrame::OnSelectButton)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    SelectFrame::SelectFrame(const wxString& title)
-    : wxFrame(nullptr, wxID_ANY, title) {
+SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit this program"));
   new wxButton(this, CommandId::SelectFile, "&Select File", wxPoint(220, 80), wxSize(140, 30));

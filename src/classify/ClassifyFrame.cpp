@@ -336,7 +336,6 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
   ChildFrames::closeParent();
 }
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
   EVT_MENU(wxID_EXIT, ClassifyFrame::OnQuit)
   EVT_MENU(wxID_ABOUT, ClassifyFrame::OnAbout)

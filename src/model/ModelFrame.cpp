@@ -57,19 +57,21 @@ ModelFrame::~ModelFrame() {
 
 namespace {}  // namespace
 
-wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame) EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
-    EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout) EVT_MENU(CommandId::MiniReview, ModelFrame::OnMiniReview)
-        EVT_MENU(CommandId::WorkOffline, ModelFrame::OnOffline)
-            EVT_MENU(CommandId::RDirectory, ModelFrame::OnAdvanced)
-                EVT_MENU(CommandId::CreateUserLibrary, ModelFrame::OnAdvanced)
-                    EVT_BUTTON(CommandId::CompareModels, ModelFrame::OnGoButton)
-                        EVT_BUTTON(CommandId::ModelAFixed, ModelFrame::OnModelButton)
-                            EVT_BUTTON(CommandId::ModelARandom, ModelFrame::OnModelButton)
-                                EVT_BUTTON(CommandId::ModelBFixed, ModelFrame::OnModelButton)
-                                    EVT_BUTTON(CommandId::ModelBRandom, ModelFrame::OnModelButton)
-                                        wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
+  EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
+  EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout)
+  EVT_MENU(CommandId::MiniReview, ModelFrame::OnMiniReview)
+  EVT_MENU(CommandId::WorkOffline, ModelFrame::OnOffline)
+  EVT_MENU(CommandId::RDirectory, ModelFrame::OnAdvanced)
+  EVT_MENU(CommandId::CreateUserLibrary, ModelFrame::OnAdvanced)
+  EVT_BUTTON(CommandId::CompareModels, ModelFrame::OnGoButton)
+  EVT_BUTTON(CommandId::ModelAFixed, ModelFrame::OnModelButton)
+  EVT_BUTTON(CommandId::ModelARandom, ModelFrame::OnModelButton)
+  EVT_BUTTON(CommandId::ModelBFixed, ModelFrame::OnModelButton)
+  EVT_BUTTON(CommandId::ModelBRandom, ModelFrame::OnModelButton)
+wxEND_EVENT_TABLE()
 
-                                            ModelFrame::ModelFrame()
+ModelFrame::ModelFrame()
     : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330), wxDEFAULT_FRAME_STYLE,
               "frame"),
       m_TermInfo(2) {

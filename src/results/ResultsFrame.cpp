@@ -79,15 +79,17 @@ long startDesktopOpener(const wxString& file, wxProcess* watcher) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame) EVT_BUTTON(CommandId::SummaryA, ResultsFrame::OnSummary)
-    EVT_BUTTON(CommandId::SummaryB, ResultsFrame::OnSummary)
-        EVT_BUTTON(CommandId::FittedVsResidualA, ResultsFrame::OnFittedVsResidual)
-            EVT_BUTTON(CommandId::NormalityA, ResultsFrame::OnNormality)
-                EVT_BUTTON(CommandId::FittedVsResidualB, ResultsFrame::OnFittedVsResidual)
-                    EVT_BUTTON(CommandId::NormalityB, ResultsFrame::OnNormality)
-                        EVT_BUTTON(CommandId::Comparison, ResultsFrame::OnComparison) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame)
+  EVT_BUTTON(CommandId::SummaryA, ResultsFrame::OnSummary)
+  EVT_BUTTON(CommandId::SummaryB, ResultsFrame::OnSummary)
+  EVT_BUTTON(CommandId::FittedVsResidualA, ResultsFrame::OnFittedVsResidual)
+  EVT_BUTTON(CommandId::NormalityA, ResultsFrame::OnNormality)
+  EVT_BUTTON(CommandId::FittedVsResidualB, ResultsFrame::OnFittedVsResidual)
+  EVT_BUTTON(CommandId::NormalityB, ResultsFrame::OnNormality)
+  EVT_BUTTON(CommandId::Comparison, ResultsFrame::OnComparison)
+wxEND_EVENT_TABLE()
 
-                            ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent)
+ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent)
     : wxFrame(parent, wxID_ANY, "Results " + std::to_string(iComparison), wxPoint(100, 100),
               wxSize(850, 250)),
       m_IComparison(iComparison) {
