@@ -30,20 +30,15 @@ const std::vector<std::string> kSlopeAgainstIntercept = {"cond + cov + (cov|part
 class FaultRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = TestFiles::makeTempDir();
-    m_Home = std::make_unique<EnvGuard>("HOME", m_Dir);
-    m_Config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", m_Dir + "/config");
-    m_Path = std::make_unique<EnvGuard>("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    m_User = std::make_unique<RRunTest::UserEnvironment>();
+    m_Dir = m_User->dir();
     m_DataPath = m_Dir + "/data.csv";
   }
   void TearDown() override {
     if (!m_DataBefore.empty() || TestFiles::exists(m_DataPath)) {
       EXPECT_EQ(m_DataBefore, TestFiles::readFile(m_DataPath)) << "the data file was changed";
     }
-    m_Path.reset();
-    m_Config.reset();
-    m_Home.reset();
-    TestFiles::removeAll(m_Dir);
+    m_User.reset();
   }
 
   // Writes the data file, classifies it as the Classify window starts (the
@@ -102,7 +97,7 @@ class FaultRunTest : public ::testing::Test {
   std::string m_Dir;
   std::string m_DataPath;
   std::string m_DataBefore;
-  std::unique_ptr<EnvGuard> m_Home, m_Config, m_Path;
+  std::unique_ptr<RRunTest::UserEnvironment> m_User;
 };
 
 TEST_F(FaultRunTest, TestOnlyRFolderRunsRWithoutFindingLme4) {

@@ -18,16 +18,8 @@ using RRunTest::EnvGuard;
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = TestFiles::makeTempDir();
-    m_Home = std::make_unique<EnvGuard>("HOME", m_Dir);
-    m_Config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", m_Dir + "/config");
-    m_Path = std::make_unique<EnvGuard>("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  }
-  void TearDown() override {
-    m_Path.reset();
-    m_Config.reset();
-    m_Home.reset();
-    TestFiles::removeAll(m_Dir);
+    m_User = std::make_unique<RRunTest::UserEnvironment>();
+    m_Dir = m_User->dir();
   }
 
   // Writes the data, the script for the two models and runs R on it.
@@ -57,7 +49,7 @@ class RunnerTest : public ::testing::Test {
   std::string m_Dir;
   std::string m_DataPath;
   std::string m_DataBefore;
-  std::unique_ptr<EnvGuard> m_Home, m_Config, m_Path;
+  std::unique_ptr<RRunTest::UserEnvironment> m_User;
 };
 
 const DataSet kPlain{{"Participant", "Cond", "Freq", "RT"}};

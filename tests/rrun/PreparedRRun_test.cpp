@@ -147,16 +147,8 @@ void killAndWaitForEnd(int pid) {
 class PreparedRRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = TestFiles::makeTempDir();
-    m_Home = std::make_unique<EnvGuard>("HOME", m_Dir);
-    m_Config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", m_Dir + "/config");
-    m_Path = std::make_unique<EnvGuard>("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  }
-  void TearDown() override {
-    m_Path.reset();
-    m_Config.reset();
-    m_Home.reset();
-    TestFiles::removeAll(m_Dir);
+    m_User = std::make_unique<RRunTest::UserEnvironment>();
+    m_Dir = m_User->dir();
   }
 
   // Writes the data in its own folder, classifies it, writes the script.
@@ -197,7 +189,7 @@ class PreparedRRunTest : public ::testing::Test {
 
   std::string m_Dir;
   std::string m_ColdTranscript;
-  std::unique_ptr<EnvGuard> m_Home, m_Config, m_Path;
+  std::unique_ptr<RRunTest::UserEnvironment> m_User;
 };
 
 TEST_F(PreparedRRunTest, GivesTheFilesAndTextsOfAColdRun) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,6 +45,27 @@ class EnvGuard {
  private:
   const char* m_Name;
   std::optional<std::string> m_Old;
+};
+
+// A test's own temporary folder as the user's home and configuration folder
+// (so no stored R location or setting of the machine is seen or changed),
+// with the search path put back afterwards. The folder goes with it.
+class UserEnvironment {
+ public:
+  UserEnvironment()
+      : m_Dir(TestFiles::makeTempDir()),
+        m_Home("HOME", m_Dir),
+        m_Config("XDG_CONFIG_HOME", m_Dir + "/config"),
+        m_Path("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {}
+  UserEnvironment(const UserEnvironment&) = delete;
+  UserEnvironment& operator=(const UserEnvironment&) = delete;
+  ~UserEnvironment() { TestFiles::removeAll(m_Dir); }
+
+  const std::string& dir() const { return m_Dir; }
+
+ private:
+  std::string m_Dir;
+  EnvGuard m_Home, m_Config, m_Path;
 };
 
 // Columns in this order: participant, a two-level factor, a covariate, the

@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "RRunTest.h"
 #include "data/LMMdata.h"
@@ -46,10 +47,16 @@ std::vector<Row> observations() {
 
 // How a tool writes the file.
 struct Format {
+  Format(std::string firstLine, std::string fieldSeparator = ",", bool commas = false, bool quoted = false)
+      : header(std::move(firstLine)),
+        separator(std::move(fieldSeparator)),
+        decimalComma(commas),
+        quoteText(quoted) {}
+
   std::string header;  // the first line's bytes, without its line end
-  std::string separator = ",";
-  bool decimalComma = false;
-  bool quoteText = false;
+  std::string separator;
+  bool decimalComma;
+  bool quoteText;
   std::string lineEnd = "\n";
   std::string prefix;  // bytes before the header (a byte-order mark)
 };
@@ -96,18 +103,10 @@ std::string referenceResult(const std::string& folder) {
 class ResearcherFiles : public testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = TestFiles::makeTempDir();
-    m_Home = std::make_unique<EnvGuard>("HOME", m_Dir);
-    m_Config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", m_Dir + "/config");
-    m_Path = std::make_unique<EnvGuard>("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    m_User = std::make_unique<RRunTest::UserEnvironment>();
+    m_Dir = m_User->dir();
     m_Reference = referenceResult(m_Dir);
     ASSERT_EQ(std::count(m_Reference.begin(), m_Reference.end(), ','), 2) << m_Reference;
-  }
-  void TearDown() override {
-    m_Path.reset();
-    m_Config.reset();
-    m_Home.reset();
-    TestFiles::removeAll(m_Dir);
   }
 
   // Writes the file, reads its header, classifies the columns as the user
@@ -146,7 +145,7 @@ class ResearcherFiles : public testing::Test {
   std::string m_Dir;
   std::string m_Reference;
   std::string m_Report;
-  std::unique_ptr<EnvGuard> m_Home, m_Config, m_Path;
+  std::unique_ptr<RRunTest::UserEnvironment> m_User;
 };
 
 TEST_F(ResearcherFiles, ExportsGiveLme4sOwnTest) {
