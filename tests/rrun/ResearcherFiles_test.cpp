@@ -218,7 +218,7 @@ TEST_F(ResearcherFiles, FolderNamesAreFileNamesAsTheyStand) {
     std::filesystem::create_directories(folder);
     compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));
     expectResultOfLme4();
-    for (const std::string& file :
+    for (const char* file :
          {"data.csv.1.R", "data.csv.1.Rout", "data.csv.1.Result", "data.csv.1.lmm.model_1.summary.txt",
           "data.csv.1.lmm.model_1.linearity.pdf", "data.csv.1.lmm.model_2.normality.pdf"})
       EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
