@@ -131,18 +131,24 @@ TEST_F(WideFileTest, OpensWithTheHighestInteractionsThatFitAndTheirTermsReachThe
   }
 }
 
+// Ten-variable windows, whose 6,146 items each would take identifiers past
+// the toolkit's limit by the sixth window if they counted on across windows,
+// then smaller ones up to twenty windows in all.
 TEST_F(WideFileTest, TwentyWindowsInOneSessionEachHandOutTheirOwnIdentifiers) {
   for (int window = 1; window <= 20; ++window) {
     SCOPED_TRACE("window " + std::to_string(window));
-    ModelFrame* frame = openModelCreation(10);
+    const unsigned factors = window <= 8 ? 10 : 4;
+    ModelFrame* frame = openModelCreation(factors);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->allTermsOffered());
     EXPECT_EQ(fixedItem(frame, 0, "f01").m_ID, CommandId::FirstRunTimeMenu);
-    EXPECT_EQ(frame->m_TermInfo[0].size(), 1023u + 1023u);
+    const std::size_t terms = (std::size_t{1} << factors) - 1;
+    EXPECT_EQ(frame->m_TermInfo[0].size(), terms + terms);
     expectIdentifiersInRange(frame);
-    choose(frame, {Choice::Fixed, 1, "", "f01:f10"});
+    const std::string last = factors == 10 ? "f10" : "f04";
+    choose(frame, {Choice::Fixed, 1, "", "f01:" + last});
     choose(frame, {Choice::Slope, 1, "participant", "f02"});
-    EXPECT_EQ(textB(frame), "Model B is : f01:f10 + (f02|participant)");
+    EXPECT_EQ(textB(frame), "Model B is : f01:" + last + " + (f02|participant)");
 
     wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
     frame->ProcessWindowEvent(quit);
