@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CompareData.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
@@ -44,29 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kRFolder = "/usr/lib/R";
-
-// ---------------------------------------------------------------- data
-
-// y, participant, cond (two levels), cov; participants x trials rows.
-std::string dataSet(int participants, int trials) {
-  std::uint32_t state = 4242;
-  auto uniform = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24) - 0.5;
-  };
-  std::ostringstream csv;
-  csv << "y,participant,cond,cov\n" << std::fixed << std::setprecision(4);
-  for (int p = 1; p <= participants; ++p) {
-    const double intercept = 2.0 * uniform(), slope = 0.5 + 1.6 * uniform();
-    for (int t = 0; t < trials; ++t) {
-      const bool treated = t % 2 == 1;
-      const double cov = (t % 10) + uniform();
-      csv << 3.0 + intercept + (treated ? 0.8 : 0.0) + slope * cov + uniform() << ",p" << p << ","
-          << (treated ? "trt" : "ctl") << "," << cov << "\n";
-    }
-  }
-  return csv.str();
-}
 
 // ---------------------------------------------------------------- child
 
@@ -471,10 +449,16 @@ struct PelvoxRun {
 PelvoxRun runPelvox(const char* self, const std::string& dataPath, const std::string& home,
                     int openResults = 0, const std::string& way = "hook") {
   const std::string out = home + "/child.out";
+  // Settings of its own: an R location saved by an earlier round would have
+  // the Model Creation window prepare an R as it opens, one the press (its
+  // run options set after) cannot use, and whose end the timing wrapper
+  // would note in place of the press's R.
+  const std::string settings = home + "/settings";
+  fs::remove_all(settings);
   const auto child = Bench::runChild(
       {self},
       {"PELVOX_BENCH_CHILD=compare", "PELVOX_BENCH_DATA=" + dataPath, "HOME=" + home,
-       "XDG_CONFIG_HOME=" + home, "PELVOX_BENCH_RFOLDER=" + home + "/timed-R",
+       "XDG_CONFIG_HOME=" + settings, "PELVOX_BENCH_RFOLDER=" + home + "/timed-R",
        "PELVOX_BENCH_RTIMES=" + home + "/timed-R/times",
        "PELVOX_BENCH_OPEN_RESULTS=" + std::to_string(openResults), "PELVOX_BENCH_PRESS=" + way},
       out);
@@ -567,7 +551,7 @@ int runParent(const char* self) {
       });
   writeTimingWrapper(folder);
   const std::string smallData = folder + "/data-small.csv";
-  std::ofstream(smallData) << dataSet(18, 10);
+  std::ofstream(smallData) << CompareData::dataSet(18, 10);
   resultsWindowsOpenRows(self, smallData, folder);
   const char* only = std::getenv("PELVOX_BENCH_ONLY");
   if (only && std::string(only) == "results-windows") return 0;
@@ -576,7 +560,7 @@ int runParent(const char* self) {
   long peakKb = 0, rPeakKb = 0;
   for (const Case& c : cases) {
     const std::string dataPath = folder + "/data-" + std::to_string(c.participants) + ".csv";
-    std::ofstream(dataPath) << dataSet(c.participants, c.trials);
+    std::ofstream(dataPath) << CompareData::dataSet(c.participants, c.trials);
     std::vector<double> pelvoxMs, rMs, afterBoxMs, ownMs, rInsideMs;
     std::string lastScript;
     for (int i = 0; i < c.rounds; ++i) {
