@@ -1,4 +1,5 @@
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -72,13 +73,43 @@ void setStatusText(wxFrame* frame, const wxString& text) {
   if (frame->GetStatusBar()) frame->SetStatusText(text);
 }
 
+// While it lives, no input reaches any window. The Model Creation window is
+// disabled (its menus would tick their items by themselves); the other
+// windows hold only buttons, menus and read-only text, so their input and
+// their closing are dropped before anything handles them. Disabling those
+// too cost a whole restyle and redraw of each one when it was enabled again,
+// between R's end and the Results box: one more for every Results window
+// left open.
+class NoInput : public wxEventFilter {
+ public:
+  explicit NoInput(wxWindow* frame) : m_Frame(frame) {
+    m_Frame->Disable();
+    wxEvtHandler::AddFilter(this);
+  }
+  ~NoInput() override {
+    wxEvtHandler::RemoveFilter(this);
+    m_Frame->Enable();
+  }
+  NoInput(const NoInput&) = delete;
+  NoInput& operator=(const NoInput&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    const bool input =
+        event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT || event.GetEventType() == wxEVT_CLOSE_WINDOW;
+    return input ? Event_Ignore : Event_Skip;
+  }
+
+ private:
+  wxWindow* m_Frame;
+};
+
 // R may run for many seconds. Meanwhile the pointer and the status bar say
 // why nothing responds, the windows keep being drawn, and no input reaches
 // them, so that the press still ends before the next input is handled.
 std::string runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
-  wxWindowDisabler noInput;
+  NoInput noInput(frame);
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
   Platform::WhileWaiting redraw([] { wxTheApp->Yield(true); });
