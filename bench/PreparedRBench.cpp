@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CompareData.h"
 #include "data/LMMdata.h"
 #include "platform/PreparedR.h"
 #include "rrun/PreparedRSettings.h"
@@ -36,27 +37,6 @@ namespace {
 
 const char* kRFolder = "/usr/lib/R";
 const char* kDone = "<<pelvox-bench-done>>";
-
-// y, participant, cond (two levels), cov: as CompareBench writes it.
-std::string dataSet(int participants, int trials) {
-  std::uint32_t state = 4242;
-  auto uniform = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24) - 0.5;
-  };
-  std::ostringstream csv;
-  csv << "y,participant,cond,cov\n" << std::fixed << std::setprecision(4);
-  for (int p = 1; p <= participants; ++p) {
-    const double intercept = 2.0 * uniform(), slope = 0.5 + 1.6 * uniform();
-    for (int t = 0; t < trials; ++t) {
-      const bool treated = t % 2 == 1;
-      const double cov = (t % 10) + uniform();
-      csv << 3.0 + intercept + (treated ? 0.8 : 0.0) + slope * cov + uniform() << ",p" << p << ","
-          << (treated ? "trt" : "ctl") << "," << cov << "\n";
-    }
-  }
-  return csv.str();
-}
 
 // The store as the windows leave it before the press, and the script the
 // press writes: cond + cov + (cov|participant) against cond + cov +
@@ -184,7 +164,7 @@ int run() {
   ::setenv("HOME", folder.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   const std::string dataPath = folder + "/data.csv";
-  std::ofstream(dataPath) << dataSet(18, 10);
+  std::ofstream(dataPath) << CompareData::dataSet(18, 10);
   writeScript(dataPath);
 
   RunningR running;
