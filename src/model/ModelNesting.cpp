@@ -4,23 +4,23 @@
 
 namespace {
 
-using Random = ModelSpec::Random;
+using Random = ModelFormula::Random;
 
 bool isSubset(const std::set<std::string>& small, const std::set<std::string>& large) {
   return std::includes(large.begin(), large.end(), small.begin(), small.end());
 }
 
 // Random effects of a factor: an intercept and one per slope.
-int effects(const ModelSpec::RandomPart& part) {
+int effects(const ModelFormula::RandomPart& part) {
   return part.structure == Random::None ? 0 : 1 + static_cast<int>(part.slopes.size());
 }
 
-int covariances(const ModelSpec::RandomPart& part) {
+int covariances(const ModelFormula::RandomPart& part) {
   const int n = effects(part);
   return part.structure == Random::CorrelatedSlopes ? n * (n - 1) / 2 : 0;
 }
 
-std::set<std::string> allFactors(const ModelSpec& a, const ModelSpec& b) {
+std::set<std::string> allFactors(const ModelFormula& a, const ModelFormula& b) {
   std::set<std::string> names = a.factors();
   const std::set<std::string> more = b.factors();
   names.insert(more.begin(), more.end());
@@ -29,7 +29,7 @@ std::set<std::string> allFactors(const ModelSpec& a, const ModelSpec& b) {
 
 }  // namespace
 
-bool ModelNesting::contains(const ModelSpec::RandomPart& large, const ModelSpec::RandomPart& small) {
+bool ModelNesting::contains(const ModelFormula::RandomPart& large, const ModelFormula::RandomPart& small) {
   switch (small.structure) {
     case Random::None:
       return true;
@@ -44,20 +44,20 @@ bool ModelNesting::contains(const ModelSpec::RandomPart& large, const ModelSpec:
   return false;
 }
 
-bool ModelNesting::isNestedIn(const ModelSpec& small, const ModelSpec& large) {
+bool ModelNesting::isNestedIn(const ModelFormula& small, const ModelFormula& large) {
   if (!isSubset(small.fixedTerms(), large.fixedTerms())) return false;
   for (const std::string& factor : allFactors(small, large))
     if (!contains(large.randomPart(factor), small.randomPart(factor))) return false;
   return true;
 }
 
-ModelNesting::Boundary ModelNesting::boundary(const ModelSpec& small, const ModelSpec& large) {
+ModelNesting::Boundary ModelNesting::boundary(const ModelFormula& small, const ModelFormula& large) {
   Boundary result;
   int addedVariances = 0;
   int changedFactors = 0;
   for (const std::string& factor : allFactors(small, large)) {
-    const ModelSpec::RandomPart s = small.randomPart(factor);
-    const ModelSpec::RandomPart l = large.randomPart(factor);
+    const ModelFormula::RandomPart s = small.randomPart(factor);
+    const ModelFormula::RandomPart l = large.randomPart(factor);
     if (s.structure != l.structure || s.slopes != l.slopes) ++changedFactors;
     const int added = effects(l) - effects(s);
     if (added == 0) continue;

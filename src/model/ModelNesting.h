@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/ModelSpec.h"
+#include "model/ModelFormula.h"
 
 // Whether one model is a special case of the other, and what kind of test
 // the likelihood-ratio test then is.
@@ -12,7 +12,7 @@ class ModelNesting {
   // large, and for every random factor small's part is contained in large's:
   // no term, then an intercept, then uncorrelated slopes, then correlated
   // slopes, with small's slopes among large's.
-  static bool isNestedIn(const ModelSpec& small, const ModelSpec& large);
+  static bool isNestedIn(const ModelFormula& small, const ModelFormula& large);
 
   // What `large` adds to `small` in random-effect variances, for a nested
   // pair with the same fixed terms.
@@ -25,8 +25,8 @@ class ModelNesting {
     int q = 0;           // covariances that come with the one added variance
     std::string factor;  // the factor it belongs to
   };
-  static Boundary boundary(const ModelSpec& small, const ModelSpec& large);
+  static Boundary boundary(const ModelFormula& small, const ModelFormula& large);
 
  private:
-  static bool contains(const ModelSpec::RandomPart& large, const ModelSpec::RandomPart& small);
+  static bool contains(const ModelFormula::RandomPart& large, const ModelFormula::RandomPart& small);
 };

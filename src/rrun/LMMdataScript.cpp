@@ -7,8 +7,8 @@
 #include "data/LMMdata.h"
 #include "data/TextEncoding.h"
 #include "data/Txt.h"
+#include "model/ModelFormula.h"
 #include "model/ModelNesting.h"
-#include "model/ModelSpec.h"
 #include "rrun/RName.h"
 
 namespace {
@@ -424,8 +424,8 @@ struct ComparisonNotes {
 
 ComparisonNotes comparisonNotes(const std::vector<std::string>& formulas) {
   ComparisonNotes notes;
-  const ModelSpec a = ModelSpec::parse(formulas.at(0));
-  const ModelSpec b = ModelSpec::parse(formulas.at(1));
+  const ModelFormula a = ModelFormula::parse(formulas.at(0));
+  const ModelFormula b = ModelFormula::parse(formulas.at(1));
   const bool aInB = ModelNesting::isNestedIn(a, b);
   const bool bInA = ModelNesting::isNestedIn(b, a);
   if (!aInB && !bInA) {

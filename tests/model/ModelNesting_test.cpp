@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ModelSpec.h"
+#include "model/ModelFormula.h"
 
 namespace {
 
@@ -40,26 +40,29 @@ const PairCase kPairs[] = {
 TEST(ModelNesting, NestedPairsAndWhatTheLargerAdds) {
   for (const PairCase& c : kPairs) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    const ModelSpec a = ModelSpec::parse(c.a);
-    const ModelSpec b = ModelSpec::parse(c.b);
+    const ModelFormula a = ModelFormula::parse(c.a);
+    const ModelFormula b = ModelFormula::parse(c.b);
     EXPECT_EQ(ModelNesting::isNestedIn(a, b), c.aInB);
     EXPECT_EQ(ModelNesting::isNestedIn(b, a), c.bInA);
     if (!c.aInB && !c.bInA) continue;
     const ModelNesting::Boundary boundary =
         c.aInB ? ModelNesting::boundary(a, b) : ModelNesting::boundary(b, a);
     EXPECT_EQ(boundary.kind, c.boundary);
-    if (c.boundary == Kind::OneVariance) EXPECT_EQ(boundary.q, c.q);
+    if (c.boundary == Kind::OneVariance) {
+      EXPECT_EQ(boundary.q, c.q);
+    }
   }
 }
 
-TEST(ModelSpec, ReadsTheRenderedFormula) {
-  const ModelSpec spec = ModelSpec::parse("A + `b + c` + A:`b + c` + (A + `x|y`||Participant) + (1|`it em`)");
-  EXPECT_EQ(spec.fixedTerms(), (std::set<std::string>{"A", "`b + c`", "A:`b + c`"}));
-  const ModelSpec::RandomPart participant = spec.randomPart("Participant");
-  EXPECT_EQ(participant.structure, ModelSpec::Random::UncorrelatedSlopes);
+TEST(ModelFormula, ReadsTheRenderedFormula) {
+  const ModelFormula model =
+      ModelFormula::parse("A + `b + c` + A:`b + c` + (A + `x|y`||Participant) + (1|`it em`)");
+  EXPECT_EQ(model.fixedTerms(), (std::set<std::string>{"A", "`b + c`", "A:`b + c`"}));
+  const ModelFormula::RandomPart participant = model.randomPart("Participant");
+  EXPECT_EQ(participant.structure, ModelFormula::Random::UncorrelatedSlopes);
   EXPECT_EQ(participant.slopes, (std::set<std::string>{"A", "`x|y`"}));
-  EXPECT_EQ(spec.randomPart("`it em`").structure, ModelSpec::Random::Intercept);
-  EXPECT_EQ(spec.randomPart("Item").structure, ModelSpec::Random::None);
+  EXPECT_EQ(model.randomPart("`it em`").structure, ModelFormula::Random::Intercept);
+  EXPECT_EQ(model.randomPart("Item").structure, ModelFormula::Random::None);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "model/ModelSpec.h"
+#include "model/ModelFormula.h"
 
 #include <vector>
 
@@ -59,21 +59,21 @@ std::size_t barPosition(const std::string& inside) {
 
 }  // namespace
 
-ModelSpec ModelSpec::parse(const std::string& formula) {
-  ModelSpec spec;
+ModelFormula ModelFormula::parse(const std::string& formula) {
+  ModelFormula model;
   for (const std::string& term : splitOutside(formula, " + "))
-    if (!term.empty()) spec.addTerm(term);
-  return spec;
+    if (!term.empty()) model.addTerm(term);
+  return model;
 }
 
-void ModelSpec::addTerm(const std::string& term) {
+void ModelFormula::addTerm(const std::string& term) {
   if (term.size() >= 2 && term.front() == '(' && term.back() == ')')
     addGroup(term.substr(1, term.size() - 2));
   else
     m_Fixed.insert(term);
 }
 
-void ModelSpec::addGroup(const std::string& inside) {
+void ModelFormula::addGroup(const std::string& inside) {
   const std::size_t bar = barPosition(inside);
   if (bar == std::string::npos) return;
   const bool doubleBar = bar > 0 && inside[bar - 1] == '|';
@@ -87,12 +87,12 @@ void ModelSpec::addGroup(const std::string& inside) {
   for (const std::string& slope : splitOutside(left, " + ")) part.slopes.insert(slope);
 }
 
-ModelSpec::RandomPart ModelSpec::randomPart(const std::string& factor) const {
+ModelFormula::RandomPart ModelFormula::randomPart(const std::string& factor) const {
   const auto found = m_Random.find(factor);
   return found == m_Random.end() ? RandomPart{} : found->second;
 }
 
-std::set<std::string> ModelSpec::factors() const {
+std::set<std::string> ModelFormula::factors() const {
   std::set<std::string> names;
   for (const auto& [name, part] : m_Random) names.insert(name);
   return names;

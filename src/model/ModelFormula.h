@@ -8,7 +8,7 @@
 // Model Creation window renders: fixed terms joined by " + ", then one group
 // per random factor, "(1|g)", "(x + z|g)" or "(x + z||g)". Names are kept as
 // R code (backquoted where needed), so equal names are equal text.
-class ModelSpec {
+class ModelFormula {
  public:
   // How a random factor enters, from least to most: not at all, a random
   // intercept, an intercept and uncorrelated slopes, an intercept and slopes
@@ -19,7 +19,7 @@ class ModelSpec {
     std::set<std::string> slopes;
   };
 
-  static ModelSpec parse(const std::string& formula);
+  static ModelFormula parse(const std::string& formula);
 
   const std::set<std::string>& fixedTerms() const { return m_Fixed; }
   // The part of factor g; None when the model leaves g out.
