@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,6 +118,39 @@ inline void printRow(const std::string& what, double baseline, double pelvox, co
               : met                        ? "met"
                                            : "MISSED");
   std::fflush(stdout);
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    const char* base = std::getenv("PELVOX_BENCH_TMP");
+    std::string pattern =
+        (std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+         "pelvox-bench-XXXXXX");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+// R by hand, as a user would run the script: R --vanilla < script >
+// transcript (and its errors), R found the way the runner finds it (R's bin
+// folder first on PATH), with `home` as the user's folders. Milliseconds.
+inline double runRByHand(const std::string& rFolder, const std::string& script, const std::string& home,
+                         const std::string& transcript) {
+  const char* path = std::getenv("PATH");
+  const std::string command = "cd / && R --vanilla < '" + script + "' > '" + transcript + "' 2>&1";
+  const auto run = runChild({"/bin/sh", "-c", command}, {"PATH=" + rFolder + "/bin:" + (path ? path : ""),
+                                                         "HOME=" + home, "XDG_CONFIG_HOME=" + home});
+  if (run.status != 0) throw std::runtime_error("R by hand failed on " + script);
+  return run.wallNs / 1e6;
 }
 
 }  // namespace Bench

@@ -474,18 +474,6 @@ PelvoxRun runPelvox(const char* self, const std::string& dataPath, const std::st
   return run;
 }
 
-// R by hand: R --vanilla < script > transcript, R found the way the runner
-// finds it (R's bin folder first on PATH).
-double runRByHand(const std::string& script, const std::string& home) {
-  const char* path = std::getenv("PATH");
-  const std::string command = "cd / && R --vanilla < '" + script + "' > '" + home + "/by-hand.Rout'";
-  const auto run = Bench::runChild({"/bin/sh", "-c", command},
-                                   {"PATH=" + std::string(kRFolder) + "/bin:" + (path ? path : ""),
-                                    "HOME=" + home, "XDG_CONFIG_HOME=" + home});
-  if (run.status != 0) throw std::runtime_error("R by hand failed on " + script);
-  return run.wallNs / 1e6;
-}
-
 long bareFramePeakKb() {
   const auto run = Bench::runChild({Bench::ownFolder() + "/bench_bare_frame"},
                                    {"PELVOX_BENCH_T0=" + std::to_string(Bench::nowNs())}, "/dev/null");
@@ -540,15 +528,8 @@ struct Case {
 };
 
 int runParent(const char* self) {
-  char pattern[] = "/tmp/pelvox-compare-bench-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  const std::string folder = pattern;
-  // The folder goes whatever happens, failures included.
-  const std::unique_ptr<const std::string, void (*)(const std::string*)> removeFolder(
-      &folder, [](const std::string* f) {
-        std::error_code ignored;
-        fs::remove_all(*f, ignored);
-      });
+  const Bench::TempFolder scratch;  // removed whatever happens, failures included
+  const std::string& folder = scratch.path();
   writeTimingWrapper(folder);
   const std::string smallData = folder + "/data-small.csv";
   std::ofstream(smallData) << CompareData::dataSet(18, 10);
@@ -566,9 +547,10 @@ int runParent(const char* self) {
     for (int i = 0; i < c.rounds; ++i) {
       // Alternate the order: on odd rounds R by hand runs first, on the
       // script of the round before.
-      if (i % 2) rMs.push_back(runRByHand(lastScript, folder));
+      if (i % 2) rMs.push_back(Bench::runRByHand(kRFolder, lastScript, folder, folder + "/by-hand.Rout"));
       const PelvoxRun run = runPelvox(self, dataPath, folder);
-      if (i % 2 == 0) rMs.push_back(runRByHand(run.script, folder));
+      if (i % 2 == 0)
+        rMs.push_back(Bench::runRByHand(kRFolder, run.script, folder, folder + "/by-hand.Rout"));
       lastScript = run.script;
       pelvoxMs.push_back(run.ms);
       afterBoxMs.push_back(run.afterBoxMs);

@@ -46,30 +46,11 @@ double timeBatch(const std::string& path, int reads) {
   return elapsed / 1e3 / reads;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    const char* base = std::getenv("PELVOX_BENCH_TMP");
-    std::string pattern =
-        (fs::path(base ? base : fs::temp_directory_path().string()) / "pelvox-bench-XXXXXX");
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
-
 }  // namespace
 
 int main() {
   try {
-    TempFolder folder;
+    Bench::TempFolder folder;
     const std::string small = folder.path() + "/small.csv", large = folder.path() + "/large.csv";
     writeDataFile(small, 1024);
     writeDataFile(large, std::uintmax_t{1} << 30);

@@ -60,17 +60,6 @@ std::string writeCircleScript(const std::string& script) {
   return circles;
 }
 
-// R by hand, as CompareBench runs it: milliseconds.
-double runR(const std::string& script, const std::string& home) {
-  const char* path = std::getenv("PATH");
-  const std::string command = "cd / && R --vanilla < '" + script + "' > '" + home + "/plot-point.Rout' 2>&1";
-  const auto run = Bench::runChild({"/bin/sh", "-c", command},
-                                   {"PATH=" + std::string(kRFolder) + "/bin:" + (path ? path : ""),
-                                    "HOME=" + home, "XDG_CONFIG_HOME=" + home});
-  if (run.status != 0) throw std::runtime_error("R failed on " + script);
-  return run.wallNs / 1e6;
-}
-
 // Both fitted-vs-residual plots of the run just made, in MB.
 double plotFilesMb() {
   double bytes = 0;
@@ -80,14 +69,8 @@ double plotFilesMb() {
 }
 
 int run() {
-  char pattern[] = "/tmp/pelvox-plot-point-bench-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  const std::string folder = pattern;
-  const std::unique_ptr<const std::string, void (*)(const std::string*)> removeFolder(
-      &folder, [](const std::string* f) {
-        std::error_code ignored;
-        fs::remove_all(*f, ignored);
-      });
+  const Bench::TempFolder scratch;  // removed whatever happens, failures included
+  const std::string& folder = scratch.path();
   const std::string dataPath = folder + "/data.csv";
   std::ofstream(dataPath) << CompareData::dataSet(500, 200);
   const std::string dots = writeScript(dataPath);
@@ -99,7 +82,9 @@ int run() {
   for (int i = 0; i < rounds; ++i)
     for (int k = 0; k < 2; ++k) {
       const bool dotTurn = (i + k) % 2 == 0;
-      (dotTurn ? dotMs : circleMs).push_back(runR(dotTurn ? dots : circles, folder));
+      (dotTurn ? dotMs : circleMs)
+          .push_back(
+              Bench::runRByHand(kRFolder, dotTurn ? dots : circles, folder, folder + "/plot-point.Rout"));
       (dotTurn ? dotMb : circleMb) = plotFilesMb();
     }
   // Before: circles; after: dots, as the script is written. At least 1.5x

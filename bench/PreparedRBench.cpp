@@ -153,14 +153,8 @@ double runningPressMs(RunningR& r) {
 }
 
 int run() {
-  char pattern[] = "/tmp/pelvox-prepared-bench-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  const std::string folder = pattern;
-  const std::unique_ptr<const std::string, void (*)(const std::string*)> removeFolder(
-      &folder, [](const std::string* f) {
-        std::error_code ignored;
-        fs::remove_all(*f, ignored);
-      });
+  const Bench::TempFolder scratch;  // removed whatever happens, failures included
+  const std::string& folder = scratch.path();
   ::setenv("HOME", folder.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   const std::string dataPath = folder + "/data.csv";
