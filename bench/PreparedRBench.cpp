@@ -27,63 +27,15 @@
 
 #include "BenchSupport.h"
 #include "CompareData.h"
+#include "ComparePress.h"
 #include "data/LMMdata.h"
-#include "platform/PreparedR.h"
-#include "rrun/PreparedRSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kRFolder = "/usr/lib/R";
+using ComparePress::kRFolder;
 const char* kDone = "<<pelvox-bench-done>>";
-
-// The store as the windows leave it before the press, and the script the
-// press writes: cond + cov + (cov|participant) against cond + cov +
-// (1|participant).
-void writeScript(const std::string& dataPath) {
-  LMMdata::read(dataPath);
-  const std::size_t n = LMMdata::m_ColumnTitleVec.size();
-  std::vector<bool> continuous(n, false);
-  continuous.at(3) = true;
-  if (!LMMdata::Classified(1, 0, std::vector<bool>(n, false), continuous))
-    throw std::runtime_error("classification failed");
-  LMMdata::m_WorkOffline = true;
-  LMMdata::m_CreateUserLibrary = false;
-  LMMdata::m_RDirectory = kRFolder;
-  LMMdata::write({"cond + cov + (cov|participant)", "cond + cov + (1|participant)"});
-  if (!LMMdata::m_LastInputWritten) throw std::runtime_error("the script was not written");
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-double timedPressMs(PreparedR* prepared) {
-  const long long start = Bench::nowNs();
-  LMMdata::RunR(prepared);
-  const double ms = (Bench::nowNs() - start) / 1e6;
-  if (LMMdata::GetLastErrorR() != 0) throw std::runtime_error("the comparison failed");
-  return ms;
-}
-
-double preparedPressMs() {
-  auto prepared = PreparedR::start(kRFolder, PreparedRSettings::fromStore());
-  if (!prepared) throw std::runtime_error("no prepared R");
-  // The user takes longer to build the models than R to get ready.
-  while (!prepared->ready()) {
-    if (!prepared->alive()) throw std::runtime_error("the prepared R ended");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  const double ms = timedPressMs(prepared.get());
-  if (readFile(LMMdata::printPath(LMMdata::Output, -1)).find("Loading required package: lme4") !=
-      std::string::npos)
-    throw std::runtime_error("the prepared R was not used");
-  return ms;
-}
 
 // An R session with lme4 loaded that stays: each script is fed to its
 // standard input, followed by a line that prints kDone.
@@ -146,7 +98,7 @@ class RunningR {
 };
 
 double runningPressMs(RunningR& r) {
-  const std::string script = readFile(LMMdata::printPath(LMMdata::Input, -1));
+  const std::string script = ComparePress::readFile(LMMdata::printPath(LMMdata::Input, -1));
   const long long start = Bench::nowNs();
   r.feed(script);
   return (Bench::nowNs() - start) / 1e6;
@@ -159,13 +111,13 @@ int run() {
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   const std::string dataPath = folder + "/data.csv";
   std::ofstream(dataPath) << CompareData::dataSet(18, 10);
-  writeScript(dataPath);
+  ComparePress::writeScript(dataPath);
 
   RunningR running;
   const int rounds = Bench::rounds(7);
   std::vector<double> coldMs, preparedMs, runningMs;
-  const std::function<void()> ways[] = {[&] { coldMs.push_back(timedPressMs(nullptr)); },
-                                        [&] { preparedMs.push_back(preparedPressMs()); },
+  const std::function<void()> ways[] = {[&] { coldMs.push_back(ComparePress::timedPressMs(nullptr)); },
+                                        [&] { preparedMs.push_back(ComparePress::preparedPressMs()); },
                                         [&] { runningMs.push_back(runningPressMs(running)); }};
   for (int i = 0; i < rounds; ++i)
     for (int w = 0; w < 3; ++w) ways[(i + w) % 3]();
