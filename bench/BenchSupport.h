@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,6 +152,18 @@ inline double runRByHand(const std::string& rFolder, const std::string& script, 
                                                          "HOME=" + home, "XDG_CONFIG_HOME=" + home});
   if (run.status != 0) throw std::runtime_error("R by hand failed on " + script);
   return run.wallNs / 1e6;
+}
+
+// Runs a benchmark program's body: a failure is printed with the program's
+// name and ends it with status 1.
+template <typename Body>
+int runReportingFailure(const char* program, Body body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    std::cerr << program << ": " << e.what() << std::endl;
+    return 1;
+  }
 }
 
 }  // namespace Bench

@@ -587,10 +587,5 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv) {
   const char* mode = std::getenv("PELVOX_BENCH_CHILD");
   if (mode && std::string(mode) == "compare") return runChild(argc, argv);
-  try {
-    return runParent(argv[0]);
-  } catch (const std::exception& e) {
-    std::cerr << "CompareBench: " << e.what() << std::endl;
-    return 1;
-  }
+  return Bench::runReportingFailure("CompareBench", [&] { return runParent(argv[0]); });
 }

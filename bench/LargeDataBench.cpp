@@ -138,10 +138,5 @@ int run() {
 }  // namespace
 
 int main() {
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    std::cerr << "LargeDataBench: " << e.what() << std::endl;
-    return 1;
-  }
+  return Bench::runReportingFailure("LargeDataBench", [&] { return run(); });
 }

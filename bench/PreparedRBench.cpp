@@ -137,10 +137,5 @@ int run() {
 }  // namespace
 
 int main() {
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    std::cerr << "PreparedRBench: " << e.what() << std::endl;
-    return 1;
-  }
+  return Bench::runReportingFailure("PreparedRBench", [&] { return run(); });
 }

@@ -79,10 +79,5 @@ wxIMPLEMENT_APP_NO_MAIN(MeasuredPelvoxApp);
 
 int main(int argc, char** argv) {
   if (std::getenv("PELVOX_BENCH_CHILD")) return wxEntry(argc, argv);
-  try {
-    return runDriver(argv[0]);
-  } catch (const std::exception& e) {
-    std::cerr << "StartupBench: " << e.what() << std::endl;
-    return 1;
-  }
+  return Bench::runReportingFailure("StartupBench", [&] { return runDriver(argv[0]); });
 }
