@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/ChildFrames.h"
@@ -38,17 +39,15 @@ inline ModalExpect::ExpectFileDialog dataFileDialog(const std::string& path, int
       .from(ChildFrames::m_Select);
 }
 
-// A test with a fresh Select window, made as start-up makes it, and a
-// temporary folder for data files.
-class SelectWindow : public testing::Test {
+// A test that starts with no windows, an empty store and a temporary folder
+// for data files (its canonical path, as the program records it).
+class DataFolderTest : public testing::Test {
  protected:
   void SetUp() override {
     GuiTest::destroyAllWindows();
     TestFiles::resetDataStore();
     ChildFrames::resetLastChild();
-    m_Dir = TestFiles::makeTempDir();
-    m_Select = PelvoxApp::openSelectWindow();
-    GuiTest::flush();
+    m_Dir = std::filesystem::canonical(TestFiles::makeTempDir()).string();
   }
   void TearDown() override {
     GuiTest::destroyAllWindows();
@@ -61,15 +60,27 @@ class SelectWindow : public testing::Test {
     return path;
   }
 
+  static wxTopLevelWindow* classifyWindow() { return GuiTest::findTopLevel("Classify Variables"); }
+
+  std::string m_Dir;
+};
+
+// The same with a fresh Select window, made as start-up makes it.
+class SelectWindow : public DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    m_Select = PelvoxApp::openSelectWindow();
+    GuiTest::flush();
+  }
+
   void pressSelectFile() {
     GuiTest::clickButton(m_Select, CommandId::SelectFile);
     GuiTest::flush();
   }
 
-  static wxTopLevelWindow* classifyWindow() { return GuiTest::findTopLevel("Classify Variables"); }
   static wxTopLevelWindow* selectWindow() { return GuiTest::findTopLevel("PELVOX"); }
 
-  std::string m_Dir;
   SelectFrame* m_Select = nullptr;
 };
 

@@ -22,25 +22,8 @@ using Titles = std::vector<std::string>;
 
 namespace {
 
-class StartFile : public testing::Test {
+class StartFile : public AppGuiTest::DataFolderTest {
  protected:
-  void SetUp() override {
-    GuiTest::destroyAllWindows();
-    TestFiles::resetDataStore();
-    ChildFrames::resetLastChild();
-    m_Dir = std::filesystem::canonical(TestFiles::makeTempDir()).string();
-  }
-  void TearDown() override {
-    GuiTest::destroyAllWindows();
-    TestFiles::removeAll(m_Dir);
-  }
-
-  std::string writeData(const std::string& name, const std::string& content) {
-    const std::string path = m_Dir + "/" + name;
-    TestFiles::writeFile(path, content);
-    return path;
-  }
-
   // Starts as `pelvox FILE` does; any message box fails the test.
   SelectFrame* startWith(const std::optional<std::string>& file) {
     SelectFrame* select = nullptr;
@@ -56,10 +39,6 @@ class StartFile : public testing::Test {
       if (auto* text = dynamic_cast<wxStaticText*>(child)) shown.push_back(text->GetLabel().ToStdString());
     return shown;
   }
-
-  static wxTopLevelWindow* classifyWindow() { return GuiTest::findTopLevel("Classify Variables"); }
-
-  std::string m_Dir;
 };
 
 TEST_F(StartFile, OpensTheClassifyWindowWithTheFilesTitles) {
