@@ -181,7 +181,8 @@ std::string checkFactorLine(const std::string& line, const std::string& expected
   if (!startsWith(line, pos, head)) return "factor line does not start with dataObj$";
   pos += head.size();
   if (!readName(line, pos, first, why, options)) return "factor line, left name: " + why;
-  if (!startsWith(line, pos, middle)) return "factor line: text after the left name is not ' <- as.factor('";
+  if (!startsWith(line, pos, middle))
+    return "factor line: text after the left name is not ' <- as.factor(type.convert(dataObj$'";
   pos += middle.size();
   if (!readName(line, pos, second, why, options)) return "factor line, right name: " + why;
   if (line.substr(pos) != ", as.is = TRUE))")

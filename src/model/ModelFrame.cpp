@@ -55,8 +55,6 @@ ModelFrame::~ModelFrame() {
   for (randomStyle& style : m_RandomStyles) style.m_Factors.clear();
 }
 
-namespace {}  // namespace
-
 wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
   EVT_MENU(wxID_EXIT, ModelFrame::OnQuit)
   EVT_MENU(wxID_ABOUT, ModelFrame::OnAbout)

@@ -212,7 +212,11 @@ bool isNumeric(unsigned i) {
   return i == LMMdata::m_iDependent || (i < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[i]);
 }
 
-std::string stringVector(const std::vector<std::string>& values);
+std::string stringVector(const std::vector<std::string>& values) {
+  std::string vector = "c(";
+  for (std::size_t i = 0; i < values.size(); ++i) vector += (i ? ", " : "") + rString(values[i]);
+  return vector + ")";
+}
 
 std::vector<std::string> columnNames() {
   std::vector<std::string> names;
@@ -251,12 +255,6 @@ void writeData(std::ostream& s) {
     s << column << " <- as.factor(type.convert(" << column << ", as.is = TRUE))" << e;
   }
   s << e;
-}
-
-std::string stringVector(const std::vector<std::string>& values) {
-  std::string vector = "c(";
-  for (std::size_t i = 0; i < values.size(); ++i) vector += (i ? ", " : "") + rString(values[i]);
-  return vector + ")";
 }
 
 // The columns lmer turns into factors: the random factors and the discrete
