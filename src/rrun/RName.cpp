@@ -49,7 +49,25 @@ std::string column(std::size_t i, const std::string& name) {
   return "Column " + std::to_string(i + 1) + " (\"" + name + "\")";
 }
 
+// The bidirectional control at `at` of UTF-8 text (its code point), or 0.
+unsigned refusedAt(const std::string& text, std::size_t at) {
+  if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xe2) return 0;
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  const auto third = static_cast<unsigned char>(text[at + 2]);
+  const unsigned codePoint = 0x2000u + ((second & 0x3fu) << 6) + (third & 0x3fu);
+  const bool embedding = codePoint >= 0x202a && codePoint <= 0x202e;
+  const bool isolate = codePoint >= 0x2066 && codePoint <= 0x2069;
+  return embedding || isolate ? codePoint : 0;
+}
+
 }  // namespace
+
+bool RName::hasRefusedCharacter(const std::string& name) {
+  if (!TextEncoding::isValidUtf8(name)) return false;
+  for (std::size_t at = 0; at < name.size(); ++at)
+    if (refusedAt(name, at)) return true;
+  return false;
+}
 
 std::string RName::titleProblem(const std::vector<std::string>& titles) {
   std::map<std::string, std::size_t> seen;
@@ -103,8 +121,9 @@ bool RName::isSyntactic(const std::string& name) {
 
 bool RName::needsQuoting(const std::string& title) { return !isSyntactic(columnName(title)); }
 
-std::string RName::code(const std::string& title) {
-  const std::string name = columnName(title);
+std::string RName::code(const std::string& title) { return nameCode(columnName(title)); }
+
+std::string RName::nameCode(const std::string& name) {
   if (isSyntactic(name)) return name;
   std::string quoted = "`";
   for (char c : name) {
@@ -119,7 +138,15 @@ std::string RName::escapeString(const std::string& text) {
   // as \x escapes, which R keeps as the same bytes in any locale.
   const bool utf8 = TextEncoding::isValidUtf8(text);
   std::string escaped;
-  for (char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (const unsigned codePoint = utf8 ? refusedAt(text, at) : 0) {
+      char escape[12];
+      std::snprintf(escape, sizeof escape, "\\u{%04X}", codePoint);
+      escaped += escape;
+      at += 2;
+      continue;
+    }
     switch (c) {
       case '\\':
         escaped += "\\\\";

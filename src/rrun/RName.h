@@ -16,6 +16,13 @@ class RName {
   // The column's name as R code: as it stands when syntactic, else backquoted
   // with backquote and backslash escaped.
   static std::string code(const std::string& title);
+  // The same for a column's name (columnName's result).
+  static std::string nameCode(const std::string& name);
+  // True when the name holds a character R refuses in source text, even
+  // within quotes: the bidirectional controls U+202A to U+202E and U+2066 to
+  // U+2069. In a string they are written as \u escapes; a name holding one
+  // cannot be written in code at all.
+  static bool hasRefusedCharacter(const std::string& name);
   // True when code(title) needs backquotes.
   static bool needsQuoting(const std::string& title);
   // R's limit for the length of a name, in bytes.

@@ -1,0 +1,155 @@
+#include "rrun/ComparisonScript.h"
+
+#include <map>
+
+#include "data/TextEncoding.h"
+#include "rrun/RName.h"
+#include "rrun/RSources.h"
+#include "rrun/RTemplate.h"
+
+namespace {
+
+std::string rString(const std::string& text) { return "\"" + RName::escapeString(text) + "\""; }
+
+std::string rBool(bool value) { return value ? "TRUE" : "FALSE"; }
+
+std::string rStrings(const std::vector<std::string>& values) {
+  std::string vector = "c(";
+  for (std::size_t i = 0; i < values.size(); ++i) vector += (i ? ", " : "") + rString(values[i]);
+  return vector + ")";
+}
+
+// pdf() reads its file name as a format for page numbers: "%" must be doubled
+// to stand for itself.
+std::string rPdfFileName(const std::string& path) {
+  std::string format;
+  for (char c : path) format += c == '%' ? std::string("%%") : std::string(1, c);
+  return "'" + RName::escapeString(format) + "'";
+}
+
+// A column whose name R refuses in source text (a bidirectional control
+// character, say) cannot stand in a formula; it is named there by a stand-in
+// that no column has, and the script puts the name back before fitting.
+class ColumnCode {
+ public:
+  explicit ColumnCode(const std::vector<std::string>& columns) {
+    for (const std::string& column : columns) {
+      if (!RName::hasRefusedCharacter(column) || m_StandIns.count(column)) continue;
+      std::string standIn = ".column" + std::to_string(m_StandIns.size() + 1);
+      while (isColumn(columns, standIn)) standIn += "_";
+      m_StandIns.emplace(column, standIn);
+    }
+  }
+
+  // The column's name in a formula.
+  std::string inFormula(const std::string& column) const {
+    const auto standIn = m_StandIns.find(column);
+    return standIn == m_StandIns.end() ? RName::nameCode(column) : standIn->second;
+  }
+
+  // The column of the data frame, to assign to.
+  std::string inData(const std::string& column) const {
+    return m_StandIns.count(column) ? "dataObj[[" + rString(column) + "]]"
+                                    : "dataObj$" + RName::nameCode(column);
+  }
+
+  // A formula with every refused name replaced by its stand-in.
+  std::string formula(std::string text) const {
+    for (const auto& [column, standIn] : m_StandIns) {
+      const std::string code = RName::nameCode(column);
+      for (std::size_t at = text.find(code); at != std::string::npos;
+           at = text.find(code, at + standIn.size()))
+        text.replace(at, code.size(), standIn);
+    }
+    return text;
+  }
+
+  std::string standInsVector() const {
+    if (m_StandIns.empty()) return "character(0)";
+    std::string vector = "c(";
+    bool first = true;
+    for (const auto& [column, standIn] : m_StandIns) {
+      vector += (first ? "" : ", ") + standIn + " = " + rString(column);
+      first = false;
+    }
+    return vector + ")";
+  }
+
+ private:
+  static bool isColumn(const std::vector<std::string>& columns, const std::string& name) {
+    for (const std::string& column : columns)
+      if (column == name) return true;
+    return false;
+  }
+
+  std::map<std::string, std::string> m_StandIns;
+};
+
+std::string numberLines(const ScriptSpec& spec, const ColumnCode& code) {
+  std::string lines;
+  for (const std::string& column : spec.numberColumns)
+    lines += code.inData(column) + " <- asNumbers(" + rString(column) + ")\n";
+  return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
+}
+
+std::string factorLines(const ScriptSpec& spec, const ColumnCode& code) {
+  std::string lines;
+  for (const std::string& column : spec.fixedFactorColumns)
+    lines += code.inData(column) + " <- as.factor(type.convert(" + code.inData(column) + ", as.is = TRUE))\n";
+  return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
+}
+
+std::string modelBlock(const ScriptSpec::Model& model, const std::string& response, const ColumnCode& code) {
+  return RTemplate::fill(RSources::model, {{"name", model.name},
+                                           {"label", rString(model.label)},
+                                           {"response", response},
+                                           {"formula", code.formula(model.formula)},
+                                           {"summaryFile", rString(model.summaryFile)},
+                                           {"linearityFile", rPdfFileName(model.linearityFile)},
+                                           {"normalityFile", rPdfFileName(model.normalityFile)}});
+}
+
+std::string modelBlocks(const ScriptSpec& spec, const ColumnCode& code) {
+  std::string blocks;
+  for (const ScriptSpec::Model& model : spec.models)
+    blocks += modelBlock(model, code.inFormula(spec.response), code);
+  return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
+}
+
+std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
+
+}  // namespace
+
+std::string ComparisonScript::compose(const ScriptSpec& spec) {
+  const ColumnCode code(spec.columns);
+  const ScriptSpec::Notes& notes = spec.notes;
+  return RTemplate::fill(RSources::script,
+                         {{"transcriptSuffix", spec.transcriptSuffix},
+                          {"helpPageAddress", spec.helpPageAddress},
+                          {"miniReviewAddress", spec.miniReviewAddress},
+                          {"functions", std::string(RSources::functions)},
+                          {"errorFile", rString(spec.errorFile)},
+                          {"workOffline", rBool(spec.workOffline)},
+                          {"createUserLibrary", rBool(spec.createUserLibrary)},
+                          {"cranAddress", rString(spec.cranAddress)},
+                          {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(spec.dataFile))},
+                          {"dataFile", rString(spec.dataFile)},
+                          {"separator", rString(spec.separator)},
+                          {"titles", rStrings(spec.columns)},
+                          {"headerLines", std::to_string(spec.headerLines)},
+                          {"encoding", rString(spec.encoding)},
+                          {"decimalComma", rBool(spec.separator == ";")},
+                          {"numberLines", numberLines(spec, code)},
+                          {"factorLines", factorLines(spec, code)},
+                          {"columnStandIns", code.standInsVector()},
+                          {"factorColumns", rStrings(spec.factorColumns)},
+                          {"warningHeader", rString(spec.warningHeader)},
+                          {"models", modelBlocks(spec, code)},
+                          {"nestingNote", rString(notes.nesting)},
+                          {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
+                          {"boundaryText", rString(notes.boundaryText)},
+                          {"noCorrectionNote", textOrNull(notes.noCorrection)},
+                          {"comparisonFile", rString(spec.comparisonFile)},
+                          {"resultFile", rString(spec.resultFile)},
+                          {"warningFile", rString(spec.warningFile)}});
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+// The R files of src/rrun/r/, compiled in byte for byte at build time (the
+// generated RSources.cpp); nothing is read from disk at run time.
+namespace RSources {
+// The functions of the comparison script, each taking what it needs.
+extern const std::string_view functions;
+// The script around them, with ..placeholders.. for the data-dependent parts.
+extern const std::string_view script;
+// One model's fit, summary and plots.
+extern const std::string_view model;
+}  // namespace RSources

@@ -1,0 +1,137 @@
+#include "rrun/ScriptSpec.h"
+
+#include <algorithm>
+
+#include "PelvoxConfig.h"
+#include "data/LMMdata.h"
+#include "model/ModelFormula.h"
+#include "model/ModelNesting.h"
+#include "rrun/RName.h"
+
+namespace {
+
+bool isRandom(unsigned i) { return i < LMMdata::m_iRandom.size() && LMMdata::m_iRandom[i]; }
+bool isCovariate(unsigned i) { return i < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[i]; }
+bool isNumeric(unsigned i) { return i == LMMdata::m_iDependent || isCovariate(i); }
+
+unsigned classifiedColumns() {
+  return std::min<unsigned>(LMMdata::m_NVariables, static_cast<unsigned>(LMMdata::m_ColumnTitleVec.size()));
+}
+
+std::string columnName(unsigned i) { return RName::columnName(LMMdata::m_ColumnTitleVec.at(i)); }
+
+// R ends a line at a lone carriage return too, so a title holding one makes
+// the first line more than one line for R.
+unsigned headerLinesForR() {
+  unsigned lines = 1;
+  for (const std::string& title : LMMdata::m_ColumnTitleVec)
+    lines += static_cast<unsigned>(std::count(title.begin(), title.end(), '\r'));
+  return lines;
+}
+
+void addColumns(ScriptSpec& spec) {
+  for (const std::string& title : LMMdata::m_ColumnTitleVec) spec.columns.push_back(RName::columnName(title));
+  spec.response = columnName(LMMdata::m_iDependent);
+  for (unsigned i = 0; i < classifiedColumns(); ++i) {
+    if (isNumeric(i)) {
+      spec.numberColumns.push_back(columnName(i));
+      continue;
+    }
+    spec.factorColumns.push_back(columnName(i));
+    if (!isRandom(i)) spec.fixedFactorColumns.push_back(columnName(i));
+  }
+}
+
+std::string doubledPercents(const std::string& text) {
+  std::string doubled;
+  for (char c : text) doubled += c == '%' ? std::string("%%") : std::string(1, c);
+  return doubled;
+}
+
+std::string boundaryText(const std::string& larger, const std::string& smaller,
+                         const ModelNesting::Boundary& boundary) {
+  const std::string covaries = boundary.q == 0 ? ""
+                                               : " with its covariances with " + std::to_string(boundary.q) +
+                                                     " random effect" + (boundary.q == 1 ? "" : "s") +
+                                                     " of the same factor";
+  return larger + " adds one random-effect variance (for " +
+         doubledPercents(RName::columnName(boundary.factor)) + ")" + covaries + " to " + smaller +
+         ". A variance tested at zero lies on the boundary of its range, where the chi-squared p "
+         "value is conservative; the corrected p value, from a 50:50 mixture of chi-squared with " +
+         std::to_string(boundary.q) + " and " + std::to_string(boundary.q + 1) +
+         " degrees of freedom, is %s.";
+}
+
+// What the comparison means, from the two models' terms: whether one is
+// nested in the other, and whether the test is one of variances on the
+// boundary of their range.
+ScriptSpec::Notes comparisonNotes(const std::vector<std::string>& formulas) {
+  ScriptSpec::Notes notes;
+  const ModelFormula a = ModelFormula::parse(formulas.at(0));
+  const ModelFormula b = ModelFormula::parse(formulas.at(1));
+  const bool aInB = ModelNesting::isNestedIn(a, b);
+  const bool bInA = ModelNesting::isNestedIn(b, a);
+  if (!aInB && !bInA) {
+    notes.nesting =
+        "Neither model is nested in the other. The likelihood-ratio test does not apply to models that are "
+        "not "
+        "nested: its chi-squared and p value are not valid here. Compare the two models by AIC and BIC in "
+        "the "
+        "table instead (the smaller is better).";
+    return notes;
+  }
+  const std::string smaller = aInB ? "model A" : "model B";
+  const std::string larger = aInB ? "Model B" : "Model A";
+  notes.nesting = (aInB ? "Model A is nested in model B" : "Model B is nested in model A") +
+                  std::string(", so the likelihood-ratio test applies.");
+  const ModelNesting::Boundary boundary = aInB ? ModelNesting::boundary(a, b) : ModelNesting::boundary(b, a);
+  const bool sameFixed = a.fixedTerms() == b.fixedTerms();
+  if (boundary.kind == ModelNesting::Boundary::OneVariance && sameFixed) {
+    notes.boundaryDf = static_cast<unsigned>(boundary.q);
+    notes.boundaryText = boundaryText(larger, smaller, boundary);
+  } else if (boundary.kind != ModelNesting::Boundary::NoVarianceAdded) {
+    notes.noCorrection =
+        larger + " adds random-effect variances to " + smaller +
+        " in a way no standard result covers. Variances tested at zero lie on the boundary of "
+        "their range, where the chi-squared p value is conservative; no corrected p value is "
+        "given.";
+  }
+  return notes;
+}
+
+ScriptSpec::Model model(int n, const std::string& formula) {
+  ScriptSpec::Model model;
+  model.name = LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
+  model.label = n == 1 ? "Model A" : "Model B";
+  model.formula = formula;
+  model.summaryFile = LMMdata::printPath(LMMdata::Summary, n);
+  model.linearityFile = LMMdata::printPath(LMMdata::Linearity, n);
+  model.normalityFile = LMMdata::printPath(LMMdata::Normality, n);
+  return model;
+}
+
+}  // namespace
+
+ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
+  ScriptSpec spec;
+  spec.transcriptSuffix = LMMdata::m_OutputSuffix;
+  spec.helpPageAddress = PelvoxConfig::helpPageAddress;
+  spec.miniReviewAddress = PelvoxConfig::miniReviewAddress;
+  spec.cranAddress = PelvoxConfig::cranAddress;
+  spec.workOffline = LMMdata::m_WorkOffline;
+  spec.createUserLibrary = LMMdata::m_CreateUserLibrary;
+  spec.dataFile = LMMdata::m_VirgulePath;
+  spec.separator = LMMdata::m_Separator;
+  spec.encoding = LMMdata::m_FileEncoding;
+  spec.headerLines = headerLinesForR();
+  addColumns(spec);
+  for (std::size_t i = 0; i < formulas.size(); ++i)
+    spec.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
+  spec.notes = comparisonNotes(formulas);
+  spec.errorFile = LMMdata::printPath(LMMdata::Error, -1);
+  spec.resultFile = LMMdata::printPath(LMMdata::Result, -1);
+  spec.warningFile = LMMdata::printPath(LMMdata::Warning, -1);
+  spec.comparisonFile = LMMdata::printPath(LMMdata::Comparison, -1);
+  spec.warningHeader = LMMdata::m_WarningModelStr + ";warning";
+  return spec;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything of a comparison script that depends on the data file and the
+// user's choices; the rest of the script is fixed R text (src/rrun/r/).
+// Names are the columns' names as R gives them (RName::columnName), texts
+// and paths as they are, unescaped: the script writer makes them R code.
+struct ScriptSpec {
+  struct Model {
+    std::string name;     // the R object, lmm.model_1
+    std::string label;    // "Model A"
+    std::string formula;  // right-hand side, as lme4 takes it
+    std::string summaryFile;
+    std::string linearityFile;
+    std::string normalityFile;
+  };
+
+  // What the comparison's notes say of the two models.
+  struct Notes {
+    std::string nesting;
+    // q of the 50:50 mixture when the larger model adds one variance.
+    std::optional<unsigned> boundaryDf;
+    std::string boundaryText;  // with %s for the corrected p value
+    std::string noCorrection;  // empty when it does not apply
+  };
+
+  // Addresses and file name parts named in the heading.
+  std::string transcriptSuffix;
+  std::string helpPageAddress;
+  std::string miniReviewAddress;
+  std::string cranAddress;
+
+  // Run options.
+  bool workOffline = false;
+  bool createUserLibrary = false;
+
+  // The data file.
+  std::string dataFile;
+  std::string separator;
+  std::string encoding;
+  std::vector<std::string> columns;
+  unsigned headerLines = 1;
+
+  // Column roles: the numbers (response and covariates) and the discrete
+  // fixed factors, in file order; the factors lme4 sees (these and the
+  // random factors).
+  std::string response;
+  std::vector<std::string> numberColumns;
+  std::vector<std::string> fixedFactorColumns;
+  std::vector<std::string> factorColumns;
+
+  std::vector<Model> models;
+  Notes notes;
+
+  // Output files of the comparison.
+  std::string errorFile;
+  std::string resultFile;
+  std::string warningFile;
+  std::string comparisonFile;
+  std::string warningHeader;
+
+  // The script for the store's data file, classification and options, and
+  // these two right-hand sides (model A's, then model B's).
+  static ScriptSpec fromStore(const std::vector<std::string>& formulas);
+};

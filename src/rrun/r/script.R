@@ -1,0 +1,94 @@
+#This is an R script
+#This script was generated automatically by Pelvox, 2026
+#Author: The Pelvox developers
+#Laboratory: Pelvox project
+#Department: Pelvox project
+#University: Pelvox project
+#Please cite the authors of R (R Core Team), 
+#and the package lme4 (Bates, Maechler, Bolker and Walker, 2015)
+#For R citation details, see the ..transcriptSuffix.. file
+#This version (1.0.6) of Pelvox is currently in beta release
+#For the latest information and how to cite the current version,
+#Please see ..helpPageAddress..
+#A minireview is also available at ..miniReviewAddress..
+
+..functions..
+
+#Should the script stop, keep the reason beside the other results; an
+#interactive R gets its own handler and language back at the end
+errorFile <- ..errorFile..
+sessionBefore <- keepSessionState()
+options(error = stopHandler(errorFile, sessionBefore))
+
+#First ensure that required packages are available
+Sys.setenv("LANGUAGE"="En") #for English
+NeededPackages <- "lme4"
+WorkOffline <- ..workOffline..
+CreateUserDirectory<-..createUserLibrary..
+if (CreateUserDirectory)
+{
+	dir.create(Sys.getenv("R_LIBS_USER"), recursive = TRUE, showWarnings = FALSE)
+}
+NotInstalled <- setdiff(NeededPackages, rownames(installed.packages()))
+if (length(NotInstalled) > 0 && !WorkOffline)
+{
+	install.packages(NotInstalled, repos = ..cranAddress..)
+}
+for (package in NeededPackages)
+{
+	require(package, character.only = TRUE)
+}
+if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+
+#Display details of how to cite R and the required package
+if (!WorkOffline)
+{
+	citation()
+	citation("lme4")
+}
+
+#Next, read in the data
+dataPathIsText <- ..dataPathIsUtf8..
+if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+dataFile <- ..dataFile..
+dataSeparator <- ..separator..
+dataTitles <- ..titles..
+headerLines <- ..headerLines..
+dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, ..encoding..)
+decimalComma <- ..decimalComma..
+asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
+..numberLines..
+
+#Set "fixed" explanatory variables as categorical, unless defined otherwise by user
+..factorLines..
+
+#Check that each model can be fitted to these data
+factorColumns <- ..factorColumns..
+#Columns whose titles R refuses in source text, and their stand-ins in the formulas
+columnStandIns <- ..columnStandIns..
+
+#Fit a model, keeping its warnings
+allWarns <- ..warningHeader..
+tryCatch.lmer <- function(model,dataObj)
+{
+	fitted <- fitWithWarnings(withColumnNames(model, columnStandIns), dataObj)
+	allWarns <<- c(allWarns, fitted$warnings)
+	fitted$fit
+}
+convergenceNotes <- character(0)
+
+#Then specify models (as well as summary and diagnostic plots)
+plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+..models..
+
+#The likelihood-ratio test, the whole table and what to read in it
+lrtTable <- anova(lmm.model_1,lmm.model_2)
+notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes)
+writeComparison(lrtTable, notes, ..comparisonFile..)
+
+#Finally, save the result line and the warnings to text files
+rt <- resultValues(lrtTable)
+write(rt,file = ..resultFile..,ncolumns = 3, sep = ",")
+(allWarns)
+writeWarnings(allWarns, ..warningFile..)
+restoreSessionState(sessionBefore)
