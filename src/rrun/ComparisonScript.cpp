@@ -1,6 +1,7 @@
 #include "rrun/ComparisonScript.h"
 
 #include <map>
+#include <set>
 
 #include "data/TextEncoding.h"
 #include "rrun/RName.h"
@@ -27,68 +28,69 @@ std::string rPdfFileName(const std::string& path) {
   return "'" + RName::escapeString(format) + "'";
 }
 
-// A column whose name R refuses in source text (a bidirectional control
-// character, say) cannot stand in a formula; it is named there by a stand-in
-// that no column has, and the script puts the name back before fitting.
+// lme4 cannot take a column whose name R refuses in source text (one with
+// a bidirectional formatting character): the script names it without those
+// characters, made unique among the columns, right after reading the file.
 class ColumnCode {
  public:
   explicit ColumnCode(const std::vector<std::string>& columns) {
+    std::set<std::string> taken(columns.begin(), columns.end());
     for (const std::string& column : columns) {
       if (!RName::hasRefusedCharacter(column) || m_StandIns.count(column)) continue;
-      std::string standIn = ".column" + std::to_string(m_StandIns.size() + 1);
-      while (isColumn(columns, standIn)) standIn += "_";
+      std::string standIn = RName::withoutRefusedCharacters(column);
+      if (standIn.empty()) standIn = "column";
+      for (int n = 2; taken.count(standIn); ++n)
+        standIn = RName::withoutRefusedCharacters(column) + "_" + std::to_string(n);
+      taken.insert(standIn);
       m_StandIns.emplace(column, standIn);
     }
   }
 
-  // The column's name in a formula.
-  std::string inFormula(const std::string& column) const {
+  // The name the script gives the column.
+  std::string name(const std::string& column) const {
     const auto standIn = m_StandIns.find(column);
-    return standIn == m_StandIns.end() ? RName::nameCode(column) : standIn->second;
+    return standIn == m_StandIns.end() ? column : standIn->second;
   }
 
-  // The column of the data frame, to assign to.
-  std::string inData(const std::string& column) const {
-    return m_StandIns.count(column) ? "dataObj[[" + rString(column) + "]]"
-                                    : "dataObj$" + RName::nameCode(column);
+  std::string names(const std::vector<std::string>& columns) const {
+    std::vector<std::string> renamed;
+    for (const std::string& column : columns) renamed.push_back(name(column));
+    return rStrings(renamed);
   }
 
-  // A formula with every refused name replaced by its stand-in.
+  std::string inFormula(const std::string& column) const { return RName::nameCode(name(column)); }
+
+  std::string inData(const std::string& column) const { return "dataObj$" + inFormula(column); }
+
+  // A formula with every refused name replaced by the script's name.
   std::string formula(std::string text) const {
     for (const auto& [column, standIn] : m_StandIns) {
       const std::string code = RName::nameCode(column);
+      const std::string replacement = RName::nameCode(standIn);
       for (std::size_t at = text.find(code); at != std::string::npos;
-           at = text.find(code, at + standIn.size()))
-        text.replace(at, code.size(), standIn);
+           at = text.find(code, at + replacement.size()))
+        text.replace(at, code.size(), replacement);
     }
     return text;
   }
 
+  // c("script's name" = "column's name", ...)
   std::string standInsVector() const {
     if (m_StandIns.empty()) return "character(0)";
-    std::string vector = "c(";
-    bool first = true;
-    for (const auto& [column, standIn] : m_StandIns) {
-      vector += (first ? "" : ", ") + standIn + " = " + rString(column);
-      first = false;
-    }
+    std::string vector;
+    for (const auto& [column, standIn] : m_StandIns)
+      vector += (vector.empty() ? "c(" : ", ") + rString(standIn) + " = " + rString(column);
     return vector + ")";
   }
 
  private:
-  static bool isColumn(const std::vector<std::string>& columns, const std::string& name) {
-    for (const std::string& column : columns)
-      if (column == name) return true;
-    return false;
-  }
-
   std::map<std::string, std::string> m_StandIns;
 };
 
 std::string numberLines(const ScriptSpec& spec, const ColumnCode& code) {
   std::string lines;
   for (const std::string& column : spec.numberColumns)
-    lines += code.inData(column) + " <- asNumbers(" + rString(column) + ")\n";
+    lines += code.inData(column) + " <- asNumbers(" + rString(code.name(column)) + ")\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
@@ -142,7 +144,7 @@ std::string ComparisonScript::compose(const ScriptSpec& spec) {
                           {"numberLines", numberLines(spec, code)},
                           {"factorLines", factorLines(spec, code)},
                           {"columnStandIns", code.standInsVector()},
-                          {"factorColumns", rStrings(spec.factorColumns)},
+                          {"factorColumns", code.names(spec.factorColumns)},
                           {"warningHeader", rString(spec.warningHeader)},
                           {"models", modelBlocks(spec, code)},
                           {"nestingNote", rString(notes.nesting)},

@@ -69,6 +69,18 @@ bool RName::hasRefusedCharacter(const std::string& name) {
   return false;
 }
 
+std::string RName::withoutRefusedCharacters(const std::string& name) {
+  if (!hasRefusedCharacter(name)) return name;
+  std::string kept;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (refusedAt(name, at))
+      at += 2;
+    else
+      kept += name[at];
+  }
+  return kept;
+}
+
 std::string RName::titleProblem(const std::vector<std::string>& titles) {
   std::map<std::string, std::size_t> seen;
   std::ostringstream why;

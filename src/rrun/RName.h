@@ -23,6 +23,8 @@ class RName {
   // U+2069. In a string they are written as \u escapes; a name holding one
   // cannot be written in code at all.
   static bool hasRefusedCharacter(const std::string& name);
+  // The name without those characters.
+  static std::string withoutRefusedCharacters(const std::string& name);
   // True when code(title) needs backquotes.
   static bool needsQuoting(const std::string& title);
   // R's limit for the length of a name, in bytes.

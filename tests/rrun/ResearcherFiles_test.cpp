@@ -167,6 +167,9 @@ TEST_F(ResearcherFiles, ExportsGiveLme4sOwnTest) {
   Format carriageReturn{"participant,cond\r,cov,y\r"};
   Format trailingSeparators{"participant;cond;cov;y", ";", true};
   trailingSeparators.lineEnd = ";\n";
+  // Text copied from right-to-left languages can hold bidirectional controls
+  // (here U+202E, U+2066 with U+2069, and U+202A), which R refuses in source.
+  Format bidiControls{"\xE2\x80\xAEparticipant,cond\xE2\x80\xAE,co\xE2\x81\xA6v\xE2\x81\xA9,y\xE2\x80\xAA"};
   const Case cases[] = {
       {"semicolons and decimal commas", european, {"participant", "cond", "cov", "y"}},
       {"semicolons and decimal points", semicolonPoints, {"participant", "cond", "cov", "y"}},
@@ -178,6 +181,9 @@ TEST_F(ResearcherFiles, ExportsGiveLme4sOwnTest) {
       {"quoted title with a doubled quote", quotedInnerQuote, {"participant", "cond \"A\"", "cov", "y"}},
       {"titles ending in a carriage return", carriageReturn, {"participant", "cond", "cov", "y"}},
       {"every line ends with a separator", trailingSeparators, {"participant", "cond", "cov", "y"}},
+      {"bidirectional controls in every title",
+       bidiControls,
+       {"\xE2\x80\xAEparticipant", "cond\xE2\x80\xAE", "co\xE2\x81\xA6v\xE2\x81\xA9", "y\xE2\x80\xAA"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -75,16 +75,13 @@ numbersOf <- function(values, column, decimalComma)
 	numbers
 }
 
-#Formulas name a column whose title R refuses in source text by a stand-in
-#name; the stand-ins are replaced by the columns' own names
-withColumnNames <- function(model, standIns)
+#lme4 cannot take a column whose name holds a character R refuses in source
+#text (a bidirectional formatting character): such columns get the names the
+#script gives them, in names(standIns), before anything else uses them
+renameColumns <- function(data, standIns)
 {
-	if (length(standIns) == 0) return(model)
-	names <- lapply(standIns, as.name)
-	renamed <- do.call(substitute, list(model, names))
-	environment(renamed) <- environment(model)
-	class(renamed) <- class(model)
-	renamed
+	names(data)[match(standIns, names(data))] <- names(standIns)
+	data
 }
 
 #Before a model is fitted: rows must remain once missing values are left out,

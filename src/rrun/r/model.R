@@ -1,4 +1,4 @@
-checkModel(withColumnNames(..response.. ~ ..formula.., columnStandIns), ..label.., dataObj, factorColumns)
+checkModel(..response.. ~ ..formula.., ..label.., dataObj, factorColumns)
 ..name..<-tryCatch.lmer(..response.. ~ ..formula..,dataObj)
 if (inherits(..name.., "error")) stop(paste0(..label.., " could not be fitted: ", conditionMessage(..name..)), call. = FALSE)
 convergence <- checkConvergence(..name.., ..label.., dataObj)

@@ -55,6 +55,7 @@ dataSeparator <- ..separator..
 dataTitles <- ..titles..
 headerLines <- ..headerLines..
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, ..encoding..)
+dataObj <- renameColumns(dataObj, ..columnStandIns..)
 decimalComma <- ..decimalComma..
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 ..numberLines..
@@ -64,14 +65,12 @@ asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 
 #Check that each model can be fitted to these data
 factorColumns <- ..factorColumns..
-#Columns whose titles R refuses in source text, and their stand-ins in the formulas
-columnStandIns <- ..columnStandIns..
 
 #Fit a model, keeping its warnings
 allWarns <- ..warningHeader..
 tryCatch.lmer <- function(model,dataObj)
 {
-	fitted <- fitWithWarnings(withColumnNames(model, columnStandIns), dataObj)
+	fitted <- fitWithWarnings(model, dataObj)
 	allWarns <<- c(allWarns, fitted$warnings)
 	fitted$fit
 }

@@ -89,16 +89,13 @@ numbersOf <- function(values, column, decimalComma)
 	numbers
 }
 
-#Formulas name a column whose title R refuses in source text by a stand-in
-#name; the stand-ins are replaced by the columns' own names
-withColumnNames <- function(model, standIns)
+#lme4 cannot take a column whose name holds a character R refuses in source
+#text (a bidirectional formatting character): such columns get the names the
+#script gives them, in names(standIns), before anything else uses them
+renameColumns <- function(data, standIns)
 {
-	if (length(standIns) == 0) return(model)
-	names <- lapply(standIns, as.name)
-	renamed <- do.call(substitute, list(model, names))
-	environment(renamed) <- environment(model)
-	class(renamed) <- class(model)
-	renamed
+	names(data)[match(standIns, names(data))] <- names(standIns)
+	data
 }
 
 #Before a model is fitted: rows must remain once missing values are left out,
@@ -249,6 +246,7 @@ dataSeparator <- ";"
 dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
 headerLines <- 1
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, "UTF-8")
+dataObj <- renameColumns(dataObj, character(0))
 decimalComma <- TRUE
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 dataObj$RT <- asNumbers("RT")
@@ -260,14 +258,12 @@ dataObj$B <- as.factor(type.convert(dataObj$B, as.is = TRUE))
 
 #Check that each model can be fitted to these data
 factorColumns <- c("Participant", "Item", "A", "B")
-#Columns whose titles R refuses in source text, and their stand-ins in the formulas
-columnStandIns <- character(0)
 
 #Fit a model, keeping its warnings
 allWarns <- "model;warning"
 tryCatch.lmer <- function(model,dataObj)
 {
-	fitted <- fitWithWarnings(withColumnNames(model, columnStandIns), dataObj)
+	fitted <- fitWithWarnings(model, dataObj)
 	allWarns <<- c(allWarns, fitted$warnings)
 	fitted$fit
 }
@@ -275,7 +271,7 @@ convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
 plotPoint <- if (nrow(dataObj) > 10000) "." else 1
-checkModel(withColumnNames(RT ~ A + B + A:B + (1|Participant) + (1|Item), columnStandIns), "Model A", dataObj, factorColumns)
+checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A", dataObj, factorColumns)
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_1, "error")) stop(paste0("Model A", " could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
 convergence <- checkConvergence(lmm.model_1, "Model A", dataObj)
@@ -292,7 +288,7 @@ pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
 hist(residuals(lmm.model_1))
 dev.off()
 
-checkModel(withColumnNames(RT ~ A + B + (1|Participant) + (1|Item), columnStandIns), "Model B", dataObj, factorColumns)
+checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B", dataObj, factorColumns)
 lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_2, "error")) stop(paste0("Model B", " could not be fitted: ", conditionMessage(lmm.model_2)), call. = FALSE)
 convergence <- checkConvergence(lmm.model_2, "Model B", dataObj)
