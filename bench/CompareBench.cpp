@@ -378,7 +378,7 @@ Drawn pressWithTheMouse(ModelFrame* model) {
         noteFirstDraw(results->GetHandle(), &windowDrawn);
         watched = true;
       }
-    const bool failed = number != before && LMMdata::GetLastErrorR() != 0;
+    const bool failed = number != before && LMMdata::GetLastErrorR() != LMMdata::RanToEnd;
     return windowDrawn.noted() || failed;
   });
   return {box.drawn(), windowDrawn};
@@ -413,7 +413,7 @@ int runChild(int argc, char** argv) {
   const long long start = Bench::nowNs();
   const Drawn shown = press(model);
   const long long elapsed = shown.window.ns - start;
-  if (LMMdata::GetLastErrorR() != 0 || LMMdata::getIComparison() < number)
+  if (LMMdata::GetLastErrorR() != LMMdata::RanToEnd || LMMdata::getIComparison() < number)
     childFails("the comparison failed");
   const RTimes r = rInsidePress();
 

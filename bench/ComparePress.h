@@ -52,7 +52,7 @@ inline double timedPressMs(PreparedR* prepared) {
   const long long start = Bench::nowNs();
   LMMdata::RunR(prepared);
   const double ms = (Bench::nowNs() - start) / 1e6;
-  if (LMMdata::GetLastErrorR() != 0) throw std::runtime_error("the comparison failed");
+  if (LMMdata::GetLastErrorR() != LMMdata::RanToEnd) throw std::runtime_error("the comparison failed");
   return ms;
 }
 

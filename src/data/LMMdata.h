@@ -50,15 +50,21 @@ class LMMdata {
   static void write(std::vector<std::string> formulas);
 
   // --- R runner (rrun/LMMdataRunner.cpp)
-  // Last run's status: 0 R ran to the end, 1 R could not be started (or was
-  // ended from outside), 2 the script was not written, 3 R ran and the
-  // script stopped, its reason in the Error file.
+  // How the last comparison's run ended.
+  enum RunOutcome : unsigned char {
+    RanToEnd = 0,
+    // R could not be started (or was ended from outside).
+    RNotStarted = 1,
+    ScriptNotWritten = 2,
+    // R ran and the script stopped, its reason in the Error file.
+    ScriptStopped = 3
+  };
   static std::string RunR();
   // The same run through an R prepared in advance when it is alive and fits
   // the R folder and run options (PreparedRSettings::fromStore); otherwise,
   // or when it is null, R is started cold. The result is the same.
   static std::string RunR(PreparedR* prepared);
-  static unsigned char GetLastErrorR();
+  static RunOutcome GetLastErrorR();
   // The reason the script gave when it stopped (the Error file), or empty.
   static std::string ReadError();
   static void ReadWarnings();
@@ -107,7 +113,7 @@ class LMMdata {
   static std::string m_NormalitySuffix;
   static std::string m_ModelBase;
   static unsigned m_IComparison;
-  static unsigned char m_LastErrorR;
+  static unsigned char m_LastErrorR;  // a RunOutcome
   static bool m_LastInputWritten;
   static std::string m_RDirectoryInfoName;
   static std::string m_RDirectory;

@@ -138,7 +138,7 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
   LMMdata::write(formulas);
   // A script that was not written is reported at once: R must not be asked
   // about, nor run on, a file that is not there.
-  if (LMMdata::GetLastErrorR() == 2) {
+  if (LMMdata::GetLastErrorR() == LMMdata::ScriptNotWritten) {
     showBox(this, writeErrorText(), "ERROR", wxOK | wxICON_ERROR);
     return;
   }
@@ -153,18 +153,18 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
   const std::string report = runRShowingItRuns(this);
   prepareR();  // the next comparison's R loads while the user reads this one
   switch (LMMdata::GetLastErrorR()) {
-    case 0:
+    case LMMdata::RanToEnd:
       showBox(this, report, "Results", wxOK | wxICON_INFORMATION);
       newResultsFrame();
       break;
-    case 1: {
+    case LMMdata::RNotStarted: {
       auto* manualRun = new ErrorRFrame(this);
       manualRun->CreateStatusBar(1);
       manualRun->SetStatusText("Instructions on how to run R manually");
       manualRun->Show(true);
       break;
     }
-    case 3:
+    case LMMdata::ScriptStopped:
       showBox(this, stoppedText(), "R stopped", wxOK | wxICON_ERROR);
       break;
     default:

@@ -87,15 +87,17 @@ std::string LMMdata::RunR(PreparedR* prepared) {
   if (status != 0) {
     // The script leaves its reason behind whenever it stops; without one, R
     // did not get to run it.
-    m_LastErrorR = canOpen(printPath(Error, -1)) ? 3 : 1;
+    m_LastErrorR = canOpen(printPath(Error, -1)) ? ScriptStopped : RNotStarted;
     return "_ERROR_";
   }
-  m_LastErrorR = 0;
+  m_LastErrorR = RanToEnd;
   ReadWarnings();
   return canOpen(printPath(Result, -1)) ? successText() : noResultText();
 }
 
-unsigned char LMMdata::GetLastErrorR() { return m_LastInputWritten ? m_LastErrorR : 2; }
+LMMdata::RunOutcome LMMdata::GetLastErrorR() {
+  return m_LastInputWritten ? static_cast<RunOutcome>(m_LastErrorR) : ScriptNotWritten;
+}
 
 std::string LMMdata::ReadError() { return readText(printPath(Error, -1)); }
 
