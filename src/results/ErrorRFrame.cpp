@@ -11,7 +11,7 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "results/ResultsFrame.h"
-#include "rrun/RName.h"
+#include "rrun/ComparisonScript.h"
 
 ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
     : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400), wxSize(1500, 600)),
@@ -43,8 +43,7 @@ std::string ModelFrame::ErrorRFrame::instructionsText() {
 // No line end: a single-line field would show it as a stray symbol, and the
 // user presses enter after pasting anyway.
 std::string ModelFrame::ErrorRFrame::sourceCommand(const std::string& scriptPath) {
-  return "source(" + Txt::sdQuote + RName::escapeString(scriptPath) + Txt::sdQuote +
-         ",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)";
+  return ComparisonScript::sourceLine(scriptPath);
 }
 
 std::string ModelFrame::ErrorRFrame::nextStepsText() {

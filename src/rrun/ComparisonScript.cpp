@@ -155,3 +155,7 @@ std::string ComparisonScript::compose(const ScriptSpec& spec) {
                           {"resultFile", rString(spec.resultFile)},
                           {"warningFile", rString(spec.warningFile)}});
 }
+
+std::string ComparisonScript::sourceLine(const std::string& scriptPath) {
+  return "source(" + rString(scriptPath) + ",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)";
+}

@@ -9,4 +9,6 @@
 class ComparisonScript {
  public:
   static std::string compose(const ScriptSpec& spec);
+  // The line that runs the script in an R console, as the user pastes it.
+  static std::string sourceLine(const std::string& scriptPath);
 };
