@@ -103,6 +103,7 @@ std::string factorLines(const ScriptSpec& spec, const ColumnCode& code) {
 
 std::string modelBlock(const ScriptSpec::Model& model, const std::string& response, const ColumnCode& code) {
   return RTemplate::fill(RSources::model, {{"name", model.name},
+                                           {"nameText", rString(model.name)},
                                            {"label", rString(model.label)},
                                            {"response", response},
                                            {"formula", code.formula(model.formula)},
@@ -111,10 +112,18 @@ std::string modelBlock(const ScriptSpec::Model& model, const std::string& respon
                                            {"normalityFile", rPdfFileName(model.normalityFile)}});
 }
 
+// The left-hand side of the formulas: the response, or for successes out of
+// trials the successes and the failures.
+std::string responseCode(const ScriptSpec& spec, const ColumnCode& code) {
+  const std::string response = code.inFormula(spec.response);
+  if (spec.responseKind != "successes") return response;
+  return "cbind(" + response + ", " + code.inFormula(spec.trials) + " - " + response + ")";
+}
+
 std::string modelBlocks(const ScriptSpec& spec, const ColumnCode& code) {
   std::string blocks;
   for (const ScriptSpec::Model& model : spec.models)
-    blocks += modelBlock(model, code.inFormula(spec.response), code);
+    blocks += modelBlock(model, responseCode(spec, code), code);
   return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
 }
 
@@ -145,6 +154,14 @@ std::string ComparisonScript::compose(const ScriptSpec& spec) {
                           {"factorLines", factorLines(spec, code)},
                           {"columnStandIns", code.standInsVector()},
                           {"factorColumns", code.names(spec.factorColumns)},
+                          {"responseKind", rString(spec.responseKind)},
+                          {"family", spec.family},
+                          {"observationEffect", rBool(spec.observationEffect)},
+                          {"responseColumn", rString(code.name(spec.response))},
+                          {"trialsColumn", spec.trials.empty() ? "NULL" : rString(code.name(spec.trials))},
+                          {"responseCode", responseCode(spec, code)},
+                          {"formulaA", code.formula(spec.models.at(0).formula)},
+                          {"formulaB", code.formula(spec.models.at(1).formula)},
                           {"warningHeader", rString(spec.warningHeader)},
                           {"models", modelBlocks(spec, code)},
                           {"nestingNote", rString(notes.nesting)},

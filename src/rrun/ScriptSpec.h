@@ -52,6 +52,16 @@ struct ScriptSpec {
   std::vector<std::string> fixedFactorColumns;
   std::vector<std::string> factorColumns;
 
+  // The kind of response, as the script names it ("linear", "twoOutcomes",
+  // "successes", "count", "negativeBinomial"), the R code of the family
+  // glmer fits it with ("NULL" for the linear and negative binomial kinds),
+  // the column of trials (successes out of trials) and whether each model
+  // gets an observation-level random effect (overdispersed counts).
+  std::string responseKind = "linear";
+  std::string family = "NULL";
+  std::string trials;
+  bool observationEffect = false;
+
   std::vector<Model> models;
   Notes notes;
 

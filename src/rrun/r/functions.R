@@ -84,6 +84,128 @@ renameColumns <- function(data, standIns)
 	data
 }
 
+#The response as the kind of model needs it, checked before anything is
+#fitted; each stop names column, row and value. Kinds: "linear" (a
+#measurement), "twoOutcomes" (logistic), "successes" (binomial: successes out
+#of the trials in another column), "count" (Poisson) and "negativeBinomial".
+#A linear model of a response of two values is fitted, with a note (and a
+#line for the warnings) that suggests the two-outcomes kind.
+prepareResponse <- function(data, kind, column, trials = NULL)
+{
+	values <- data[[column]]
+	notes <- character(0)
+	warnings <- character(0)
+	if (kind == "linear")
+	{
+		if (length(unique(values[!is.na(values)])) == 2)
+		{
+			notes <- "the response holds only two values: consider the two-outcomes kind"
+			warnings <- paste(column, notes, sep = ";")
+		}
+	}
+	else if (kind == "twoOutcomes")
+	{
+		outcome <- twoOutcomes(values, column)
+		data[[column]] <- outcome$values
+		notes <- sprintf(paste("The response '%s' has two outcomes: the models give the probability of \"%s\"",
+			"(counted as 1) against \"%s\" (counted as 0)."), column, outcome$event, outcome$other)
+	}
+	else if (kind == "successes")
+	{
+		checkSuccesses(values, data[[trials]], column, trials)
+		notes <- sprintf("The response is the number of successes in '%s' out of the number of trials in '%s'.",
+			column, trials)
+	}
+	else
+	{
+		checkWholeNumbers(values, column, "counts")
+	}
+	list(data = data, notes = notes, warnings = warnings)
+}
+
+#Two outcomes: exactly two values. A number, yes, true, correct, hit or
+#success is the event; otherwise the second in sorted order (as glm takes it)
+twoOutcomes <- function(values, column)
+{
+	text <- trimws(values)
+	text[text == ""] <- NA
+	distinct <- unique(text[!is.na(text)])
+	if (length(distinct) < 2)
+		stop(sprintf("Column '%s' must hold two values for a two-outcomes response, but holds %s", column,
+			if (length(distinct) == 0) "none" else sprintf("only \"%s\"", distinct)), call. = FALSE)
+	if (length(distinct) > 2)
+	{
+		third <- which(!is.na(text) & !(text %in% distinct[1:2]))[1]
+		stop(sprintf(paste("Column '%s' must hold exactly two values for a two-outcomes response, but row %d",
+			"below the titles holds a third, \"%s\", beside \"%s\" and \"%s\""),
+			column, third, text[third], distinct[1], distinct[2]), call. = FALSE)
+	}
+	event <- eventOf(distinct)
+	list(values = ifelse(is.na(text), NA, as.numeric(text == event)), event = event, other = setdiff(distinct, event))
+}
+
+eventOf <- function(distinct)
+{
+	numbers <- suppressWarnings(as.numeric(sub(",", ".", distinct, fixed = TRUE)))
+	if (!anyNA(numbers)) return(distinct[which.max(numbers)])
+	usual <- which(tolower(distinct) %in% c("yes", "y", "true", "t", "correct", "hit", "success"))
+	if (length(usual) == 1) return(distinct[usual])
+	sort(distinct)[2]
+}
+
+#Counts and successes are whole numbers of 0 or more
+checkWholeNumbers <- function(values, column, what)
+{
+	bad <- which(!is.na(values) & (values < 0 | values != round(values)))
+	if (length(bad) > 0)
+		stop(sprintf("Column '%s' must hold %s, whole numbers of 0 or more, but row %d below the titles holds %s",
+			column, what, bad[1], format(values[bad[1]])), call. = FALSE)
+	invisible(NULL)
+}
+
+#Successes out of trials: 0 <= successes <= trials, trials > 0
+checkSuccesses <- function(successes, trials, successColumn, trialColumn)
+{
+	checkWholeNumbers(successes, successColumn, "numbers of successes")
+	checkWholeNumbers(trials, trialColumn, "numbers of trials")
+	none <- which(!is.na(trials) & trials == 0)
+	if (length(none) > 0)
+		stop(sprintf("Column '%s' must hold numbers of trials of 1 or more, but row %d below the titles holds 0",
+			trialColumn, none[1]), call. = FALSE)
+	over <- which(!is.na(successes) & !is.na(trials) & successes > trials)
+	if (length(over) > 0)
+		stop(sprintf(paste("Column '%s' must hold at most the number of trials in '%s', but row %d below the",
+			"titles holds %s successes out of %s trials"), successColumn, trialColumn, over[1],
+			format(successes[over[1]]), format(trials[over[1]])), call. = FALSE)
+	invisible(NULL)
+}
+
+#Both models are fitted to the same rows: those complete in every column
+#either model uses
+sameRows <- function(data, columns)
+{
+	complete <- complete.cases(data[columns])
+	if (!any(complete))
+		stop(sprintf(paste("The models cannot be fitted to the same rows: no row is complete in every column",
+			"the two models use (%s)"), paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
+	droplevels(data[complete, , drop = FALSE])
+}
+
+#How many rows were left out, and for which columns; NULL when none
+leftOutNote <- function(data, columns)
+{
+	complete <- complete.cases(data[columns])
+	if (all(complete)) return(NULL)
+	missing <- vapply(columns, function(column) sum(is.na(data[[column]])), 0)
+	missing <- missing[missing > 0]
+	sprintf(paste("%d of the %d rows were left out of both models, since they miss a value in a column",
+		"either model uses: %s. Both models were fitted to the other %d rows."), sum(!complete), nrow(data),
+		paste(sprintf("'%s' (%d missing)", names(missing), missing), collapse = ", "), sum(complete))
+}
+
+#An observation-level random effect: one level per row, for overdispersed counts
+withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
+
 #Before a model is fitted: rows must remain once missing values are left out,
 #and every factor it uses must have two levels among them
 checkModel <- function(model, label, data, factorColumns)
@@ -103,8 +225,17 @@ checkModel <- function(model, label, data, factorColumns)
 	invisible(NULL)
 }
 
-#A linear mixed model fitted by maximum likelihood, as the likelihood-ratio test needs
+#A linear mixed model fitted by maximum likelihood, as the likelihood-ratio
+#test needs; a generalized one by lme4's glmer with the family (or glmer.nb),
+#which has no REML
 fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
+
+fitterFor <- function(kind, family)
+{
+	if (kind == "linear") return(fitLinear)
+	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
+	function(model, dataObj) glmer(model, data = dataObj, family = family)
+}
 
 #The fit (or the error that stopped it) and every warning of it as
 #"formula;warning"; lme4's note of a singular fit, a message, counts as a warning
@@ -126,9 +257,18 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 	list(fit = value, warnings = warnings)
 }
 
-#The same linear model fitted with lme4's second optimizer
+#The same model fitted with lme4's second optimizer
 refitLinear <- function(fit, dataObj)
 	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = "Nelder_Mead"))
+
+refitterFor <- function(kind, family)
+{
+	if (kind == "linear") return(refitLinear)
+	second <- glmerControl(optimizer = "Nelder_Mead")
+	if (kind == "negativeBinomial")
+		return(function(fit, dataObj) glmer.nb(formula(fit), data = dataObj, control = second))
+	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second)
+}
 
 #When lme4 warns that a fit failed to converge, the model is fitted again with
 #a second optimizer; the two must agree on the log-likelihood and the fixed
@@ -165,14 +305,93 @@ boundaryCorrectedP <- function(statistic, q)
 
 #The notes on reading the test: nesting, the boundary correction when one
 #variance is added (q its covariances, NA otherwise; text with %s for the
-#corrected p value), the note that no correction applies, and the convergence notes
-comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorrection, convergenceNotes)
+#corrected p value), the note that no correction applies, the convergence
+#notes, then the notes on the data (rows left out, the response, dispersion)
+comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorrection, convergenceNotes,
+	dataNotes = character(0))
 {
 	notes <- nesting
 	if (!is.na(boundaryDf))
 		notes <- c(notes, sprintf(boundaryText, format.pval(boundaryCorrectedP(lrtTable[2, "Chisq"], boundaryDf),
 			digits = 7, eps = .Machine$double.xmin)))
-	c(notes, noCorrection, convergenceNotes)
+	c(notes, noCorrection, convergenceNotes, dataNotes)
+}
+
+#Counts: the dispersion (Pearson chi-squared over residual df) of each model;
+#above 1.5 the counts are overdispersed. The notes for the comparison, and
+#for the overdispersed ones a line for the warnings
+dispersionOf <- function(fit) sum(residuals(fit, type = "pearson")^2) / df.residual(fit)
+
+dispersionNotes <- function(fits, labels)
+{
+	notes <- character(0)
+	warnings <- character(0)
+	for (i in seq_along(fits))
+	{
+		dispersion <- dispersionOf(fits[[i]])
+		note <- sprintf("%s: the dispersion (Pearson chi-squared over residual degrees of freedom) is %.3f.",
+			labels[i], dispersion)
+		if (dispersion > 1.5)
+		{
+			advice <- sprintf(paste("the counts are overdispersed (dispersion %.3f): consider the negative binomial",
+				"kind (lme4's glmer.nb) or an observation-level random effect"), dispersion)
+			note <- paste(note, paste0("The counts are overdispersed, so the standard errors and the test are too",
+				" optimistic: choose the negative binomial kind (lme4's glmer.nb) or an observation-level random",
+				" effect for the response in the Classify window."))
+			warnings <- c(warnings, paste(labels[i], advice, sep = ";"))
+		}
+		notes <- c(notes, note)
+	}
+	list(notes = notes, warnings = warnings)
+}
+
+#The diagnostic plots of a model, as fit its kind: for a linear model the
+#fitted values against the residuals and a histogram of the residuals; for
+#the others the fitted values against the Pearson residuals (binned
+#residuals for two outcomes) and a normal quantile plot of the random effects
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+{
+	if (kind == "linear") print(plot(fit, type = c("p", "smooth"), pch = pointShape))
+	else if (kind == "twoOutcomes") plotBinnedResiduals(fit, name)
+	else print(plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
+		abline = 0, ylab = "Pearson residuals", main = name))
+}
+
+plotNormality <- function(fit, kind, name)
+{
+	if (kind == "linear")
+	{
+		residualsText <- sprintf("residuals(%s)", name)
+		hist(residuals(fit), main = paste("Histogram of", residualsText), xlab = residualsText)
+	}
+	else for (factorPlot in lattice::qqmath(ranef(fit, condVar = TRUE))) print(factorPlot)
+}
+
+#Two outcomes: the rows in bins of fitted probability (about the square root
+#of their number), each bin's mean residual against its mean fitted value,
+#within about 95 % of them inside twice the standard error
+binnedResiduals <- function(fit)
+{
+	fitted <- fitted(fit)
+	residual <- residuals(fit, type = "response")
+	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
+	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
+	bin <- cut(fitted, breaks, include.lowest = TRUE)
+	count <- as.vector(table(bin))
+	meanFitted <- as.vector(tapply(fitted, bin, mean))
+	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
+		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
+}
+
+plotBinnedResiduals <- function(fit, name)
+{
+	bins <- binnedResiduals(fit)
+	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
+	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
+		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
+	abline(h = 0, lty = 2)
+	lines(bins$fitted, bins$bound, col = "grey40")
+	lines(bins$fitted, -bins$bound, col = "grey40")
 }
 
 #lme4's whole table as it prints it, then each note as a paragraph

@@ -60,17 +60,37 @@ decimalComma <- ..decimalComma..
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 ..numberLines..
 
+#The response as the kind of model needs it
+responseKind <- ..responseKind..
+modelFamily <- ..family..
+observationEffect <- ..observationEffect..
+response <- prepareResponse(dataObj, responseKind, ..responseColumn.., ..trialsColumn..)
+dataObj <- response$data
+
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user
 ..factorLines..
 
 #Check that each model can be fitted to these data
 factorColumns <- ..factorColumns..
+modelFormulas <- list(..responseCode.. ~ ..formulaA.., ..responseCode.. ~ ..formulaB..)
+checkModel(modelFormulas[[1]], "Model A", dataObj, factorColumns)
+checkModel(modelFormulas[[2]], "Model B", dataObj, factorColumns)
+
+#Both models are fitted to the same rows: those complete in every column either model uses
+usedColumns <- unique(unlist(lapply(modelFormulas, all.vars)))
+rowsNote <- leftOutNote(dataObj, usedColumns)
+dataObj <- sameRows(dataObj, usedColumns)
+if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
 #Fit a model, keeping its warnings
 allWarns <- ..warningHeader..
+allWarns <- c(allWarns, response$warnings)
+modelFit <- fitterFor(responseKind, modelFamily)
+modelRefit <- refitterFor(responseKind, modelFamily)
 tryCatch.lmer <- function(model,dataObj)
 {
-	fitted <- fitWithWarnings(model, dataObj)
+	if (observationEffect) model <- withObservationEffect(model)
+	fitted <- fitWithWarnings(model, dataObj, modelFit)
 	allWarns <<- c(allWarns, fitted$warnings)
 	fitted$fit
 }
@@ -80,9 +100,14 @@ convergenceNotes <- character(0)
 plotPoint <- if (nrow(dataObj) > 10000) "." else 1
 ..models..
 
+#For counts, the dispersion of each model
+dispersion <- if (responseKind == "count") dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"))
+allWarns <- c(allWarns, dispersion$warnings)
+
 #The likelihood-ratio test, the whole table and what to read in it
 lrtTable <- anova(lmm.model_1,lmm.model_2)
-notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes)
+notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
+	c(rowsNote, response$notes, dispersion$notes))
 writeComparison(lrtTable, notes, ..comparisonFile..)
 
 #Finally, save the result line and the warnings to text files
