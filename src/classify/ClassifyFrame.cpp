@@ -32,9 +32,9 @@ constexpr int TitleGap = 12;     // between the widest title and the first role 
 constexpr int BoxLabelGap = 20;  // clear space after each role's label
 constexpr int NextTop = 110;     // the Next button's top below the rows
 constexpr int NextHeight = 50;
-constexpr int LineGap = 10;      // between the roles' boxes and the response line
-constexpr int LabelGap = 8;      // between a label and its choice
-constexpr int OptionGap = 24;    // between the link's choice and the trials' label
+constexpr int LineGap = 10;    // between the roles' boxes and the response line
+constexpr int LabelGap = 8;    // between a label and its choice
+constexpr int OptionGap = 24;  // between the link's choice and the trials' label
 
 const char* const ClassificationErrorTitle = "Classification error";
 const char* const ColumnTitleErrorTitle = "Column title error";
@@ -173,7 +173,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
                wxSize(75, NextHeight));
   SetSize(xEnd + 187, rowsHeight + 260);
   if (m_VariableCount > 0)
-    addResponseLine(BoxTop + boxHeight + LineGap, xEnd + 12, rowsHeight + NextTop + NextHeight);
+    addResponseLine(x0, BoxTop + boxHeight + LineGap, xEnd + 12, rowsHeight + NextTop + NextHeight);
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
@@ -219,7 +219,7 @@ bool ClassifyFrame::Layout() { return true; }
 // Two lines in panels of their own below the roles: "Response:" and the
 // kind left of Next, then the link and the trials column below Next, where
 // the line may be as wide as the window.
-void ClassifyFrame::addResponseLine(int top, int nextLeft, int optionsTop) {
+void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop) {
   auto* kindLine = new wxPanel(this, wxID_ANY, wxPoint(TitleLeft, top));
   auto* kindLabel = new wxStaticText(kindLine, wxID_ANY, "Response:");
   m_KindChoice = new wxChoice(kindLine, CommandId::ClassifyResponseKind);
@@ -235,13 +235,16 @@ void ClassifyFrame::addResponseLine(int top, int nextLeft, int optionsTop) {
   m_TrialsChoice = new wxChoice(m_KindOptions, CommandId::ClassifyTrials);
   listTrialsColumns();
 
-  // The choices of both lines start at one edge, right of the wider label.
-  const int choiceLeft = std::max(kindLabel->GetBestSize().x, linkLabel->GetBestSize().x) + LabelGap;
+  // The choices of both lines start at one edge, under the roles' boxes
+  // unless the labels need more room.
+  const int choiceLeft = std::max(std::max(kindLabel->GetBestSize().x, linkLabel->GetBestSize().x) + LabelGap,
+                                  gridLeft - TitleLeft);
   const int height = m_KindChoice->GetBestSize().y;
   const auto centred = [height](wxWindow* label) { return (height - label->GetBestSize().y) / 2; };
   kindLabel->Move(0, centred(kindLabel));
   m_KindChoice->SetSize(choiceLeft, 0, m_KindChoice->GetBestSize().x, height);
-  kindLine->SetSize(std::max(nextLeft - LabelGap - TitleLeft, m_KindChoice->GetRect().GetRight() + 1), height);
+  kindLine->SetSize(std::max(nextLeft - LabelGap - TitleLeft, m_KindChoice->GetRect().GetRight() + 1),
+                    height);
 
   linkLabel->Move(0, centred(linkLabel));
   m_LinkChoice->SetSize(choiceLeft, 0, m_LinkChoice->GetBestSize().x, height);
@@ -288,7 +291,8 @@ void ClassifyFrame::listTrialsColumns() {
 // it, the former response joins it.
 void ClassifyFrame::OnTrialsUpdateUI(wxUpdateUIEvent&) {
   const unsigned response = acceptedResponse();
-  const bool listed = std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), response) != m_TrialsColumns.end();
+  const bool listed =
+      std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), response) != m_TrialsColumns.end();
   if (listed || m_TrialsColumns.size() + 1 != m_VariableCount) listTrialsColumns();
 }
 

@@ -113,8 +113,9 @@ class ClassifyFrame : public wxFrame {
             const std::optional<unsigned>& previousHolder);
 
   // The response line below the roles: line one at `top` (left of Next, up
-  // to `nextLeft`), the kind's options at `optionsTop`.
-  void addResponseLine(int top, int nextLeft, int optionsTop);
+  // to `nextLeft`), the kind's options at `optionsTop`; the choices line up
+  // with the roles' boxes at `gridLeft`.
+  void addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop);
   void OnResponseKind(wxCommandEvent& event);
   // Shows the link and the trials column where the chosen kind takes them.
   void showKindOptions();

@@ -153,7 +153,8 @@ bool LMMdata::Classified(unsigned iParticipant, unsigned iDependent, std::vector
   return true;
 }
 
-bool LMMdata::setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link, std::optional<unsigned> iTrials) {
+bool LMMdata::setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link,
+                              std::optional<unsigned> iTrials) {
   if (!ResponseKind::takesTrials(kind)) {
     iTrials.reset();
   } else {

@@ -45,7 +45,8 @@ class LMMdata {
   // column of trials. False, and nothing recorded, when the kind takes trials
   // and `iTrials` is missing or not a column free of every role (response,
   // random factor, covariate). A kind without trials keeps none.
-  static bool setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link, std::optional<unsigned> iTrials);
+  static bool setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link,
+                              std::optional<unsigned> iTrials);
   static ResponseKind::Kind getResponseKind();
   static ResponseKind::Link getLink();
   static std::optional<unsigned> getTrials();
