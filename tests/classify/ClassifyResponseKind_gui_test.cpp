@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "data/ResponseKind.h"
+#include "model/ModelFrame.h"
 #include "model/ModelGuiTest.h"
 #include "model/PopupOnScreen.h"
 #include "support/GuiTest.h"
@@ -214,7 +216,16 @@ struct KindCase {
   std::optional<unsigned> trials;
   bool linkShown;
   bool trialsShown;
+  // Model A in the Model Creation window after Condition and a random intercept for Subject.
+  const char* modelA;
 };
+
+std::vector<std::string> fixedTermNames(ModelFrame* models) {
+  std::vector<std::string> names;
+  for (const ModelFrame::TermInfoForMenu& item : models->m_TermInfo[0])
+    if (!item.m_Info.m_IsRandom) names.push_back(item.m_Info.m_Name);
+  return names;
+}
 
 class ClassifyKindChoiceTest : public ClassifyResponseKindTest,
                                public testing::WithParamInterface<KindCase> {};
@@ -238,17 +249,36 @@ TEST_P(ClassifyKindChoiceTest, ChosenWithMouseAndKeysAndRecordedByNext) {
   EXPECT_EQ(LMMdata::getLink(), c.probit ? ResponseKind::Probit : ResponseKind::Logit);
   EXPECT_EQ(LMMdata::getTrials(), c.trials);
   EXPECT_EQ(LMMdata::getRandomString(), (std::vector<std::string>{"Subject", "Item"}));
+
+  // The trials are a number beside the response, not a factor of the models.
+  auto* models = dynamic_cast<ModelFrame*>(GuiTest::findTopLevel("Model Creation"));
+  ASSERT_NE(models, nullptr);
+  const std::vector<std::string> fixed = fixedTermNames(models);
+  EXPECT_EQ(std::count(fixed.begin(), fixed.end(), "Attempts"), c.trials ? 0 : 1);
+  EXPECT_EQ(std::count(fixed.begin(), fixed.end(), "Condition"), 1);
+  ModelGuiTest::choose(models, {ModelGuiTest::Choice::Fixed, 0, "", "Condition"});
+  ModelGuiTest::choose(models, {ModelGuiTest::Choice::Intercept, 0, "Subject", ""});
+  EXPECT_EQ(ModelGuiTest::textA(models), std::string("Model A is : ") + c.modelA);
+  EXPECT_EQ(models->printModels()[0], "Condition + (1|Subject)");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ClassifyKindChoiceTest,
     testing::Values(
-        KindCase{"Measurement", ResponseKind::Measurement, false, std::nullopt, false, false},
-        KindCase{"TwoOutcomesLogit", ResponseKind::TwoOutcomes, false, std::nullopt, true, false},
-        KindCase{"TwoOutcomesProbit", ResponseKind::TwoOutcomes, true, std::nullopt, true, false},
-        KindCase{"SuccessesOfTrialsLogit", ResponseKind::SuccessesOfTrials, false, kAttempts, true, true},
-        KindCase{"SuccessesOfTrialsProbit", ResponseKind::SuccessesOfTrials, true, kAttempts, true, true},
-        KindCase{"Count", ResponseKind::Count, false, std::nullopt, false, false}),
+        KindCase{"Measurement", ResponseKind::Measurement, false, std::nullopt, false, false,
+                 "Condition + (1|Subject)"},
+        KindCase{"TwoOutcomesLogit", ResponseKind::TwoOutcomes, false, std::nullopt, true, false,
+                 "glmer(Correct ~ Condition + (1|Subject), family = binomial(link = \"logit\"))"},
+        KindCase{"TwoOutcomesProbit", ResponseKind::TwoOutcomes, true, std::nullopt, true, false,
+                 "glmer(Correct ~ Condition + (1|Subject), family = binomial(link = \"probit\"))"},
+        KindCase{"SuccessesOfTrialsLogit", ResponseKind::SuccessesOfTrials, false, kAttempts, true, true,
+                 "glmer(cbind(Correct, Attempts - Correct) ~ Condition + (1|Subject), family = "
+                 "binomial(link = \"logit\"))"},
+        KindCase{"SuccessesOfTrialsProbit", ResponseKind::SuccessesOfTrials, true, kAttempts, true, true,
+                 "glmer(cbind(Correct, Attempts - Correct) ~ Condition + (1|Subject), family = "
+                 "binomial(link = \"probit\"))"},
+        KindCase{"Count", ResponseKind::Count, false, std::nullopt, false, false,
+                 "glmer(Correct ~ Condition + (1|Subject), family = poisson(link = \"log\"))"}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 // With the list closed, the arrow keys step through the kinds of a focused
