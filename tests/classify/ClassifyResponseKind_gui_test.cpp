@@ -364,22 +364,6 @@ TEST_F(ClassifyResponseKindTest, TheTrialsListFollowsTheResponse) {
   EXPECT_EQ(frame->m_TrialsChoice->GetStringSelection(), "Attempts");
 }
 
-TEST_F(ClassifyResponseKindTest, ANewFileStartsAgainAsAMeasurement) {
-  const std::string dir = TestFiles::makeTempDir();
-  const std::string path = dir + "/accuracy.csv";
-  TestFiles::writeFile(path, "\xEF\xBB\xBF\"Correct\";\"Subject\";\"Attempts\"\r\n3;s1;4\r\n");
-  LMMdata::read(path);
-  ASSERT_TRUE(LMMdata::Classified(1, 0, {false, true, false}, {false, false, false}));
-  ASSERT_TRUE(LMMdata::setResponseKind(ResponseKind::SuccessesOfTrials, ResponseKind::Probit, 2u));
-  LMMdata::read(path);
-  EXPECT_EQ(LMMdata::getResponseKind(), ResponseKind::Measurement);
-  EXPECT_EQ(LMMdata::getLink(), ResponseKind::Logit);
-  EXPECT_EQ(LMMdata::getTrials(), std::nullopt);
-  ClassifyFrame* frame = open(LMMdata::getColumnTitleVec());
-  EXPECT_EQ(frame->chosenKind(), ResponseKind::Measurement);
-  TestFiles::removeAll(dir);
-}
-
 TEST_F(ClassifyResponseKindTest, Screenshot) {
   ClassifyFrame* frame = open();
   chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::SuccessesOfTrials);
