@@ -382,7 +382,8 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
     SCOPED_TRACE(c.what);
     wxFrame* model = modelWindowAt(c.model);
     std::vector<ResultsFrame*> opened;
-    for (unsigned n = 1; n <= 3; ++n) opened.push_back(ResultsFrame::open(n, model, ResponseKind::Measurement));
+    for (unsigned n = 1; n <= 3; ++n)
+      opened.push_back(ResultsFrame::open(n, model, ResponseKind::Measurement));
     for (std::size_t k = 0; k < opened.size(); ++k) {
       const int step = 30 * static_cast<int>(k);
       waitForPlace(opened[k], c.first + wxPoint(step, step));
