@@ -253,8 +253,6 @@ void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int opt
   m_TrialsChoice->Move(trialsLeft + m_TrialsLabel->GetBestSize().x + LabelGap, 0);
   m_KindOptions->SetSize(GetClientSize().x - TitleLeft, height);
 
-  m_KindChoice->Bind(wxEVT_CHOICE, &ClassifyFrame::OnResponseKind, this);
-  m_TrialsChoice->Bind(wxEVT_UPDATE_UI, &ClassifyFrame::OnTrialsUpdateUI, this);
   showKindOptions();
 }
 
@@ -477,4 +475,6 @@ wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
   EVT_RADIOBUTTON(CommandId::ClassifyRadioButton, ClassifyFrame::OnBox)
   EVT_CHECKBOX(CommandId::ClassifyCheckBox, ClassifyFrame::OnBox)
   EVT_BUTTON(CommandId::ClassifyNext, ClassifyFrame::OnNextButton)
+  EVT_CHOICE(CommandId::ClassifyResponseKind, ClassifyFrame::OnResponseKind)
+  EVT_UPDATE_UI(CommandId::ClassifyTrials, ClassifyFrame::OnTrialsUpdateUI)
 wxEND_EVENT_TABLE()
