@@ -330,7 +330,7 @@ void openEarlierResults(ModelFrame* model) {
   const char* text = std::getenv("PELVOX_BENCH_OPEN_RESULTS");
   const int n = text ? std::atoi(text) : 0;
   for (int i = 0; i < n; ++i) {
-    ResultsFrame::open(1000 + i, model);
+    ResultsFrame::open(1000 + i, model, ResponseKind::Measurement);
     GuiTest::flush();
   }
 }

@@ -23,6 +23,11 @@ constexpr int SelectFile = 130;  // the Select File button
 constexpr int ClassifyRadioButton = 131;
 constexpr int ClassifyCheckBox = 132;
 constexpr int ClassifyNext = 133;  // the Next button
+// Below the roles: what the response holds, the link of the binomial kinds
+// and the column of trials (distinct within the Classify window).
+constexpr int ClassifyResponseKind = 134;
+constexpr int ClassifyLink = 135;
+constexpr int ClassifyTrials = 136;
 
 // Model Creation window
 constexpr int CompareModels = 134;

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
@@ -29,6 +30,11 @@ constexpr int ControlIndent = 35;
 constexpr int TitleLeft = 50;
 constexpr int TitleGap = 12;     // between the widest title and the first role column
 constexpr int BoxLabelGap = 20;  // clear space after each role's label
+constexpr int NextTop = 110;     // the Next button's top below the rows
+constexpr int NextHeight = 50;
+constexpr int LineGap = 10;    // between the roles' boxes and the response line
+constexpr int LabelGap = 8;    // between a label and its choice
+constexpr int OptionGap = 24;  // between the link's choice and the trials' label
 
 const char* const ClassificationErrorTitle = "Classification error";
 const char* const ColumnTitleErrorTitle = "Column title error";
@@ -163,8 +169,11 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   }
 
   const int rowsHeight = RowHeight * static_cast<int>(m_VariableCount);
-  new wxButton(this, CommandId::ClassifyNext, "&Next", wxPoint(xEnd + 12, rowsHeight + 110), wxSize(75, 50));
+  new wxButton(this, CommandId::ClassifyNext, "&Next", wxPoint(xEnd + 12, rowsHeight + NextTop),
+               wxSize(75, NextHeight));
   SetSize(xEnd + 187, rowsHeight + 260);
+  if (m_VariableCount > 0)
+    addResponseLine(x0, BoxTop + boxHeight + LineGap, xEnd + 12, rowsHeight + NextTop + NextHeight);
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
@@ -204,6 +213,123 @@ ClassifyFrame::MyRadioGroup& ClassifyFrame::radioGroup(unsigned j) {
 // Every control is placed by hand. The toolkit's own layout would stretch a
 // lone Next button (a file without titles) over the whole window.
 bool ClassifyFrame::Layout() { return true; }
+
+// --- what the response holds
+
+// Two lines in panels of their own below the roles: "Response:" and the
+// kind left of Next, then the link and the trials column below Next, where
+// the line may be as wide as the window.
+void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop) {
+  auto* kindLine = new wxPanel(this, wxID_ANY, wxPoint(TitleLeft, top));
+  auto* kindLabel = new wxStaticText(kindLine, wxID_ANY, "Response:");
+  m_KindChoice = new wxChoice(kindLine, CommandId::ClassifyResponseKind);
+  for (ResponseKind::Kind kind : ResponseKind::kinds()) m_KindChoice->Append(ResponseKind::label(kind));
+  m_KindChoice->SetSelection(0);
+
+  m_KindOptions = new wxPanel(this, wxID_ANY, wxPoint(TitleLeft, optionsTop));
+  auto* linkLabel = new wxStaticText(m_KindOptions, wxID_ANY, "Link:");
+  m_LinkChoice = new wxChoice(m_KindOptions, CommandId::ClassifyLink);
+  for (ResponseKind::Link link : ResponseKind::links()) m_LinkChoice->Append(ResponseKind::linkName(link));
+  m_LinkChoice->SetSelection(0);
+  m_TrialsLabel = new wxStaticText(m_KindOptions, wxID_ANY, "Trials column:");
+  m_TrialsChoice = new wxChoice(m_KindOptions, CommandId::ClassifyTrials);
+  listTrialsColumns();
+
+  // The choices of both lines start at one edge, under the roles' boxes
+  // unless the labels need more room.
+  const int choiceLeft = std::max(std::max(kindLabel->GetBestSize().x, linkLabel->GetBestSize().x) + LabelGap,
+                                  gridLeft - TitleLeft);
+  const int height = m_KindChoice->GetBestSize().y;
+  const auto centred = [height](wxWindow* label) { return (height - label->GetBestSize().y) / 2; };
+  kindLabel->Move(0, centred(kindLabel));
+  m_KindChoice->SetSize(choiceLeft, 0, m_KindChoice->GetBestSize().x, height);
+  kindLine->SetSize(std::max(nextLeft - LabelGap - TitleLeft, m_KindChoice->GetRect().GetRight() + 1),
+                    height);
+
+  linkLabel->Move(0, centred(linkLabel));
+  m_LinkChoice->SetSize(choiceLeft, 0, m_LinkChoice->GetBestSize().x, height);
+  const int trialsLeft = m_LinkChoice->GetRect().GetRight() + 1 + OptionGap;
+  m_TrialsLabel->Move(trialsLeft, centred(m_TrialsLabel));
+  m_TrialsChoice->Move(trialsLeft + m_TrialsLabel->GetBestSize().x + LabelGap, 0);
+  m_KindOptions->SetSize(GetClientSize().x - TitleLeft, height);
+
+  showKindOptions();
+}
+
+void ClassifyFrame::OnResponseKind(wxCommandEvent&) { showKindOptions(); }
+
+void ClassifyFrame::showKindOptions() {
+  const ResponseKind::Kind kind = chosenKind();
+  m_KindOptions->Show(ResponseKind::takesLink(kind) || ResponseKind::takesTrials(kind));
+  m_TrialsLabel->Show(ResponseKind::takesTrials(kind));
+  m_TrialsChoice->Show(ResponseKind::takesTrials(kind));
+}
+
+unsigned ClassifyFrame::acceptedResponse() const {
+  std::vector<bool> holders;
+  for (const RoleSet& roles : m_Classification) holders.push_back(roles[roleIndex("Response")]);
+  return soleHolder(holders, 0);
+}
+
+void ClassifyFrame::listTrialsColumns() {
+  const std::optional<unsigned> chosen = chosenTrials();
+  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
+  m_TrialsColumns.clear();
+  m_TrialsChoice->Clear();
+  for (unsigned v = 0; v < m_VariableCount && v < titles.size(); ++v) {
+    if (v == acceptedResponse()) continue;
+    m_TrialsColumns.push_back(v);
+    m_TrialsChoice->Append(titleToText(titles[v]));
+    if (chosen == v) m_TrialsChoice->SetSelection(static_cast<int>(m_TrialsColumns.size()) - 1);
+  }
+  m_TrialsChoice->SetSize(m_TrialsChoice->GetBestSize());
+}
+
+// The list follows the response: a column that becomes the response leaves
+// it, the former response joins it.
+void ClassifyFrame::OnTrialsUpdateUI(wxUpdateUIEvent&) {
+  const unsigned response = acceptedResponse();
+  const bool listed =
+      std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), response) != m_TrialsColumns.end();
+  if (listed || m_TrialsColumns.size() + 1 != m_VariableCount) listTrialsColumns();
+}
+
+ResponseKind::Kind ClassifyFrame::chosenKind() const {
+  const int at = m_KindChoice ? m_KindChoice->GetSelection() : 0;
+  const auto& kinds = ResponseKind::kinds();
+  return at >= 0 && static_cast<std::size_t>(at) < kinds.size() ? kinds[at] : ResponseKind::Measurement;
+}
+
+ResponseKind::Link ClassifyFrame::chosenLink() const {
+  const int at = m_LinkChoice ? m_LinkChoice->GetSelection() : 0;
+  const auto& links = ResponseKind::links();
+  return at >= 0 && static_cast<std::size_t>(at) < links.size() ? links[at] : ResponseKind::Logit;
+}
+
+std::optional<unsigned> ClassifyFrame::chosenTrials() const {
+  const int at = m_TrialsChoice ? m_TrialsChoice->GetSelection() : wxNOT_FOUND;
+  if (at < 0 || static_cast<std::size_t>(at) >= m_TrialsColumns.size()) return std::nullopt;
+  return m_TrialsColumns[at];
+}
+
+std::string ClassifyFrame::trialsProblem() const {
+  if (!ResponseKind::takesTrials(chosenKind())) return {};
+  const std::optional<unsigned> trials = chosenTrials();
+  if (!trials || *trials >= m_Classification.size())
+    return "Please choose the column that holds the number of trials.";
+  const RoleSet& roles = m_Classification[*trials];
+  for (unsigned j = 0; j < roles.size(); ++j) {
+    if (!roles[j]) continue;
+    return "The trials column \"" + RName::columnName(LMMdata::getColumnTitleVec()[*trials]) +
+           "\" is also classified as " + m_BoxNames[j] +
+           ". Please choose another trials column, or another role for this one.";
+  }
+  return {};
+}
+
+bool ClassifyFrame::recordResponseKind() {
+  return LMMdata::setResponseKind(chosenKind(), chosenLink(), chosenTrials());
+}
 
 // --- menu commands and closing
 
@@ -321,7 +447,13 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
     box.ShowModal();
     return;
   }
-  if (!convert()) {
+  const std::string trials = trialsProblem();
+  if (!trials.empty()) {
+    wxMessageDialog box(this, narrowToWx(trials), ClassificationErrorTitle, wxOK | wxICON_ERROR);
+    box.ShowModal();
+    return;
+  }
+  if (!convert() || !recordResponseKind()) {
     std::ostringstream text;
     text << "Error interpreting classifications - For help, please see the latest "
             "TroubleshootingFAQ.pdf available at "
@@ -343,4 +475,6 @@ wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
   EVT_RADIOBUTTON(CommandId::ClassifyRadioButton, ClassifyFrame::OnBox)
   EVT_CHECKBOX(CommandId::ClassifyCheckBox, ClassifyFrame::OnBox)
   EVT_BUTTON(CommandId::ClassifyNext, ClassifyFrame::OnNextButton)
+  EVT_CHOICE(CommandId::ClassifyResponseKind, ClassifyFrame::OnResponseKind)
+  EVT_UPDATE_UI(CommandId::ClassifyTrials, ClassifyFrame::OnTrialsUpdateUI)
 wxEND_EVENT_TABLE()

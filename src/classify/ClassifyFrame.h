@@ -1,13 +1,17 @@
 #pragma once
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "data/ResponseKind.h"
 
 // The Classify window: one row per column, four roles.
 class ClassifyFrame : public wxFrame {
@@ -73,6 +77,22 @@ class ClassifyFrame : public wxFrame {
   std::vector<MyRadioGroup> m_RadioGroups;
   std::vector<MyCheckBox> m_CheckBoxes;
 
+  // Below the roles: what the response holds ("Response:"), and for the two
+  // binomial kinds the link and (successes out of trials) the trials column.
+  // Not owned; null in a window without columns.
+  wxChoice* m_KindChoice = nullptr;
+  wxChoice* m_LinkChoice = nullptr;
+  wxChoice* m_TrialsChoice = nullptr;
+  wxStaticText* m_TrialsLabel = nullptr;
+  wxWindow* m_KindOptions = nullptr;  // the line of the link and the trials
+  // The column of each item of m_TrialsChoice: every column but the response.
+  std::vector<unsigned> m_TrialsColumns;
+
+  // The choices below the roles as the controls show them.
+  ResponseKind::Kind chosenKind() const;
+  ResponseKind::Link chosenLink() const;
+  std::optional<unsigned> chosenTrials() const;
+
  private:
   // One cell of the role table: variable v, role j.
   struct Cell {
@@ -91,6 +111,23 @@ class ClassifyFrame : public wxFrame {
   // Puts the controls back to the last accepted classification.
   void undo(bool radioClicked, const std::optional<Cell>& radioCell, const std::optional<Cell>& checkCell,
             const std::optional<unsigned>& previousHolder);
+
+  // The response line below the roles: line one at `top` (left of Next, up
+  // to `nextLeft`), the kind's options at `optionsTop`; the choices line up
+  // with the roles' boxes at `gridLeft`.
+  void addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop);
+  void OnResponseKind(wxCommandEvent& event);
+  // Shows the link and the trials column where the chosen kind takes them.
+  void showKindOptions();
+  // Lists every column but the accepted response as trials, keeping the
+  // chosen column where it is still listed.
+  void listTrialsColumns();
+  void OnTrialsUpdateUI(wxUpdateUIEvent& event);
+  unsigned acceptedResponse() const;
+  // Why the chosen trials column cannot be taken, for the user; empty when it can.
+  std::string trialsProblem() const;
+  // Records the chosen kind, link and trials into the store after convert().
+  bool recordResponseKind();
 
   wxDECLARE_EVENT_TABLE();
 };

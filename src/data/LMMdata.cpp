@@ -18,6 +18,9 @@ std::string LMMdata::m_FileEncoding = LMMdata::kUtf8;
 unsigned LMMdata::m_iDependent = 0;
 std::vector<bool> LMMdata::m_iRandom;
 std::vector<bool> LMMdata::m_iContinuous;
+ResponseKind::Kind LMMdata::m_ResponseKind = ResponseKind::Measurement;
+ResponseKind::Link LMMdata::m_Link = ResponseKind::Logit;
+std::optional<unsigned> LMMdata::m_iTrials;
 unsigned LMMdata::m_NVariables = 0;
 std::string LMMdata::m_InputSuffix = ".R";
 std::string LMMdata::m_OutputSuffix = ".Rout";
@@ -107,6 +110,9 @@ void LMMdata::read(const std::string& path) {
   m_Separator.clear();
   m_ColumnTitleVec.clear();
   m_MaxLengthFactorName = 0;
+  m_ResponseKind = ResponseKind::Measurement;
+  m_Link = ResponseKind::Logit;
+  m_iTrials.reset();
 
   std::string line = decodeHeader(readFirstLine(path), m_FileEncoding);
   if (!line.empty()) {
@@ -146,6 +152,26 @@ bool LMMdata::Classified(unsigned iParticipant, unsigned iDependent, std::vector
   m_iRandom = std::move(random);
   return true;
 }
+
+bool LMMdata::setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link,
+                              std::optional<unsigned> iTrials) {
+  if (!ResponseKind::takesTrials(kind)) {
+    iTrials.reset();
+  } else {
+    const unsigned t = iTrials.value_or(m_NVariables);
+    if (t >= m_iRandom.size() || t >= m_iContinuous.size() || t == m_iDependent || m_iRandom[t] ||
+        m_iContinuous[t])
+      return false;
+  }
+  m_ResponseKind = kind;
+  m_Link = link;
+  m_iTrials = iTrials;
+  return true;
+}
+
+ResponseKind::Kind LMMdata::getResponseKind() { return m_ResponseKind; }
+ResponseKind::Link LMMdata::getLink() { return m_Link; }
+std::optional<unsigned> LMMdata::getTrials() { return m_iTrials; }
 
 std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec; }
 unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }

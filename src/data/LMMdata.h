@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "data/ResponseKind.h"
 
 class PreparedR;
 
@@ -37,6 +40,16 @@ class LMMdata {
   static unsigned getDependent();
   static std::vector<bool> getRandom();
   static std::vector<std::string> getRandomString();
+  // What the response holds, recorded after the roles (Classified): the kind,
+  // the link of the two binomial kinds and, for successes out of trials, the
+  // column of trials. False, and nothing recorded, when the kind takes trials
+  // and `iTrials` is missing or not a column free of every role (response,
+  // random factor, covariate). A kind without trials keeps none.
+  static bool setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link,
+                              std::optional<unsigned> iTrials);
+  static ResponseKind::Kind getResponseKind();
+  static ResponseKind::Link getLink();
+  static std::optional<unsigned> getTrials();
 
   // --- output names (rrun/LMMdataNames.cpp)
   static std::string printPath(Suffix kind, int n);
@@ -93,6 +106,12 @@ class LMMdata {
   static unsigned m_iDependent;
   static std::vector<bool> m_iRandom;
   static std::vector<bool> m_iContinuous;
+  // What the response holds; a new file starts again as a measurement with
+  // the logit link and no trials column.
+  static ResponseKind::Kind m_ResponseKind;
+  static ResponseKind::Link m_Link;
+  // The column of trials; set only for ResponseKind::SuccessesOfTrials.
+  static std::optional<unsigned> m_iTrials;
 
   // Further members
   static unsigned m_NVariables;

@@ -1,15 +1,19 @@
 #include "model/Create.h"
 
+#include <optional>
+
 #include "data/LMMdata.h"
 
 namespace {
 
-// Columns that are neither random nor the response, in column order.
+// Columns that are neither random nor the response (nor the response's
+// trials), in column order.
 std::vector<unsigned> fixedVariables() {
   std::vector<unsigned> fixed;
   const std::vector<bool>& random = LMMdata::m_iRandom;
+  const std::optional<unsigned> trials = LMMdata::getTrials();
   for (unsigned column = 0; column < random.size(); ++column)
-    if (!random[column] && column != LMMdata::m_iDependent) fixed.push_back(column);
+    if (!random[column] && column != LMMdata::m_iDependent && column != trials) fixed.push_back(column);
   return fixed;
 }
 

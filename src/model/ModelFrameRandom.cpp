@@ -1,9 +1,31 @@
 #include <wx/menu.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "data/LMMdata.h"
+#include "data/ResponseKind.h"
 #include "model/MenuText.h"
 #include "model/ModelFrame.h"
 #include "rrun/RName.h"
+
+namespace {
+
+// A model's line as the window shows it: the formula's right-hand side for a
+// measurement, else the glmer call with the response (and trials) and family.
+std::string shownModel(const std::string& rightHandSide) {
+  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
+  const auto code = [&titles](unsigned column) {
+    return column < titles.size() ? RName::code(titles[column]) : std::string();
+  };
+  const std::optional<unsigned> trials = LMMdata::getTrials();
+  return ResponseKind::shownModel(LMMdata::getResponseKind(), LMMdata::getLink(),
+                                  code(LMMdata::getDependent()), trials ? code(*trials) : std::string(),
+                                  rightHandSide);
+}
+
+}  // namespace
 
 ModelFrame::randomStyle::randomStyle() : m_Any(false), m_IsModelB(false) {}
 
@@ -133,8 +155,8 @@ std::vector<std::string> ModelFrame::printModels() {
 
 void ModelFrame::updateModelStaticText() {
   const std::vector<std::string> formulas = printModels();
-  m_ModelAText->SetLabelText("Model A is : " + narrowToWx(formulas[0]));
-  m_ModelBText->SetLabelText("Model B is : " + narrowToWx(formulas[1]));
+  m_ModelAText->SetLabelText("Model A is : " + narrowToWx(shownModel(formulas[0])));
+  m_ModelBText->SetLabelText("Model B is : " + narrowToWx(shownModel(formulas[1])));
 }
 
 std::string ModelFrame::RandomStructureToString(RandomStructure structure) {

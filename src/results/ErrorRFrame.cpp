@@ -16,7 +16,8 @@
 ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
     : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400), wxSize(1500, 600)),
       m_Parent(parent),
-      m_IComparison(LMMdata::getIComparison()) {
+      m_IComparison(LMMdata::getIComparison()),
+      m_Kind(LMMdata::getResponseKind()) {
   new wxStaticText(this, wxID_ANY, narrowToWx(instructionsText()), wxPoint(50, 50), wxSize(1400, 135));
   new wxTextCtrl(this, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
                  wxPoint(50, 190), wxSize(1400, 50), wxTE_READONLY);
@@ -71,7 +72,7 @@ std::string ModelFrame::ErrorRFrame::nextStepsText() {
 // Opens the results of the comparison this window was made for, even when
 // further comparisons have been run since.
 void ModelFrame::ErrorRFrame::OnDoneErrorR(wxCommandEvent&) {
-  ResultsFrame::open(m_IComparison, m_Parent);
+  ResultsFrame::open(m_IComparison, m_Parent, m_Kind);
   Close();
 }
 

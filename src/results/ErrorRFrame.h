@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/ResponseKind.h"
 #include "model/ModelFrame.h"
 
 // The manual-run window: how to run the script by hand when R could not be
@@ -22,6 +23,7 @@ class ModelFrame::ErrorRFrame : public wxFrame {
   static std::string nextStepsText();
 
  private:
-  ModelFrame* m_Parent;    // not owned
-  unsigned m_IComparison;  // the comparison whose script this window names
+  ModelFrame* m_Parent;       // not owned
+  unsigned m_IComparison;     // the comparison whose script this window names
+  ResponseKind::Kind m_Kind;  // the kind of response that script fits
 };

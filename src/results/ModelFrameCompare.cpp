@@ -173,4 +173,6 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
   }
 }
 
-void ModelFrame::newResultsFrame() { ResultsFrame::open(LMMdata::getIComparison(), this); }
+void ModelFrame::newResultsFrame() {
+  ResultsFrame::open(LMMdata::getIComparison(), this, LMMdata::getResponseKind());
+}

@@ -26,8 +26,13 @@ const wxPoint FixedPlace(100, 100);
 constexpr int CascadeStep = 30;
 constexpr int BesideGap = 10;
 
-void addButton(wxFrame* frame, int id, const char* label, int x, int y, int width = 140) {
-  new wxButton(frame, id, label, wxPoint(x, y), wxSize(width, 30));
+constexpr int PlotLeft = 250;
+constexpr int ColumnGap = 10;
+constexpr int ComparisonGap = 10;  // between the plot columns and Comparison
+constexpr int RightMargin = 60;
+
+wxButton* addButton(wxFrame* frame, int id, const std::string& label, int x, int y, int width = 140) {
+  return new wxButton(frame, id, narrowToWx(label), wxPoint(x, y), wxSize(width, 30));
 }
 
 wxRect screenOf(const wxWindow* window) {
@@ -89,22 +94,60 @@ wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame)
   EVT_BUTTON(CommandId::Comparison, ResultsFrame::OnComparison)
 wxEND_EVENT_TABLE()
 
-ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent)
+ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind)
     : wxFrame(parent, wxID_ANY, "Results " + std::to_string(iComparison), wxPoint(100, 100),
               wxSize(850, 250)),
-      m_IComparison(iComparison) {
+      m_IComparison(iComparison),
+      m_Kind(kind) {
   addButton(this, CommandId::SummaryA, "Model A Summary", 50, 50);
   addButton(this, CommandId::SummaryB, "Model B Summary", 50, 100);
-  addButton(this, CommandId::FittedVsResidualA, "Fitted vs Residual", 250, 50);
-  addButton(this, CommandId::NormalityA, "Normality", 450, 50);
+  const PlotLabels labels = plotLabels(kind);
+  if (kind != ResponseKind::Measurement) {
+    addGeneralizedPlotButtons(labels);
+    return;
+  }
+  addButton(this, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
+  addButton(this, CommandId::NormalityA, labels.secondA, 450, 50);
   addButton(this, CommandId::Comparison, "Comparison", 650, 75);
   // Model B's plots below model A's; their longer labels need more width.
-  addButton(this, CommandId::FittedVsResidualB, "Model B Fitted vs Residual", 250, 100, 190);
-  addButton(this, CommandId::NormalityB, "Model B Normality", 450, 100, 190);
+  addButton(this, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
+  addButton(this, CommandId::NormalityB, labels.secondB, 450, 100, 190);
 }
 
-ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent) {
-  auto* frame = new ResultsFrame(iComparison, parent);
+ResultsFrame::PlotLabels ResultsFrame::plotLabels(ResponseKind::Kind kind) {
+  switch (kind) {
+    case ResponseKind::Measurement:
+      return {"Fitted vs Residual", "Normality", "Model B Fitted vs Residual", "Model B Normality"};
+    case ResponseKind::TwoOutcomes:
+      return {"Binned Residuals", "Random Effects Quantiles", "Model B Binned Residuals",
+              "Model B Random Effects Quantiles"};
+    case ResponseKind::SuccessesOfTrials:
+    case ResponseKind::Count:
+      break;
+  }
+  return {"Fitted vs Pearson Residual", "Random Effects Quantiles", "Model B Fitted vs Pearson Residual",
+          "Model B Random Effects Quantiles"};
+}
+
+void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels) {
+  wxButton* fittedA = addButton(this, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
+  wxButton* fittedB = addButton(this, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100);
+  wxButton* secondA = addButton(this, CommandId::NormalityA, labels.secondA, PlotLeft, 50);
+  wxButton* secondB = addButton(this, CommandId::NormalityB, labels.secondB, PlotLeft, 100);
+  const auto fitColumn = [](wxButton* top, wxButton* bottom, int left) {
+    const int width = std::max({190, top->GetBestSize().x, bottom->GetBestSize().x});
+    top->SetSize(left, top->GetPosition().y, width, 30);
+    bottom->SetSize(left, bottom->GetPosition().y, width, 30);
+    return left + width;
+  };
+  const int secondLeft = fitColumn(fittedA, fittedB, PlotLeft) + ColumnGap;
+  const int comparisonLeft = fitColumn(secondA, secondB, secondLeft) + ComparisonGap;
+  addButton(this, CommandId::Comparison, "Comparison", comparisonLeft, 75);
+  SetSize(std::max(GetSize().x, comparisonLeft + 140 + RightMargin), GetSize().y);
+}
+
+ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind) {
+  auto* frame = new ResultsFrame(iComparison, parent, kind);
   frame->CreateStatusBar(1);
   frame->SetStatusText("View Results");
   frame->placeInCascade(parent);

@@ -7,19 +7,35 @@
 #include <string>
 
 #include "app/WxText.h"
+#include "data/ResponseKind.h"
 
 // Shows what one comparison produced: both summaries, both models' plots and
 // the likelihood-ratio test with lme4's whole table and the notes on it. Keeps the comparison number it was
-// opened for.
+// opened for, and the kind of response that comparison fitted, whatever
+// later comparisons fit.
 class ResultsFrame : public wxFrame {
  public:
-  ResultsFrame(unsigned int iComparison, wxFrame* parent);
+  // The texts of the plot buttons: what each model's two plots show.
+  struct PlotLabels {
+    std::string fittedA;
+    std::string secondA;
+    std::string fittedB;
+    std::string secondB;
+  };
+
+  ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind);
   ~ResultsFrame() override = default;
 
   // Builds, gives a status bar and shows the Results window of comparison
   // `iComparison` as a child of `parent`: beside the parent where the screen
   // allows, and offset from the Results windows already open.
-  static ResultsFrame* open(unsigned int iComparison, wxFrame* parent);
+  static ResultsFrame* open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind);
+
+  // A measurement's plots are fitted values against residuals and the
+  // residuals' normality; the generalized kinds' are fitted values against
+  // Pearson residuals (binned residuals for two outcomes) and a normal
+  // quantile plot of the random effects. The files are named as ever.
+  static PlotLabels plotLabels(ResponseKind::Kind kind);
 
   void OnSummary(wxCommandEvent& event);
   void OnFittedVsResidual(wxCommandEvent& event);
@@ -27,6 +43,7 @@ class ResultsFrame : public wxFrame {
   void OnComparison(wxCommandEvent& event);
 
   unsigned getComparison() const { return m_IComparison; }
+  ResponseKind::Kind getKind() const { return m_Kind; }
   // Place in the cascade of open Results windows, 0 for the first.
   int getCascadeSlot() const { return m_CascadeSlot; }
 
@@ -48,8 +65,12 @@ class ResultsFrame : public wxFrame {
   void tellPlotNotShown(const std::string& path);
   // Takes the first free place in the cascade, beside `parent` if it fits.
   void placeInCascade(const wxWindow* parent);
+  // The plot buttons of a generalized kind: each model's two plots side by
+  // side in columns as wide as their texts, the Comparison button after them.
+  void addGeneralizedPlotButtons(const PlotLabels& labels);
 
   std::uint32_t m_IComparison;
+  ResponseKind::Kind m_Kind;
   int m_CascadeSlot = 0;
   wxDECLARE_EVENT_TABLE();
 };

@@ -102,7 +102,7 @@ class ResultsFrameTest : public testing::Test {
     m_UserFolder = std::make_unique<ResultsGuiTest::UserFolder>(m_Dir);
     LMMdata::m_InputFilePath = m_Dir + "/data.csv";
     LMMdata::BackslashToVirgule();
-    m_Frame = new ResultsFrame(1, nullptr);
+    m_Frame = new ResultsFrame(1, nullptr, ResponseKind::Measurement);
     m_Frame->Show();
   }
   void TearDown() override {
@@ -134,7 +134,7 @@ class ResultsFrameTest : public testing::Test {
 };
 
 TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
-  ResultsFrame* third = ResultsFrame::open(3, m_Frame);
+  ResultsFrame* third = ResultsFrame::open(3, m_Frame, ResponseKind::Measurement);
   GuiTest::flush();
   EXPECT_EQ("Results 3", third->GetTitle());
   EXPECT_EQ(3u, third->getComparison());
@@ -382,7 +382,8 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
     SCOPED_TRACE(c.what);
     wxFrame* model = modelWindowAt(c.model);
     std::vector<ResultsFrame*> opened;
-    for (unsigned n = 1; n <= 3; ++n) opened.push_back(ResultsFrame::open(n, model));
+    for (unsigned n = 1; n <= 3; ++n)
+      opened.push_back(ResultsFrame::open(n, model, ResponseKind::Measurement));
     for (std::size_t k = 0; k < opened.size(); ++k) {
       const int step = 30 * static_cast<int>(k);
       waitForPlace(opened[k], c.first + wxPoint(step, step));
@@ -395,7 +396,7 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
     // A closed window's place is taken by the next one.
     opened[1]->Destroy();
     GuiTest::flush();
-    ResultsFrame* fourth = ResultsFrame::open(4, model);
+    ResultsFrame* fourth = ResultsFrame::open(4, model, ResponseKind::Measurement);
     waitForPlace(fourth, c.first + wxPoint(30, 30));
     EXPECT_EQ(c.first + wxPoint(30, 30), fourth->GetPosition());
     if (c.first == wxPoint(760, 50)) {

@@ -1,0 +1,51 @@
+#include "data/ResponseKind.h"
+
+const std::vector<ResponseKind::Kind>& ResponseKind::kinds() {
+  static const std::vector<Kind> all = {Measurement, TwoOutcomes, SuccessesOfTrials, Count};
+  return all;
+}
+
+const std::vector<ResponseKind::Link>& ResponseKind::links() {
+  static const std::vector<Link> all = {Logit, Probit};
+  return all;
+}
+
+std::string ResponseKind::label(Kind kind) {
+  switch (kind) {
+    case Measurement:
+      return "Measurement (linear)";
+    case TwoOutcomes:
+      return "Two outcomes (logistic)";
+    case SuccessesOfTrials:
+      return "Successes out of trials (binomial)";
+    case Count:
+      return "Count (Poisson)";
+  }
+  return "";
+}
+
+std::string ResponseKind::linkName(Link link) { return link == Probit ? "probit" : "logit"; }
+
+std::string ResponseKind::function(Kind kind) { return kind == Measurement ? "lmer" : "glmer"; }
+
+bool ResponseKind::takesLink(Kind kind) { return kind == TwoOutcomes || kind == SuccessesOfTrials; }
+
+bool ResponseKind::takesTrials(Kind kind) { return kind == SuccessesOfTrials; }
+
+std::string ResponseKind::family(Kind kind, Link link) {
+  if (takesLink(kind)) return "binomial(link = \"" + linkName(link) + "\")";
+  if (kind == Count) return "poisson(link = \"log\")";
+  return "";
+}
+
+std::string ResponseKind::responseSide(Kind kind, const std::string& response, const std::string& trials) {
+  if (takesTrials(kind)) return "cbind(" + response + ", " + trials + " - " + response + ")";
+  return response;
+}
+
+std::string ResponseKind::shownModel(Kind kind, Link link, const std::string& response,
+                                     const std::string& trials, const std::string& rightHandSide) {
+  if (kind == Measurement) return rightHandSide;
+  return function(kind) + "(" + responseSide(kind, response, trials) + " ~ " + rightHandSide +
+         ", family = " + family(kind, link) + ")";
+}

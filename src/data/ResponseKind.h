@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the response column holds, and so which mixed model lme4 fits to it:
+// a measurement (a linear model, lmer), two outcomes (logistic), successes
+// out of a number of trials (binomial) or a count (Poisson, log link). The
+// two binomial kinds take a link, logit or probit.
+//
+// Each kind's texts live here once: the label the Classify window offers,
+// the lme4 function and the family that the script and the Model Creation
+// window's formulas name.
+class ResponseKind {
+ public:
+  enum Kind { Measurement = 0, TwoOutcomes = 1, SuccessesOfTrials = 2, Count = 3 };
+  enum Link { Logit = 0, Probit = 1 };
+
+  // Every kind in the order the Classify window offers them, Measurement first.
+  static const std::vector<Kind>& kinds();
+  // Every link in the order offered, Logit first.
+  static const std::vector<Link>& links();
+
+  // "Measurement (linear)", "Two outcomes (logistic)", ...
+  static std::string label(Kind kind);
+  // "logit" or "probit", as R names the link.
+  static std::string linkName(Link link);
+  // "lmer" for Measurement, "glmer" for the others.
+  static std::string function(Kind kind);
+  // Whether the kind is fitted with a link the user chooses (the two binomial kinds).
+  static bool takesLink(Kind kind);
+  // Whether the kind names a column of trials beside the response.
+  static bool takesTrials(Kind kind);
+  // The family argument as R code: "binomial(link = \"logit\")",
+  // "binomial(link = \"probit\")", "poisson(link = \"log\")"; empty for
+  // Measurement (lmer takes none). The link is ignored where the kind takes none.
+  static std::string family(Kind kind, Link link);
+  // The left-hand side of the model formula as R code: the response, or
+  // "cbind(successes, trials - successes)" for successes out of trials.
+  // Names are R code already (RName::code).
+  static std::string responseSide(Kind kind, const std::string& response, const std::string& trials);
+  // The model line the Model Creation window shows for a formula right-hand
+  // side: the right-hand side itself for Measurement (lmer's as ever), else
+  // the call as lme4 is given it, e.g.
+  // glmer(y ~ x + (1|p), family = binomial(link = "logit")).
+  static std::string shownModel(Kind kind, Link link, const std::string& response, const std::string& trials,
+                                const std::string& rightHandSide);
+};
