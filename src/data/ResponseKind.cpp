@@ -1,7 +1,8 @@
 #include "data/ResponseKind.h"
 
 const std::vector<ResponseKind::Kind>& ResponseKind::kinds() {
-  static const std::vector<Kind> all = {Measurement, TwoOutcomes, SuccessesOfTrials, Count};
+  static const std::vector<Kind> all = {Measurement, TwoOutcomes,           SuccessesOfTrials,
+                                        Count,       NegativeBinomialCount, CountWithObservationEffect};
   return all;
 }
 
@@ -20,13 +21,41 @@ std::string ResponseKind::label(Kind kind) {
       return "Successes out of trials (binomial)";
     case Count:
       return "Count (Poisson)";
+    case NegativeBinomialCount:
+      return "Count (negative binomial)";
+    case CountWithObservationEffect:
+      return "Count (Poisson, row-level effect)";
   }
   return "";
 }
 
+const std::string ResponseKind::kObservationEffect = "(1 | .observation)";
+
+std::string ResponseKind::scriptName(Kind kind) {
+  switch (kind) {
+    case Measurement:
+      return "linear";
+    case TwoOutcomes:
+      return "twoOutcomes";
+    case SuccessesOfTrials:
+      return "successes";
+    case Count:
+    case CountWithObservationEffect:
+      return "count";
+    case NegativeBinomialCount:
+      return "negativeBinomial";
+  }
+  return "linear";
+}
+
+bool ResponseKind::hasObservationEffect(Kind kind) { return kind == CountWithObservationEffect; }
+
 std::string ResponseKind::linkName(Link link) { return link == Probit ? "probit" : "logit"; }
 
-std::string ResponseKind::function(Kind kind) { return kind == Measurement ? "lmer" : "glmer"; }
+std::string ResponseKind::function(Kind kind) {
+  if (kind == Measurement) return "lmer";
+  return kind == NegativeBinomialCount ? "glmer.nb" : "glmer";
+}
 
 bool ResponseKind::takesLink(Kind kind) { return kind == TwoOutcomes || kind == SuccessesOfTrials; }
 
@@ -34,7 +63,7 @@ bool ResponseKind::takesTrials(Kind kind) { return kind == SuccessesOfTrials; }
 
 std::string ResponseKind::family(Kind kind, Link link) {
   if (takesLink(kind)) return "binomial(link = \"" + linkName(link) + "\")";
-  if (kind == Count) return "poisson(link = \"log\")";
+  if (kind == Count || kind == CountWithObservationEffect) return "poisson(link = \"log\")";
   return "";
 }
 
@@ -46,6 +75,9 @@ std::string ResponseKind::responseSide(Kind kind, const std::string& response, c
 std::string ResponseKind::shownModel(Kind kind, Link link, const std::string& response,
                                      const std::string& trials, const std::string& rightHandSide) {
   if (kind == Measurement) return rightHandSide;
-  return function(kind) + "(" + responseSide(kind, response, trials) + " ~ " + rightHandSide +
-         ", family = " + family(kind, link) + ")";
+  const std::string terms =
+      hasObservationEffect(kind) ? rightHandSide + " + " + kObservationEffect : rightHandSide;
+  const std::string familyText = family(kind, link);
+  return function(kind) + "(" + responseSide(kind, response, trials) + " ~ " + terms +
+         (familyText.empty() ? "" : ", family = " + familyText) + ")";
 }

@@ -13,7 +13,17 @@
 // window's formulas name.
 class ResponseKind {
  public:
-  enum Kind { Measurement = 0, TwoOutcomes = 1, SuccessesOfTrials = 2, Count = 3 };
+  // The last two are the fixes for overdispersed counts: a negative binomial
+  // model (lme4's glmer.nb), or a Poisson model with an observation-level
+  // random effect (one level per row) in both models.
+  enum Kind {
+    Measurement = 0,
+    TwoOutcomes = 1,
+    SuccessesOfTrials = 2,
+    Count = 3,
+    NegativeBinomialCount = 4,
+    CountWithObservationEffect = 5
+  };
   enum Link { Logit = 0, Probit = 1 };
 
   // Every kind in the order the Classify window offers them, Measurement first.
@@ -25,15 +35,24 @@ class ResponseKind {
   static std::string label(Kind kind);
   // "logit" or "probit", as R names the link.
   static std::string linkName(Link link);
-  // "lmer" for Measurement, "glmer" for the others.
+  // "lmer" for Measurement, "glmer.nb" for the negative binomial count,
+  // "glmer" for the others.
   static std::string function(Kind kind);
+  // The kind's name in the comparison script: "linear", "twoOutcomes",
+  // "successes", "count" (both Poisson kinds) or "negativeBinomial".
+  static std::string scriptName(Kind kind);
+  // Whether both models get an observation-level random effect.
+  static bool hasObservationEffect(Kind kind);
+  // The random effect the script adds then, as lme4's formulas write it.
+  static const std::string kObservationEffect;
   // Whether the kind is fitted with a link the user chooses (the two binomial kinds).
   static bool takesLink(Kind kind);
   // Whether the kind names a column of trials beside the response.
   static bool takesTrials(Kind kind);
   // The family argument as R code: "binomial(link = \"logit\")",
   // "binomial(link = \"probit\")", "poisson(link = \"log\")"; empty for
-  // Measurement (lmer takes none). The link is ignored where the kind takes none.
+  // Measurement and the negative binomial count (lmer and glmer.nb take
+  // none). The link is ignored where the kind takes none.
   static std::string family(Kind kind, Link link);
   // The left-hand side of the model formula as R code: the response, or
   // "cbind(successes, trials - successes)" for successes out of trials.

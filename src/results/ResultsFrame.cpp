@@ -123,6 +123,8 @@ ResultsFrame::PlotLabels ResultsFrame::plotLabels(ResponseKind::Kind kind) {
               "Model B Random Effects Quantiles"};
     case ResponseKind::SuccessesOfTrials:
     case ResponseKind::Count:
+    case ResponseKind::NegativeBinomialCount:
+    case ResponseKind::CountWithObservationEffect:
       break;
   }
   return {"Fitted vs Pearson Residual", "Random Effects Quantiles", "Model B Fitted vs Pearson Residual",

@@ -4,6 +4,7 @@
 
 #include "PelvoxConfig.h"
 #include "data/LMMdata.h"
+#include "data/ResponseKind.h"
 #include "model/ModelFormula.h"
 #include "model/ModelNesting.h"
 #include "rrun/RName.h"
@@ -12,7 +13,12 @@ namespace {
 
 bool isRandom(unsigned i) { return i < LMMdata::m_iRandom.size() && LMMdata::m_iRandom[i]; }
 bool isCovariate(unsigned i) { return i < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[i]; }
-bool isNumeric(unsigned i) { return i == LMMdata::m_iDependent || isCovariate(i); }
+bool isTrials(unsigned i) { return LMMdata::m_iTrials && *LMMdata::m_iTrials == i; }
+// The response is a number but for two outcomes, whose values are text.
+bool isNumeric(unsigned i) {
+  if (i == LMMdata::m_iDependent) return LMMdata::m_ResponseKind != ResponseKind::TwoOutcomes;
+  return isCovariate(i) || isTrials(i);
+}
 
 unsigned classifiedColumns() {
   return std::min<unsigned>(LMMdata::m_NVariables, static_cast<unsigned>(LMMdata::m_ColumnTitleVec.size()));
@@ -37,6 +43,7 @@ void addColumns(ScriptSpec& spec) {
       spec.numberColumns.push_back(columnName(i));
       continue;
     }
+    if (i == LMMdata::m_iDependent) continue;
     spec.factorColumns.push_back(columnName(i));
     if (!isRandom(i)) spec.fixedFactorColumns.push_back(columnName(i));
   }
@@ -110,6 +117,15 @@ ScriptSpec::Model model(int n, const std::string& formula) {
   return model;
 }
 
+void addResponseKind(ScriptSpec& spec) {
+  const ResponseKind::Kind kind = LMMdata::m_ResponseKind;
+  spec.responseKind = ResponseKind::scriptName(kind);
+  const std::string family = ResponseKind::family(kind, LMMdata::m_Link);
+  spec.family = family.empty() ? "NULL" : family;
+  if (ResponseKind::takesTrials(kind) && LMMdata::m_iTrials) spec.trials = columnName(*LMMdata::m_iTrials);
+  spec.observationEffect = ResponseKind::hasObservationEffect(kind);
+}
+
 }  // namespace
 
 ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
@@ -125,6 +141,7 @@ ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
   spec.encoding = LMMdata::m_FileEncoding;
   spec.headerLines = headerLinesForR();
   addColumns(spec);
+  addResponseKind(spec);
   for (std::size_t i = 0; i < formulas.size(); ++i)
     spec.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
   spec.notes = comparisonNotes(formulas);

@@ -32,6 +32,9 @@ TEST(ResponseKind, EachKindNamesItsLme4FunctionAndFamily) {
        "binomial(link = \"logit\")", "binomial(link = \"probit\")", true, true},
       {ResponseKind::Count, "Count (Poisson)", "glmer", "poisson(link = \"log\")", "poisson(link = \"log\")",
        false, false},
+      {ResponseKind::NegativeBinomialCount, "Count (negative binomial)", "glmer.nb", "", "", false, false},
+      {ResponseKind::CountWithObservationEffect, "Count (Poisson, row-level effect)", "glmer",
+       "poisson(link = \"log\")", "poisson(link = \"log\")", false, false},
   };
   std::vector<ResponseKind::Kind> offered;
   for (const Row& row : rows) {
@@ -57,6 +60,11 @@ TEST(ResponseKind, ShownModelOfAMeasurementIsTheRightHandSideItself) {
     EXPECT_EQ(ResponseKind::shownModel(ResponseKind::Count, ResponseKind::Probit, "y", "n", rhs),
               "glmer(y ~ " + rhs + ", family = poisson(link = \"log\"))");
   }
+  EXPECT_EQ(ResponseKind::shownModel(ResponseKind::NegativeBinomialCount, ResponseKind::Logit, "y", "n", "x"),
+            "glmer.nb(y ~ x)");
+  EXPECT_EQ(
+      ResponseKind::shownModel(ResponseKind::CountWithObservationEffect, ResponseKind::Logit, "y", "n", "x"),
+      "glmer(y ~ x + (1 | .observation), family = poisson(link = \"log\"))");
   EXPECT_EQ(ResponseKind::responseSide(ResponseKind::SuccessesOfTrials, "`k hits`", "n"),
             "cbind(`k hits`, n - `k hits`)");
   EXPECT_EQ(ResponseKind::responseSide(ResponseKind::TwoOutcomes, "`k hits`", "n"), "`k hits`");

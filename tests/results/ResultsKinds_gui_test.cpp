@@ -110,9 +110,10 @@ TEST_P(ResultsPlotButtonsTest, SayWhatTheyShowAndOpenTheModelsPlotFiles) {
   EXPECT_EQ(frame->getKind(), c.kind);
   EXPECT_EQ(plotButtonTexts(frame), c.texts);
 
-  if (c.kind != ResponseKind::Measurement)
+  if (c.kind != ResponseKind::Measurement) {
     for (int id : kPlotButtons)
       EXPECT_GE(frame->FindWindow(id)->GetSize().x, frame->FindWindow(id)->GetBestSize().x);
+  }
   std::vector<wxRect> taken;
   const wxRect client(wxPoint(0, 0), frame->GetClientSize());
   for (int id :
