@@ -20,18 +20,29 @@ std::string readText(const std::string& path) {
   return all;
 }
 
-// The second optimizer's verdicts on fits lme4 warned about, one line each
-// as "formula: verdict", from the warnings file.
-std::string refitVerdicts() {
+// The script's own notes among the warnings, which the box shows as they
+// are: the second optimizer's verdicts on fits lme4 warned about, a linear
+// model of a response of two values, overdispersed counts.
+const char* const kBoxNotes[] = {"refit with a second optimizer", "the response holds only two values",
+                                 "the counts are overdispersed"};
+
+bool isBoxNote(const std::string& message) {
+  for (const char* note : kBoxNotes)
+    if (message.rfind(note, 0) == 0) return true;
+  return false;
+}
+
+// Those notes, one line each as "formula: note" (or "column: note"), from
+// the warnings file.
+std::string boxNotes() {
   std::ifstream in(LMMdata::printPath(LMMdata::Warning, -1));
-  std::string verdicts;
+  std::string notes;
   for (std::string line; std::getline(in, line);) {
     const std::size_t split = line.rfind(';');
-    if (split == std::string::npos || line.find("refit with a second optimizer", split) == std::string::npos)
-      continue;
-    verdicts += Txt::endl + line.substr(0, split) + ": " + line.substr(split + 1);
+    if (split == std::string::npos || !isBoxNote(line.substr(split + 1))) continue;
+    notes += Txt::endl + line.substr(0, split) + ": " + line.substr(split + 1);
   }
-  return verdicts;
+  return notes;
 }
 
 std::string successText() {
@@ -42,7 +53,7 @@ std::string successText() {
   if (LMMdata::m_AnyWarnings)
     text << Txt::endl
          << "Note that there may also be some warnings:"
-         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1) << refitVerdicts();
+         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1) << boxNotes();
   return text.str();
 }
 
