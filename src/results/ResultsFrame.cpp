@@ -148,10 +148,18 @@ void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels) {
   SetSize(std::max(GetSize().x, comparisonLeft + 140 + RightMargin), GetSize().y);
 }
 
+// The kind of model fitted, for every kind but the linear one, whose window
+// is as it always was.
+std::string ResultsFrame::statusText(ResponseKind::Kind kind) {
+  if (kind == ResponseKind::Measurement) return "View Results";
+  return "View Results: " + ResponseKind::label(kind) + ", fitted with lme4's " +
+         ResponseKind::function(kind);
+}
+
 ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind) {
   auto* frame = new ResultsFrame(iComparison, parent, kind);
   frame->CreateStatusBar(1);
-  frame->SetStatusText("View Results");
+  frame->SetStatusText(statusText(kind));
   frame->placeInCascade(parent);
   frame->Show(true);
   return frame;

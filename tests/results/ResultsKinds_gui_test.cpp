@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PlotCase{"Count",
                              ResponseKind::Count,
                              {"Fitted vs Pearson Residual", "Random Effects Quantiles",
+                              "Model B Fitted vs Pearson Residual", "Model B Random Effects Quantiles"}},
+                    PlotCase{"NegativeBinomialCount",
+                             ResponseKind::NegativeBinomialCount,
+                             {"Fitted vs Pearson Residual", "Random Effects Quantiles",
                               "Model B Fitted vs Pearson Residual", "Model B Random Effects Quantiles"}}),
     [](const testing::TestParamInfo<PlotCase>& info) { return std::string(info.param.name); });
 
@@ -198,6 +202,10 @@ TEST_F(ResultsKindsTest, EachWindowKeepsTheKindOfItsOwnComparison) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(plotButtonTexts(first)[0], "Binned Residuals");
   EXPECT_EQ(plotButtonTexts(second)[0], "Fitted vs Pearson Residual");
+  EXPECT_EQ(first->GetStatusBar()->GetStatusText(),
+            "View Results: Two outcomes (logistic), fitted with lme4's glmer");
+  EXPECT_EQ(second->GetStatusBar()->GetStatusText(),
+            "View Results: Count (Poisson), fitted with lme4's glmer");
 
   first->Destroy();
   GuiTest::flush();
