@@ -14,17 +14,33 @@
 
 #include "results/TextWindow.h"
 #include "support/GuiTest.h"
+#include "support/WaitFor.h"
 
 namespace ResultsGuiTest {
 
 // A picture of a box with this text as the program shows it. The toolkit's
 // native box cannot be answered from inside its own loop, so the generic box
+// The picture is taken once the window is on the screen and the window
+// manager has let it be for a moment (it places a new window itself).
+inline void pictureWhenShown(wxWindow& window, const std::string& path) {
+  WaitFor("the window on the screen", [&window] { return window.IsShownOnScreen(); });
+  wxPoint last(-1, -1);
+  WaitFor("the window in its place", [&window, &last] {
+    const wxPoint now = window.GetScreenPosition();
+    const bool settled = now == last;
+    last = now;
+    wxMilliSleep(50);
+    return settled;
+  });
+  GuiTest::screenshot(path);
+}
+
 // with the same text, caption and style stands in for it.
 inline void screenshotOfBox(wxWindow* parent, const std::string& text, const std::string& caption, long style,
                             const std::string& path) {
   wxGenericMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
   box.CallAfter([&box, path] {
-    GuiTest::screenshot(path);
+    pictureWhenShown(box, path);
     box.EndModal(wxID_OK);
   });
   box.ShowModal();
@@ -36,7 +52,7 @@ inline void screenshotOfTextWindow(wxWindow* parent, const std::string& text, co
                                    const std::string& path) {
   TextWindow window(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption));
   window.CallAfter([&window, path] {
-    GuiTest::screenshot(path);
+    pictureWhenShown(window, path);
     window.EndModal(wxID_CLOSE);
   });
   window.ShowModal();
