@@ -22,8 +22,8 @@ test_that("the session's error handler and language come back as they were", {
 test_that("a script that stops leaves its reason in the error file and R ends with status 1", {
   errorFile <- tempfile()
   script <- tempfile(fileext = ".R")
-  functions <- Sys.getenv("PELVOX_R_FUNCTIONS")
-  writeLines(c(sprintf("source(%s)", deparse(functions)),
+  functions <- strsplit(Sys.getenv("PELVOX_R_FUNCTIONS"), .Platform$path.sep, fixed = TRUE)[[1]]
+  writeLines(c(sprintf("source(%s)", deparse(functions[1])),
     sprintf("options(error = stopHandler(%s, keepSessionState()))", deparse(errorFile)),
     "stop(\"Column 'rt' must hold numbers\", call. = FALSE)"), script)
   status <- system2(file.path(R.home("bin"), "R"), c("--vanilla", "--quiet", "-f", shQuote(script)),
