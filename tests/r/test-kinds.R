@@ -1,0 +1,123 @@
+test_that("two outcomes become 1 for the event and 0 for the other, missing values kept", {
+  cases <- list(
+    list(values = c("1", "0", NA, "1"), event = "1", other = "0", numbers = c(1, 0, NA, 1)),
+    list(values = c("error", "correct", " correct "), event = "correct", other = "error", numbers = c(0, 1, 1)),
+    list(values = c("N", "Y", ""), event = "Y", other = "N", numbers = c(0, 1, NA)),
+    list(values = c("left", "right"), event = "right", other = "left", numbers = c(0, 1)),
+    list(values = c("0,5", "1,5"), event = "1,5", other = "0,5", numbers = c(0, 1)))
+  for (case in cases) {
+    outcome <- twoOutcomes(case$values, "y")
+    expect_equal(outcome$event, case$event)
+    expect_equal(outcome$other, case$other)
+    expect_equal(outcome$values, case$numbers)
+  }
+})
+
+test_that("a response that does not hold two values stops, naming column, row and value", {
+  expect_error(twoOutcomes(c("a", "b", "a", "c"), "acc"),
+    "Column 'acc' must hold exactly two values for a two-outcomes response, but row 4 below the titles holds a third, \"c\", beside \"a\" and \"b\"",
+    fixed = TRUE)
+  expect_error(twoOutcomes(c("a", "a", NA), "acc"), "holds only \"a\"", fixed = TRUE)
+})
+
+test_that("successes and trials are checked, each stop naming column, row and value", {
+  expect_null(checkSuccesses(c(0, 3, NA), c(5, 3, 4), "k", "n"))
+  expect_error(checkSuccesses(c(1, 4), c(5, 3), "k", "n"),
+    "Column 'k' must hold at most the number of trials in 'n', but row 2 below the titles holds 4 successes out of 3 trials",
+    fixed = TRUE)
+  expect_error(checkSuccesses(c(0, 0), c(2, 0), "k", "n"),
+    "Column 'n' must hold numbers of trials of 1 or more, but row 2 below the titles holds 0", fixed = TRUE)
+  expect_error(checkSuccesses(c(1.5, 1), c(2, 2), "k", "n"), "Column 'k' must hold numbers of successes", fixed = TRUE)
+  expect_error(checkSuccesses(c(1, 1), c(2, -2), "k", "n"), "row 2 below the titles holds -2", fixed = TRUE)
+})
+
+test_that("counts are whole numbers of 0 or more", {
+  expect_null(checkWholeNumbers(c(0, 7, NA), "count", "counts"))
+  expect_error(checkWholeNumbers(c(1, 2.5), "count", "counts"),
+    "Column 'count' must hold counts, whole numbers of 0 or more, but row 2 below the titles holds 2.5", fixed = TRUE)
+})
+
+test_that("each kind prepares its response; a linear model of two values says so", {
+  data <- data.frame(y = c("yes", "no", "yes"), k = c(1, 0, 2), n = c(2, 1, 2), stringsAsFactors = FALSE)
+  two <- prepareResponse(data, "twoOutcomes", "y")
+  expect_equal(two$data$y, c(1, 0, 1))
+  expect_match(two$notes, "probability of \"yes\" (counted as 1) against \"no\"", fixed = TRUE)
+  expect_length(two$warnings, 0)
+  linear <- prepareResponse(data.frame(y = c(1, 0, 1)), "linear", "y")
+  expect_equal(linear$notes, "the response holds only two values: consider the two-outcomes kind")
+  expect_equal(linear$warnings, "y;the response holds only two values: consider the two-outcomes kind")
+  expect_length(prepareResponse(data.frame(y = c(1, 2, 3)), "linear", "y")$notes, 0)
+  expect_match(prepareResponse(data, "successes", "k", "n")$notes, "'k' out of the number of trials in 'n'")
+  expect_error(prepareResponse(data.frame(y = c(1, -1)), "count", "y"), "must hold counts")
+})
+
+test_that("both models get the rows complete in every column either uses, and the note counts them", {
+  data <- data.frame(y = c(1, 2, 3, 4, 5), a = c(1, NA, 3, 4, NA), b = c("x", "y", NA, "x", "y"),
+    unused = NA, stringsAsFactors = TRUE)
+  rows <- sameRows(data, c("y", "a", "b"))
+  expect_equal(rows$y, c(1, 4))
+  expect_equal(levels(rows$b), "x")
+  expect_equal(leftOutNote(data, c("y", "a", "b")), paste("3 of the 5 rows were left out of both models, since",
+    "they miss a value in a column either model uses: 'a' (2 missing), 'b' (1 missing). Both models were fitted",
+    "to the other 2 rows."))
+  expect_null(leftOutNote(data, "y"))
+  expect_error(sameRows(data, c("a", "unused")), "no row is complete in every column the two models use ('a', 'unused')",
+    fixed = TRUE)
+})
+
+set.seed(7)
+counts <- data.frame(g = factor(rep(1:12, each = 10)), x = rnorm(120))
+counts$y <- rpois(120, exp(0.5 + 0.3 * counts$x + rep(rnorm(12, 0, 0.4), each = 10)))
+counts$over <- rnbinom(120, mu = exp(0.5 + 0.3 * counts$x), size = 0.7)
+
+test_that("each kind is fitted by its lme4 function and refitted with the second optimizer", {
+  counted <- fitterFor("count", poisson())(y ~ x + (1 | g), counts)
+  expect_equal(logLik(counted), logLik(glmer(y ~ x + (1 | g), counts, family = poisson)))
+  negative <- fitterFor("negativeBinomial", NULL)(over ~ x + (1 | g), counts)
+  expect_match(family(negative)$family, "Negative Binomial")
+  second <- refitterFor("count", poisson())(counted, counts)
+  expect_equal(second@optinfo$optimizer, "Nelder_Mead")
+  expect_equal(as.numeric(logLik(second)), as.numeric(logLik(counted)), tolerance = 1e-6)
+  expect_identical(fitterFor("linear", NULL), fitLinear)
+})
+
+test_that("an observation-level effect adds a level per row to the formula", {
+  expect_equal(withObservationEffect(y ~ x + (1 | g)), y ~ x + (1 | g) + (1 | .observation))
+})
+
+test_that("the dispersion of count models is given, and above 1.5 called overdispersion", {
+  fits <- list(glmer(y ~ x + (1 | g), counts, family = poisson), glmer(over ~ x + (1 | g), counts, family = poisson))
+  dispersion <- dispersionNotes(fits, c("Model A", "Model B"))
+  expect_equal(dispersionOf(fits[[1]]), sum(residuals(fits[[1]], type = "pearson")^2) / df.residual(fits[[1]]))
+  expect_lt(dispersionOf(fits[[1]]), 1.5)
+  expect_gt(dispersionOf(fits[[2]]), 1.5)
+  expect_no_match(dispersion$notes[1], "overdispersed")
+  expect_match(dispersion$notes[2], "^Model B: the dispersion .* The counts are overdispersed")
+  expect_length(dispersion$warnings, 1)
+  expect_match(dispersion$warnings, "^Model B;the counts are overdispersed \\(dispersion [0-9.]+\\): consider")
+})
+
+test_that("binned residuals average the residuals within bins of fitted probability", {
+  set.seed(3)
+  binary <- data.frame(g = factor(rep(1:20, each = 20)), x = rnorm(400))
+  binary$y <- rbinom(400, 1, plogis(0.3 + binary$x))
+  fit <- glmer(y ~ x + (1 | g), binary, family = binomial)
+  bins <- binnedResiduals(fit)
+  expect_equal(nrow(bins), 20)
+  expect_true(all(diff(bins$fitted) > 0))
+  expect_equal(weighted.mean(bins$residual, rep(20, 20)), mean(residuals(fit, type = "response")), tolerance = 1e-8)
+  expect_true(all(bins$bound > 0))
+})
+
+test_that("each kind's plots are drawn", {
+  fit <- glmer(y ~ x + (1 | g), counts, family = poisson)
+  for (kind in c("count", "linear")) {
+    model <- if (kind == "linear") fitLinear(y ~ x + (1 | g), counts) else fit
+    file <- tempfile(fileext = ".pdf")
+    pdf(file)
+    plotFittedResiduals(model, kind, 1, "lmm.model_1")
+    plotNormality(model, kind, "lmm.model_1")
+    dev.off()
+    expect_gt(file.size(file), 3000)
+  }
+})
