@@ -132,6 +132,13 @@ TEST_F(TwoOutcomesCompareTest, AccuracyIsALogisticModelFromTheClassifyWindowToTh
   GuiTest::screenshot(shots + "5-results-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
   ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison", shots + "6-comparison-window.png");
+
+  // A second press of the same models, through the R prepared meanwhile,
+  // gives comparison 2 with the same numbers.
+  compareForReport(model, 2);
+  EXPECT_EQ(TestFiles::readFile(output("1.Result")), TestFiles::readFile(output("2.Result")));
+  EXPECT_EQ(TestFiles::readFile(output("1.Comparison.txt")), TestFiles::readFile(output("2.Comparison.txt")));
+  ASSERT_NE(nullptr, GuiTest::findTopLevel("Results 2"));
 }
 
 }  // namespace
