@@ -34,6 +34,7 @@ class LMMdata {
                          std::vector<bool> continuous);
   static std::vector<std::string> getColumnTitleVec();
   static unsigned getMaxLengthVariableName();
+  static bool getFirstColumnRowNames();
   static unsigned getDependent();
   static std::vector<bool> getRandom();
   static std::vector<std::string> getRandomString();
@@ -77,6 +78,11 @@ class LMMdata {
   static std::vector<std::string> m_RandomNames;
   static unsigned m_MaxLengthFactorName;
   static std::string m_Separator;
+  // The data file's first column has an empty title, as R's write.csv and
+  // pandas' to_csv write row names, and another column has a title: that
+  // column is not among m_ColumnTitleVec (no window offers it, no model uses
+  // it), and the script reads it as a field of every row.
+  static bool m_FirstColumnRowNames;
   // The data file's text encoding, as R names it: kUtf8, or kLatin1 when the
   // first line is not UTF-8.
   static std::string m_FileEncoding;

@@ -218,9 +218,19 @@ std::string stringVector(const std::vector<std::string>& values) {
   return vector + ")";
 }
 
+// The row-name column (LMMdata::m_FirstColumnRowNames) is read under a name
+// that no column has; no other line of the script uses it.
+std::string rowNamesName(const std::vector<std::string>& names) {
+  std::string name = "row.names";
+  for (int n = 1; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+    name = "row.names." + std::to_string(n);
+  return name;
+}
+
 std::vector<std::string> columnNames() {
   std::vector<std::string> names;
   for (const std::string& title : LMMdata::m_ColumnTitleVec) names.push_back(RName::columnName(title));
+  if (LMMdata::m_FirstColumnRowNames) names.insert(names.begin(), rowNamesName(names));
   return names;
 }
 

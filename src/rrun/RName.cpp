@@ -51,11 +51,12 @@ std::string column(std::size_t i, const std::string& name) {
 
 }  // namespace
 
-std::string RName::titleProblem(const std::vector<std::string>& titles) {
+std::string RName::titleProblem(const std::vector<std::string>& titles, std::size_t columnsBefore) {
   std::map<std::string, std::size_t> seen;
   std::ostringstream why;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const std::string name = columnName(titles[i]);
+  for (std::size_t t = 0; t < titles.size(); ++t) {
+    const std::size_t i = columnsBefore + t;  // the column's place in the file, from 0
+    const std::string name = columnName(titles[t]);
     if (name.empty()) {
       why << "Column " << i + 1 << " has no title." << Txt::endl;
     } else if (seen.count(name)) {
