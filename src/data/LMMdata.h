@@ -63,6 +63,15 @@ class LMMdata {
   // The reason the script gave when it stopped (the Error file), or empty.
   static std::string ReadError();
   static void ReadWarnings();
+  // Whether the script of comparison `iComparison` was run to its end (by
+  // hand, say): its result file is there and not older than the script.
+  static bool RanToItsEnd(unsigned iComparison);
+  // The text of the Results box for comparison `iComparison`, as after a run
+  // by Pelvox: where the files are, and the warnings when there are any.
+  static std::string ResultsReport(unsigned iComparison);
+  // The reason comparison `iComparison`'s script gave when it stopped, when
+  // it stopped since the script was written; else empty.
+  static std::string ReadError(unsigned iComparison);
 
   // --- R location and run options (rrun/LMMdataRLocation.cpp)
   static void prepareRDirectoryName();

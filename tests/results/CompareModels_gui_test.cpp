@@ -312,14 +312,32 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
   GuiTest::screenshot(GuiTest::screenshotDir() + "/walkthrough-7-manual-run.png");
   setenv("PATH", noR.c_str(), 1);
 
-  // DONE: exactly one Results window, for this comparison, and the window goes.
-  GuiTest::clickButton(manual, CommandId::ManualRunDone);
+  // DONE before the line was run: a box says how to run it, the window stays.
+  std::string noResultYet;
+  wxTEST_DIALOG(GuiTest::clickButton(manual, CommandId::ManualRunDone),
+                ExpectBox::capture("No result yet", kInformation, &noResultYet).from(manual));
+  GuiTest::flush();
+  EXPECT_NE(std::string::npos, noResultYet.find(command->GetValue().utf8_string() + "\n")) << noResultYet;
+  EXPECT_EQ(1u, manualRunWindows().size());
+  EXPECT_TRUE(resultsWindows().empty());
+
+  // The line pasted into R, as the window says; then DONE: the Results box,
+  // exactly one Results window, for this comparison, and the window goes.
+  const std::string pasted = m_DataDir + "/pasted.R";
+  TestFiles::writeFile(pasted, command->GetValue().utf8_string() + "\n");
+  setenv("PATH", m_OldPath.c_str(), 1);  // R for the user and for lme4's own answer
+  runCommand("Rscript '" + pasted + "' >/dev/null 2>&1");
+  const std::string rSays = anovaByR(m_DataPath, m_DataDir, "|");
+  setenv("PATH", noR.c_str(), 1);
+  wxTEST_DIALOG(GuiTest::clickButton(manual, CommandId::ManualRunDone),
+                ExpectBox("Results", expectedReport(), kInformation).from(manual));
   GuiTest::flush();
   EXPECT_TRUE(manualRunWindows().empty());
   ASSERT_EQ(1u, resultsWindows().size());
   EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());
   EXPECT_EQ("View Results", statusText(resultsWindows().front()));
-  EXPECT_EQ("ERROR: Could not open results file:" + output("1.Result") + "\n",
+  ASSERT_EQ(2, std::count(rSays.begin(), rSays.end(), ',')) << rSays;
+  EXPECT_EQ(ResultsFrame::chiSquaredLine(rSays),
             pressForText(resultsWindows().front(), CommandId::Comparison, "Comparison"));
   resultsWindows().front()->Close();
   GuiTest::flush();
