@@ -18,9 +18,11 @@
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
+#include "model/ModelGuiTest.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -569,7 +571,7 @@ TEST_F(ClassifyFrameTest, RowNamesLeftOutAndResponseSecondSwapsWithOneClick) {
     EXPECT_EQ(shownTitles, (std::vector<std::string>{"Batch", "Yield"}));
 
     frame->Raise();
-    GuiTest::flush();
+    ModelGuiTest::waitUntilPlaced(frame);
     wxWindow* yieldResponse = frame->m_RadioGroups[0].m_Buttons[1].m_Button;
     withoutDialogs([&] {
       wxUIActionSimulator mouse;
@@ -577,7 +579,7 @@ TEST_F(ClassifyFrameTest, RowNamesLeftOutAndResponseSecondSwapsWithOneClick) {
                       wxPoint(8, yieldResponse->GetSize().GetHeight() / 2));
       GuiTest::flush();
       mouse.MouseClick();
-      GuiTest::flush();
+      WaitFor("the click to be handled", [&] { return acceptedRoles(*frame) != "RP"; });
     });
     EXPECT_EQ(shownRoles(*frame), "PR");
     EXPECT_EQ(acceptedRoles(*frame), "PR");
