@@ -21,6 +21,15 @@
 
 namespace {
 const std::string kProgramFilesPrefix = "C:\\Program Files\\";
+
+// The Classify window's first status text; it says when the first column is
+// taken as row names, since that column is then not in the window.
+std::string classifyStatusText() {
+  std::string text = "Please classify the variables";
+  if (LMMdata::getFirstColumnRowNames())
+    text += " (the first column has no title: it holds row names and is not used)";
+  return text;
+}
 }  // namespace
 
 const char* const SelectFrame::FileWildcard =
@@ -120,7 +129,7 @@ bool SelectFrame::openDataFile(const std::string& path) {
 void SelectFrame::openClassifyWindow() {
   auto* classify = new ClassifyFrame("Classify Variables", this);
   classify->CreateStatusBar();
-  classify->SetStatusText("Please classify the variables");
+  classify->SetStatusText(wxString::FromUTF8(classifyStatusText()));
   classify->Show(true);
   ChildFrames::setLastChild(classify);
 }

@@ -396,6 +396,7 @@ void ClassifyFrame::check(bool radioClicked) {
       radioGroup(radioCell->role).setValue(v, false);
       previousHolder = v;
     }
+    if (previousHolder) swapRadioRoles(current, *radioCell, *previousHolder);
   }
 
   bool refused = false;
@@ -410,6 +411,19 @@ void ClassifyFrame::check(bool radioClicked) {
     return;
   }
   undo(radioClicked, radioCell, checkCell, previousHolder);
+}
+
+// Response or participant clicked on the row holding the other of the two:
+// that other role moves to the row the clicked one left.
+void ClassifyFrame::swapRadioRoles(std::vector<RoleSet>& current, const Cell& clicked,
+                                   unsigned previousHolder) {
+  for (unsigned k = 0; k < m_BoxNames.size(); ++k) {
+    if (k == clicked.role || !m_IsBoxRadio[k] || !m_Classification[clicked.variable][k]) continue;
+    current[clicked.variable][k] = false;
+    radioGroup(k).setValue(clicked.variable, false);
+    current[previousHolder][k] = true;
+    radioGroup(k).setValue(previousHolder, true);
+  }
 }
 
 void ClassifyFrame::undo(bool radioClicked, const std::optional<Cell>& radioCell,
@@ -441,7 +455,8 @@ bool ClassifyFrame::convert() {
 }
 
 void ClassifyFrame::OnNextButton(wxCommandEvent&) {
-  const std::string titleProblem = RName::titleProblem(LMMdata::getColumnTitleVec());
+  const std::string titleProblem =
+      RName::titleProblem(LMMdata::getColumnTitleVec(), LMMdata::getFirstColumnRowNames() ? 1 : 0);
   if (!titleProblem.empty()) {
     wxMessageDialog box(this, wxString::FromUTF8(titleProblem), ColumnTitleErrorTitle, wxOK | wxICON_ERROR);
     box.ShowModal();

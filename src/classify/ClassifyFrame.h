@@ -108,6 +108,9 @@ class ClassifyFrame : public wxFrame {
   void addRadioButton(unsigned j, const wxPoint& place);
   // The roles as the controls show them now.
   std::vector<RoleSet> readControls() const;
+  // After a radio click on `clicked`, whose role was taken from
+  // `previousHolder`: a radio role the clicked row held goes to that row.
+  void swapRadioRoles(std::vector<RoleSet>& current, const Cell& clicked, unsigned previousHolder);
   // Puts the controls back to the last accepted classification.
   void undo(bool radioClicked, const std::optional<Cell>& radioCell, const std::optional<Cell>& checkCell,
             const std::optional<unsigned>& previousHolder);

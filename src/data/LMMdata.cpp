@@ -1,9 +1,11 @@
 #include "data/LMMdata.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "data/TextEncoding.h"
+#include "rrun/RName.h"
 
 // Defined in this order on purpose: m_SummarySuffix is formed from m_TxtSuffix.
 std::string LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";
@@ -12,6 +14,7 @@ std::vector<std::string> LMMdata::m_ColumnTitleVec;
 std::vector<std::string> LMMdata::m_RandomNames;
 unsigned LMMdata::m_MaxLengthFactorName = 0;
 std::string LMMdata::m_Separator;
+bool LMMdata::m_FirstColumnRowNames = false;
 const std::string LMMdata::kUtf8 = "UTF-8";
 const std::string LMMdata::kLatin1 = "latin1";
 std::string LMMdata::m_FileEncoding = LMMdata::kUtf8;
@@ -102,6 +105,20 @@ std::string readFirstLine(const std::string& path) {
   return line;
 }
 
+// An empty first title beside titled columns: the row names that R's
+// write.csv ("") and pandas' to_csv (nothing) put first.
+bool isRowNamesTitle(const std::vector<std::string>& titles) {
+  const auto titled = [](const std::string& title) { return !RName::columnName(title).empty(); };
+  return titles.size() > 1 && !titled(titles.front()) &&
+         std::any_of(titles.begin() + 1, titles.end(), titled);
+}
+
+unsigned longestTitle(const std::vector<std::string>& titles) {
+  std::size_t longest = 0;
+  for (const std::string& title : titles) longest = std::max(longest, title.size());
+  return static_cast<unsigned>(longest);
+}
+
 }  // namespace
 
 void LMMdata::read(const std::string& path) {
@@ -113,6 +130,7 @@ void LMMdata::read(const std::string& path) {
   m_ResponseKind = ResponseKind::Measurement;
   m_Link = ResponseKind::Logit;
   m_iTrials.reset();
+  m_FirstColumnRowNames = false;
 
   std::string line = decodeHeader(readFirstLine(path), m_FileEncoding);
   if (!line.empty()) {
@@ -128,12 +146,14 @@ void LMMdata::read(const std::string& path) {
         title += c;
         continue;
       }
-      if (title.size() > m_MaxLengthFactorName) m_MaxLengthFactorName = static_cast<unsigned>(title.size());
       m_ColumnTitleVec.push_back(title);
       title.clear();
       if (m_Separator.empty()) m_Separator = std::string(1, c);
     }
   }
+  m_FirstColumnRowNames = isRowNamesTitle(m_ColumnTitleVec);
+  if (m_FirstColumnRowNames) m_ColumnTitleVec.erase(m_ColumnTitleVec.begin());
+  m_MaxLengthFactorName = longestTitle(m_ColumnTitleVec);
   m_NVariables = static_cast<unsigned>(m_ColumnTitleVec.size());
 }
 
@@ -175,6 +195,7 @@ std::optional<unsigned> LMMdata::getTrials() { return m_iTrials; }
 
 std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec; }
 unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }
+bool LMMdata::getFirstColumnRowNames() { return m_FirstColumnRowNames; }
 unsigned LMMdata::getDependent() { return m_iDependent; }
 std::vector<bool> LMMdata::getRandom() { return m_iRandom; }
 std::vector<std::string> LMMdata::getRandomString() { return m_RandomNames; }

@@ -37,6 +37,7 @@ class LMMdata {
                          std::vector<bool> continuous);
   static std::vector<std::string> getColumnTitleVec();
   static unsigned getMaxLengthVariableName();
+  static bool getFirstColumnRowNames();
   static unsigned getDependent();
   static std::vector<bool> getRandom();
   static std::vector<std::string> getRandomString();
@@ -81,6 +82,15 @@ class LMMdata {
   // The reason the script gave when it stopped (the Error file), or empty.
   static std::string ReadError();
   static void ReadWarnings();
+  // Whether the script of comparison `iComparison` was run to its end (by
+  // hand, say): its result file is there and not older than the script.
+  static bool RanToItsEnd(unsigned iComparison);
+  // The text of the Results box for comparison `iComparison`, as after a run
+  // by Pelvox: where the files are, and the warnings when there are any.
+  static std::string ResultsReport(unsigned iComparison);
+  // The reason comparison `iComparison`'s script gave when it stopped, when
+  // it stopped since the script was written; else empty.
+  static std::string ReadError(unsigned iComparison);
 
   // --- R location and run options (rrun/LMMdataRLocation.cpp)
   static void prepareRDirectoryName();
@@ -96,6 +106,11 @@ class LMMdata {
   static std::vector<std::string> m_RandomNames;
   static unsigned m_MaxLengthFactorName;
   static std::string m_Separator;
+  // The data file's first column has an empty title, as R's write.csv and
+  // pandas' to_csv write row names, and another column has a title: that
+  // column is not among m_ColumnTitleVec (no window offers it, no model uses
+  // it), and the script reads it as a field of every row.
+  static bool m_FirstColumnRowNames;
   // The data file's text encoding, as R names it: kUtf8, or kLatin1 when the
   // first line is not UTF-8.
   static std::string m_FileEncoding;

@@ -1,5 +1,6 @@
 #include "model/ModelFrame.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 
@@ -74,6 +75,7 @@ ModelFrame::ModelFrame()
               "frame"),
       m_TermInfo(2) {
   m_RetryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { popUpMenu(m_RetryModel); });
+  Bind(wxEVT_IDLE, &ModelFrame::reopenWhenIdle, this);
   SetIcon(PelvoxIcon::get());
   m_NextID = CommandId::FirstRunTimeMenu - 1;  // identifiers are told apart within one window only
   m_Terms = Create::BuildTermTable();
@@ -222,18 +224,33 @@ void ModelFrame::popUpMenu(int model) {
   if (model == 0 || IsBeingDeleted()) return;
   m_ReopenModel = 0;
   const bool shown = showPopup(model);
-  // A popup opened from inside a menu's own command, or straight after that
-  // menu closed, does not show under a window manager: a fixed-effects
-  // choice only asks for its menu again, and the menu opens once the events
-  // of the closed one have been handled. A popup the display refused (its
-  // grab failed) is tried again a little later, a few times.
+  // A popup opened from inside a menu's own command, or while events of the
+  // menu that just closed still wait, does not show under a window manager
+  // or closes at once: a fixed-effects choice only asks for its menu again,
+  // and the menu opens when the toolkit is idle with no event waiting
+  // (reopenWhenIdle). Not from a CallAfter: when this menu was itself opened
+  // from one, the next would run in the same pass over queued calls, before
+  // those events. A popup the display refused (its grab failed) is tried
+  // again a little later, a few times.
   if (m_ReopenModel != 0) {
     m_PopupRetries = kPopupRetries;
-    CallAfter(&ModelFrame::popUpMenu, m_ReopenModel);
+    m_MenuAwaitingIdle = m_ReopenModel;
   } else if (!shown && m_PopupRetries-- > 0) {
     m_RetryModel = model;
     m_RetryTimer.StartOnce(kPopupRetryMs);
   }
+}
+
+void ModelFrame::reopenWhenIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (m_MenuAwaitingIdle == 0) return;
+  if (wxTheApp->Pending()) {
+    event.RequestMore();
+    return;
+  }
+  const int model = m_MenuAwaitingIdle;
+  m_MenuAwaitingIdle = 0;
+  popUpMenu(model);
 }
 
 bool ModelFrame::showPopup(int model) {

@@ -145,8 +145,10 @@ class ModelFrame : public wxFrame {
   // again after every choice that asks for it (m_ReopenModel).
   void popUpMenu(int model);
   bool showPopup(int model);
-  int m_ReopenModel = 0;  // the CompareModel whose menu opens again, or 0
-  int m_RetryModel = 0;   // the CompareModel whose popup is tried again
+  void reopenWhenIdle(wxIdleEvent& event);
+  int m_ReopenModel = 0;       // the CompareModel whose menu opens again, or 0
+  int m_MenuAwaitingIdle = 0;  // the CompareModel whose menu opens when idle, or 0
+  int m_RetryModel = 0;        // the CompareModel whose popup is tried again
   int m_PopupRetries = 0;
   wxTimer m_RetryTimer;
   std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;

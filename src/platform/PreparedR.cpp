@@ -42,7 +42,7 @@ namespace {
 // The packages R attaches at start-up when R_DEFAULT_PACKAGES is not set.
 const std::string kRDefaultPackages = "datasets,utils,grDevices,graphics,stats,methods";
 constexpr int kPollMs = 50;
-constexpr int kQuitPolls = 200;  // of 10 ms: how long an unused R may take to quit
+constexpr int kQuitPolls = 20;  // of 5 ms: how long an unused R may take to quit when told
 constexpr std::size_t kChunk = 64 * 1024;
 
 // Run once lme4 is loaded, before the script: the first fit, summary,
@@ -328,16 +328,22 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   return prepared;
 }
 
+// An R that was not given a script has nothing to finish, and the end of
+// its input alone would reach it only after its warm-up: it is interrupted
+// as well, so that it leaves the warm-up, reads the end of its input and
+// quits as R does there (no workspace saved, its session's temporary folder
+// removed); killed should it still be there a moment later. Its output stays
+// open until it has gone: R writing to a closed pipe would die of SIGPIPE
+// before removing its folder.
 PreparedR::~PreparedR() {
   if (!m_Process || m_Process->reaped) return;
-  // Without its input R quits; without its output it cannot block on it.
   m_Process->input.reset();
-  m_Process->output.reset();
-  const timespec tenMs{0, 10 * 1000 * 1000};
+  ::kill(m_Process->id, SIGINT);
+  const timespec fiveMs{0, 5 * 1000 * 1000};
   int status = 0;
   for (int i = 0; i < kQuitPolls; ++i) {
     if (::waitpid(m_Process->id, &status, WNOHANG) != 0) return;
-    ::nanosleep(&tenMs, nullptr);
+    ::nanosleep(&fiveMs, nullptr);
   }
   ::kill(m_Process->id, SIGKILL);
   endedWithSuccess(m_Process->id);

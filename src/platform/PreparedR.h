@@ -27,8 +27,8 @@ class PreparedR {
 
   PreparedR(const PreparedR&) = delete;
   PreparedR& operator=(const PreparedR&) = delete;
-  // An R that never ran a script is told to quit and, failing that within
-  // about two seconds, killed; either way it is reaped.
+  // An R that never ran a script is told to quit at once and, failing that
+  // within a tenth of a second, killed; either way it is reaped.
   ~PreparedR();
 
   // True when it was prepared for this R folder and these settings.

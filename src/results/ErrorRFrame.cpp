@@ -1,6 +1,7 @@
 #include "results/ErrorRFrame.h"
 
 #include <wx/button.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -69,9 +70,36 @@ std::string ModelFrame::ErrorRFrame::nextStepsText() {
   return text.str();
 }
 
-// Opens the results of the comparison this window was made for, even when
-// further comparisons have been run since.
+std::string ModelFrame::ErrorRFrame::noResultYetText(unsigned iComparison) {
+  std::ostringstream text;
+  text << "There is no result of comparison " << iComparison
+       << " yet: its R script has not been run to its end." << Txt::endl
+       << Txt::endl
+       << "Please copy and paste this line into the " << Txt::sdQuote << "R console" << Txt::sdQuote
+       << ", press enter, and press " << Txt::sdQuote << "DONE" << Txt::sdQuote
+       << " again once R has finished:" << Txt::endl
+       << sourceCommand(LMMdata::printPath(LMMdata::Input, -1, iComparison)) << Txt::endl;
+  const std::string reason = LMMdata::ReadError(iComparison);
+  if (!reason.empty())
+    text << Txt::endl
+         << "When it was last run, R stopped before the comparison was complete:" << Txt::endl
+         << reason << Txt::endl;
+  return text.str();
+}
+
+// Goes on to the results of the comparison this window was made for (even
+// when further comparisons have been run since) once its script has been run
+// to its end; until then the window stays and says how to run it.
 void ModelFrame::ErrorRFrame::OnDoneErrorR(wxCommandEvent&) {
+  if (!LMMdata::RanToItsEnd(m_IComparison)) {
+    wxMessageDialog box(this, narrowToWx(noResultYetText(m_IComparison)), "No result yet",
+                        wxOK | wxICON_INFORMATION);
+    box.ShowModal();
+    return;
+  }
+  wxMessageDialog box(this, narrowToWx(LMMdata::ResultsReport(m_IComparison)), "Results",
+                      wxOK | wxICON_INFORMATION);
+  box.ShowModal();
   ResultsFrame::open(m_IComparison, m_Parent, m_Kind);
   Close();
 }

@@ -21,6 +21,8 @@ class ModelFrame::ErrorRFrame : public wxFrame {
   static std::string instructionsText();
   static std::string sourceCommand(const std::string& scriptPath);
   static std::string nextStepsText();
+  // The box DONE shows while comparison `iComparison` has no result.
+  static std::string noResultYetText(unsigned iComparison);
 
  private:
   ModelFrame* m_Parent;       // not owned

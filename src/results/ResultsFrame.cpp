@@ -243,10 +243,30 @@ std::string ResultsFrame::noViewerText(const std::string& path) {
   return "No program to show PDF files was found. The plot is saved as" + Txt::endl + path + Txt::endl;
 }
 
+std::string ResultsFrame::plotNotMadeText(const std::string& path, const std::string& reason,
+                                          const std::string& transcript) {
+  std::ostringstream text;
+  text << "The plot was not made: there is no file" << Txt::endl << path << Txt::endl << Txt::endl;
+  if (!reason.empty())
+    text << "R stopped before the comparison was complete:" << Txt::endl << reason << Txt::endl;
+  else
+    text << "R has not written it: the script of this comparison was not run, or not to its end. "
+         << "R's transcript of a run is in " << transcript << Txt::endl;
+  return text.str();
+}
+
 // The viewer registered for PDF files, else the desktop's opener. The viewer
 // is not waited for; when it cannot be started, or ends with a failure (an
 // opener that finds no PDF program does), the user is told where the file is.
+// A plot R did not make is said to be missing, with R's reason when it gave
+// one, rather than handed to a viewer.
 void ResultsFrame::showPlot(const std::string& path) {
+  if (!std::ifstream(path)) {
+    showInformation(plotNotMadeText(path, LMMdata::ReadError(m_IComparison),
+                                    LMMdata::printPath(LMMdata::Output, -1, m_IComparison)),
+                    "Plot");
+    return;
+  }
   const wxString file = narrowToWx(path);
   wxLogNull quiet;  // failures are reported below, not through the log window
   auto watcher = std::make_unique<wxProcess>();

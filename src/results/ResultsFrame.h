@@ -51,6 +51,10 @@ class ResultsFrame : public wxFrame {
 
   // The box text when a plot cannot be shown.
   static std::string noViewerText(const std::string& path);
+  // The box text when there is no plot file: R's reason when it stopped,
+  // else where its transcript is.
+  static std::string plotNotMadeText(const std::string& path, const std::string& reason,
+                                     const std::string& transcript);
 
   // The message texts of the Summary and Comparison boxes for these files.
   static std::string summaryText(const std::string& path);

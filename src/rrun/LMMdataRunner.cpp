@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -34,8 +35,8 @@ bool isBoxNote(const std::string& message) {
 
 // Those notes, one line each as "formula: note" (or "column: note"), from
 // the warnings file.
-std::string boxNotes() {
-  std::ifstream in(LMMdata::printPath(LMMdata::Warning, -1));
+std::string boxNotes(unsigned iComparison) {
+  std::ifstream in(LMMdata::printPath(LMMdata::Warning, -1, iComparison));
   std::string notes;
   for (std::string line; std::getline(in, line);) {
     const std::size_t split = line.rfind(';');
@@ -45,16 +46,24 @@ std::string boxNotes() {
   return notes;
 }
 
-std::string successText() {
+std::string successText(unsigned iComparison, bool anyWarnings) {
   std::ostringstream text;
   text << Txt::endl
        << "Summaries, diagnostic figures and results saved in same folder as " << LMMdata::m_VirgulePath
        << Txt::endl;
-  if (LMMdata::m_AnyWarnings)
+  if (anyWarnings)
     text << Txt::endl
          << "Note that there may also be some warnings:"
-         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1) << boxNotes();
+         << "details are in " << LMMdata::printPath(LMMdata::Warning, -1, iComparison)
+         << boxNotes(iComparison);
   return text.str();
+}
+
+// A missing file counts as older than any other.
+std::filesystem::file_time_type modified(const std::string& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  return error ? std::filesystem::file_time_type::min() : time;
 }
 
 std::string noResultText() {
@@ -103,7 +112,21 @@ std::string LMMdata::RunR(PreparedR* prepared) {
   }
   m_LastErrorR = RanToEnd;
   ReadWarnings();
-  return canOpen(printPath(Result, -1)) ? successText() : noResultText();
+  return canOpen(printPath(Result, -1)) ? successText(m_IComparison, m_AnyWarnings) : noResultText();
+}
+
+bool LMMdata::RanToItsEnd(unsigned iComparison) {
+  const std::string result = printPath(Result, -1, iComparison);
+  return canOpen(result) && modified(result) >= modified(printPath(Input, -1, iComparison));
+}
+
+std::string LMMdata::ResultsReport(unsigned iComparison) {
+  return successText(iComparison, canOpen(printPath(Warning, -1, iComparison)));
+}
+
+std::string LMMdata::ReadError(unsigned iComparison) {
+  const std::string error = printPath(Error, -1, iComparison);
+  return modified(error) >= modified(printPath(Input, -1, iComparison)) ? readText(error) : std::string();
 }
 
 LMMdata::RunOutcome LMMdata::GetLastErrorR() {

@@ -81,11 +81,12 @@ std::string RName::withoutRefusedCharacters(const std::string& name) {
   return kept;
 }
 
-std::string RName::titleProblem(const std::vector<std::string>& titles) {
+std::string RName::titleProblem(const std::vector<std::string>& titles, std::size_t columnsBefore) {
   std::map<std::string, std::size_t> seen;
   std::ostringstream why;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const std::string name = columnName(titles[i]);
+  for (std::size_t t = 0; t < titles.size(); ++t) {
+    const std::size_t i = columnsBefore + t;  // the column's place in the file, from 0
+    const std::string name = columnName(titles[t]);
     if (name.empty()) {
       why << "Column " << i + 1 << " has no title." << Txt::endl;
     } else if (seen.count(name)) {
@@ -153,7 +154,7 @@ std::string RName::escapeString(const std::string& text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     if (const unsigned codePoint = utf8 ? refusedAt(text, at) : 0) {
-      char escape[12];
+      char escape[16];
       std::snprintf(escape, sizeof escape, "\\u{%04X}", codePoint);
       escaped += escape;
       at += 2;

@@ -33,7 +33,9 @@ class RName {
   // column (counted from 1) whose name is empty, repeats an earlier one, is a
   // formula shorthand such as "." or "..1", or is longer than R allows, and
   // what to change in the data file. Empty when every title can be used.
-  static std::string titleProblem(const std::vector<std::string>& titles);
+  // `columnsBefore` columns of the file stand before the first title (row
+  // names), so that the column named is the one the user sees in the file.
+  static std::string titleProblem(const std::vector<std::string>& titles, std::size_t columnsBefore = 0);
   // The body of an R string literal (without the enclosing quotes) that reads
   // back as `text`, for either quote character.
   static std::string escapeString(const std::string& text);

@@ -35,8 +35,18 @@ unsigned headerLinesForR() {
   return lines;
 }
 
+// A first column of row names (as R's write.csv and pandas write them) has
+// no title: R still reads it, by a name no other column has.
+std::string rowNamesName(const std::vector<std::string>& names) {
+  std::string name = "row.names";
+  for (int n = 1; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+    name = "row.names." + std::to_string(n);
+  return name;
+}
+
 void addColumns(ScriptSpec& spec) {
   for (const std::string& title : LMMdata::m_ColumnTitleVec) spec.columns.push_back(RName::columnName(title));
+  if (LMMdata::m_FirstColumnRowNames) spec.columns.insert(spec.columns.begin(), rowNamesName(spec.columns));
   spec.response = columnName(LMMdata::m_iDependent);
   for (unsigned i = 0; i < classifiedColumns(); ++i) {
     if (isNumeric(i)) {

@@ -18,9 +18,11 @@
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
+#include "model/ModelGuiTest.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -242,8 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
     Clicks, ClassifyClickTest,
     testing::Values(ClickCase{"ResponseMovesToC", {{0, 2}}, ".PR."},
                     ClickCase{"ParticipantMovesToD", {{1, 3}}, "R..P"},
-                    ClickCase{"ResponseOnParticipantRefused", {{0, 1, true, true}}, "RP.."},
-                    ClickCase{"ParticipantOnResponseRefused", {{1, 0, true, true}}, "RP.."},
+                    // Response and participant clicked on each other's row swap.
+                    ClickCase{"ResponseOnParticipantSwaps", {{0, 1}}, "PR.."},
+                    ClickCase{"ParticipantOnResponseSwaps", {{1, 0}}, "PR.."},
+                    ClickCase{"SwappedBack", {{0, 1}, {0, 0}}, "RP.."},
+                    ClickCase{"SwapAfterBothMoved", {{0, 2}, {1, 3}, {1, 2}}, "..PR"},
                     ClickCase{"OtherRandomOnParticipantRefused", {{2, 1, true, true}}, "RP.."},
                     ClickCase{"CovariateOnResponseRefused", {{3, 0, true, true}}, "RP.."},
                     ClickCase{"SecondTickOnSameColumnRefused", {{2, 2}, {3, 2, true, true}}, "RPO."},
@@ -253,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"UntickThenOtherRole", {{2, 2}, {2, 2, false}, {3, 2}}, "RPF."},
                     ClickCase{"ResponseOnTickedColumnRefused", {{2, 2}, {0, 2, true, true}}, "RPO."},
                     ClickCase{"ParticipantAwayThenResponseOnB", {{1, 3}, {0, 1}}, ".R.P"},
-                    ClickCase{"RefusedThenAccepted", {{0, 1, true, true}, {0, 3}, {3, 0}}, "FP.R"}),
+                    ClickCase{"RefusedThenAccepted", {{2, 1, true, true}, {0, 3}, {3, 0}}, "FP.R"}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 struct ConvertCase {
@@ -325,6 +330,10 @@ TEST_F(ClassifyFrameTest, SingleColumnShowsOneOfEachButtonAndNextRefuses) {
   ASSERT_EQ(frame->m_RadioGroups[1].m_Buttons.size(), 1u);
   EXPECT_TRUE(frame->m_RadioGroups[0].getValue(0));
   EXPECT_FALSE(frame->m_RadioGroups[1].getValue(0));
+  EXPECT_EQ(acceptedRoles(*frame), "R");
+  // No other row to swap with: the click is refused as ever.
+  wxTEST_DIALOG(click(*frame, {1, 0}), classificationError());
+  EXPECT_EQ(shownRoles(*frame), "R");
   EXPECT_EQ(acceptedRoles(*frame), "R");
 
   wxTEST_DIALOG(pressNext(frame), classificationError(interpretingError()));
@@ -525,6 +534,87 @@ TEST_F(ClassifyFrameTest, NextRefusesTitlesRCannotNameColumnsBy) {
     frame->Destroy();
     GuiTest::flush();
   }
+}
+
+// Two columns as R's write.csv and pandas' to_csv write them, response
+// second, row names first: the row names are not offered, the status bar
+// says why, and a real click on Response of the second row swaps the roles.
+TEST_F(ClassifyFrameTest, RowNamesLeftOutAndResponseSecondSwapsWithOneClick) {
+  const std::string status =
+      "Please classify the variables (the first column has no title: it holds row names and is not used)";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"write.csv", "dyes.csv", "\"\",\"Batch\",\"Yield\"\n\"1\",\"A\",1545\n\"2\",\"A\",1440\n"},
+      {"to_csv with its index", "dyes_pandas.csv", ",Batch,Yield\n0,A,1545\n1,A,1440\n"},
+      {"write.csv2", "dyes2.csv", "\"\";\"Batch\";\"Yield\"\r\n\"1\";\"A\";1545,5\r\n\"2\";\"A\";1440\r\n"},
+  };
+  const std::string dir = TestFiles::makeTempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFiles::resetDataStore();
+    TestFiles::writeFile(dir + "/" + c.name, c.text);
+
+    auto* select = new SelectFrame("PELVOX");
+    select->Show();
+    ModalExpect::withoutDialogs([&] { select->openDataFile(dir + "/" + c.name); });
+    GuiTest::flush();
+    auto* frame = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText().utf8_string(), status);
+    EXPECT_EQ(frame->m_VariableCount, 2u);
+    std::vector<std::string> shownTitles;
+    for (auto* text : childrenOf<wxStaticText>(frame)) shownTitles.push_back(text->GetLabel().utf8_string());
+    EXPECT_EQ(shownTitles, (std::vector<std::string>{"Batch", "Yield"}));
+
+    frame->Raise();
+    ModelGuiTest::waitUntilPlaced(frame);
+    wxWindow* yieldResponse = frame->m_RadioGroups[0].m_Buttons[1].m_Button;
+    withoutDialogs([&] {
+      wxUIActionSimulator mouse;
+      mouse.MouseMove(yieldResponse->GetScreenRect().GetLeftTop() +
+                      wxPoint(8, yieldResponse->GetSize().GetHeight() / 2));
+      GuiTest::flush();
+      mouse.MouseClick();
+      WaitFor("the click to be handled", [&] { return acceptedRoles(*frame) != "RP"; });
+    });
+    EXPECT_EQ(shownRoles(*frame), "PR");
+    EXPECT_EQ(acceptedRoles(*frame), "PR");
+
+    withoutDialogs([&] { pressNext(frame); });
+    GuiTest::flush();
+    EXPECT_NE(GuiTest::findTopLevel("Model Creation"), nullptr);
+    EXPECT_TRUE(LMMdata::m_FirstColumnRowNames);
+    EXPECT_EQ(LMMdata::getDependent(), 1u);
+    EXPECT_EQ(LMMdata::getRandom(), (std::vector<bool>{true, false}));
+    GuiTest::destroyAllWindows();
+  }
+  TestFiles::removeAll(dir);
+}
+
+// Only the first column is taken as row names; an empty title elsewhere is
+// refused, named by its place in the file.
+TEST_F(ClassifyFrameTest, EmptyTitleBesideRowNamesIsRefusedByItsPlaceInTheFile) {
+  const std::string dir = TestFiles::makeTempDir();
+  TestFiles::writeFile(dir + "/d.csv", "\"\",\"Batch\",\"\",\"Yield\"\n\"1\",\"A\",2,1545\n");
+  auto* select = new SelectFrame("PELVOX");
+  select->Show();
+  ModalExpect::withoutDialogs([&] { select->openDataFile(dir + "/d.csv"); });
+  GuiTest::flush();
+  auto* frame = dynamic_cast<ClassifyFrame*>(GuiTest::findTopLevel("Classify Variables"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->m_VariableCount, 3u);
+  wxTEST_DIALOG(pressNext(frame),
+                ExpectBox("Column title error",
+                          "Column 3 has no title.\nPlease change it in the first line of the data file and "
+                          "choose the file again.",
+                          wxOK | wxICON_ERROR));
+  GuiTest::flush();
+  EXPECT_EQ(GuiTest::findTopLevel("Model Creation"), nullptr);
+  TestFiles::removeAll(dir);
 }
 
 TEST_F(ClassifyFrameTest, NextTakesEveryOtherUnusualTitle) {

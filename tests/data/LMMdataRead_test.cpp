@@ -43,6 +43,7 @@ struct HeaderCase {
   std::string separator;
   unsigned longest;
   std::string encoding = "UTF-8";
+  bool rowNames = false;  // the first column left out as row names
 };
 
 const HeaderCase kHeaderCases[] = {
@@ -73,6 +74,23 @@ const HeaderCase kHeaderCases[] = {
      "latin1"},
     {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBFrt;subj\n", {"rt", "subj"}, ";", 4},
     {"byte-order mark before a quoted title", "\xEF\xBB\xBF\"rt\",s\n", {"\"rt\"", "s"}, ",", 4},
+    {"write.csv row names",
+     "\"\",\"Batch\",\"Yield\"\n\"1\",\"A\",1545\n",
+     {"\"Batch\"", "\"Yield\""},
+     ",",
+     7,
+     "UTF-8",
+     true},
+    {"to_csv index", ",Batch,Yield\n0,A,1545\n", {"Batch", "Yield"}, ",", 5, "UTF-8", true},
+    {"write.csv2 row names with BOM",
+     "\xEF\xBB\xBF\"\";\"y\";\"s\"\r\n",
+     {"\"y\"", "\"s\""},
+     ";",
+     3,
+     "UTF-8",
+     true},
+    {"blank first title", "  ,x,y\n", {"x", "y"}, ",", 1, "UTF-8", true},
+    {"empty first title alone", ",\n", {""}, ",", 0},
 };
 
 class HeaderCases : public HeaderFile, public testing::WithParamInterface<HeaderCase> {};
@@ -84,6 +102,7 @@ TEST_P(HeaderCases, GivesTitlesSeparatorAndLongestLength) {
   EXPECT_EQ(LMMdata::m_Separator, c.separator);
   EXPECT_EQ(LMMdata::m_MaxLengthFactorName, c.longest);
   EXPECT_EQ(LMMdata::m_FileEncoding, c.encoding);
+  EXPECT_EQ(LMMdata::m_FirstColumnRowNames, c.rowNames);
   EXPECT_EQ(LMMdata::m_NVariables, c.titles.size());
   EXPECT_EQ(LMMdata::m_InputFilePath, path);
   EXPECT_EQ(LMMdata::m_VirgulePath, path);

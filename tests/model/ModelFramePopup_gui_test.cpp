@@ -126,6 +126,16 @@ Step act(std::function<void()> input) {
 
 Step waitUntil(std::function<bool()> condition) { return condition; }
 
+// Down arrow, one press a step, until the row of `item` is highlighted
+// (a menu opens with no row highlighted, or with the one chosen last).
+Step downUntilHighlighted(const wxMenuItem* item) {
+  return [item] {
+    if (PopupOnScreen::isHighlighted(item)) return true;
+    wxUIActionSimulator().Char(WXK_DOWN);
+    return false;
+  };
+}
+
 void clickAt(const wxPoint& screenPoint) {
   wxUIActionSimulator sim;
   sim.MouseMove(screenPoint);
@@ -161,15 +171,14 @@ std::vector<Way> ways() {
          wxUIActionSimulator().Char(WXK_SPACE);
        },
        [](const wxMenuItem* kind, const wxMenuItem* term) {
-         // Fixed Main Effects > B; each menu's first row is its title.
-         std::vector<Step> steps;
-         for (int key : {WXK_DOWN, WXK_DOWN, WXK_RIGHT})
-           steps.push_back(act([key] { wxUIActionSimulator().Char(key); }));
-         steps.push_back(waitUntil([kind] { return PopupOnScreen::isShown(kind->GetSubMenu()); }));
-         for (int key : {WXK_DOWN, WXK_DOWN, WXK_RETURN})
-           steps.push_back(act([key] { wxUIActionSimulator().Char(key); }));
-         (void)term;
-         return steps;
+         // Down to the kind, into its submenu, down to the term, Return.
+         return std::vector<Step>{
+             downUntilHighlighted(kind),
+             act([] { wxUIActionSimulator().Char(WXK_RIGHT); }),
+             waitUntil([kind] { return PopupOnScreen::isShown(kind->GetSubMenu()); }),
+             downUntilHighlighted(term),
+             act([] { wxUIActionSimulator().Char(WXK_RETURN); }),
+         };
        },
        [](ModelFrame*) { wxUIActionSimulator().Char(WXK_ESCAPE); }},
   };
@@ -231,6 +240,61 @@ TEST_P(ModelFrameReopen, MenuComesBackOnScreenUntilDismissed) {
   EXPECT_TRUE(itemB.m_Checked);
   EXPECT_TRUE(fixed->IsChecked(itemB.m_ID));
   EXPECT_EQ(textA(frame), "Model A is : B");
+}
+
+// Several terms in a row, as people tick them: the menu is back after each
+// choice, the formula holds every term, and once dismissed the menu stays
+// away.
+TEST_P(ModelFrameReopen, ThreeTermsInARowEachBringTheMenuBack) {
+  const Way& way = GetParam();
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  waitUntilPlaced(frame);
+  const wxMenu* fixed = frame->m_FixedMenus[0];
+  const wxMenuItem* mainEffects = itemLabelled(fixed, "Fixed Main Effects");
+  const wxMenuItem* interactions = itemLabelled(fixed, "Fixed 1st Order Interaction");
+  ASSERT_NE(mainEffects, nullptr);
+  ASSERT_NE(interactions, nullptr);
+  const struct {
+    const wxMenuItem* kind;
+    std::string term;
+  } choices[] = {{mainEffects, "A"}, {mainEffects, "B"}, {interactions, "A:B"}};
+
+  int opened = 0;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (event.GetMenu() == fixed) ++opened;
+    event.Skip();
+  });
+  int shownAfterChoice = 0;
+  bool idleAfterDismiss = false;
+  std::vector<Step> steps = {waitUntil([&] { return PopupOnScreen::isShown(fixed); })};
+  for (const auto& choice : choices) {
+    const wxMenuItem* term = itemLabelled(choice.kind->GetSubMenu(), choice.term);
+    ASSERT_NE(term, nullptr);
+    const ModelFrame::TermInfoForMenu* item = &fixedItem(frame, 0, choice.term);
+    for (Step& step : way.choose(choice.kind, term)) steps.push_back(std::move(step));
+    steps.push_back(waitUntil([&, item] {
+      if (!item->m_Checked || !PopupOnScreen::isShown(fixed) ||
+          PopupOnScreen::isShown(choice.kind->GetSubMenu()))
+        return false;
+      ++shownAfterChoice;
+      return true;
+    }));
+  }
+  steps.push_back(act([&] { way.dismiss(frame); }));
+  steps.push_back(waitUntil([&] { return !PopupOnScreen::isShown(fixed); }));
+  // Everything the dismissal set off has run: a menu asked for again would
+  // be on screen by now.
+  steps.push_back(act([&] { wxTheApp->CallAfter([&] { idleAfterDismiss = true; }); }));
+  steps.push_back(waitUntil([&] { return idleAfterDismiss && !PopupOnScreen::isShown(fixed); }));
+  UserScript(std::move(steps)).run([&] { way.openMenu(frame); });
+  GuiTest::flush();
+
+  EXPECT_EQ(shownAfterChoice, 3);
+  EXPECT_EQ(opened, 4);
+  EXPECT_FALSE(PopupOnScreen::isShown(fixed));
+  for (const auto& choice : choices) EXPECT_TRUE(fixedItem(frame, 0, choice.term).m_Checked) << choice.term;
+  EXPECT_EQ(textA(frame), "Model A is : A + B + A:B");
 }
 
 INSTANTIATE_TEST_SUITE_P(ByMouseAndByKeyboard, ModelFrameReopen, testing::ValuesIn(ways()),

@@ -71,6 +71,13 @@ inline wxPoint rowCentre(const wxMenuItem* item) {
   return {at.x + box.x + box.width / 2, at.y + box.y + box.height / 2};
 }
 
+// Whether the row of `item` is the one highlighted in its menu (where the
+// keyboard is), asked of the GTK menu that holds it.
+inline bool isHighlighted(const wxMenuItem* item) {
+  static const auto selected = detail::gtk<void* (*)(void*)>("gtk_menu_shell_get_selected_item");
+  return item->GetMenu() && selected(item->GetMenu()->m_menu) == item->GetMenuItem();
+}
+
 // What a person does, step by step, while popups run their own loops: each
 // step runs again on every tick of a timer until it returns true. run()
 // gives the first input and returns when the last step is done; a step that

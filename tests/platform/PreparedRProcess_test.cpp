@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -156,9 +158,9 @@ TEST_F(PreparedRProcessTest, KilledRIsNotUsableAndLeavesTheTranscriptAlone) {
 }
 
 // A program that ignores the end of its input, to see the destructor kill it.
-std::string makeStubbornProgram(const std::string& folder) {
+std::string makeStubbornProgram(const std::string& folder, const std::string& body = "exec sleep 600\n") {
   std::filesystem::create_directories(folder + "/bin");
-  TestFiles::writeFile(folder + "/bin/R", "#!/bin/sh\nexec sleep 600\n");
+  TestFiles::writeFile(folder + "/bin/R", "#!/bin/sh\n" + body);
   std::filesystem::permissions(folder + "/bin/R", std::filesystem::perms::owner_all);
   return folder;
 }
@@ -181,6 +183,8 @@ TEST_F(PreparedRProcessTest, NoProcessRemainsOnceItIsGone) {
       {"after its run", kRFolder, [&](PreparedR& r) { EXPECT_EQ(r.run(path, transcript), 0); }},
       {"killed", kRFolder, [](PreparedR& r) { killAndWaitForEnd(r.pid()); }},
       {"ignoring the end of its input", makeStubbornProgram(m_Dir + "/stubborn"), [](PreparedR&) {}},
+      {"ignoring the signal to quit", makeStubbornProgram(m_Dir + "/deaf", "trap '' USR2\nexec sleep 600\n"),
+       [](PreparedR&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,6 +196,25 @@ TEST_F(PreparedRProcessTest, NoProcessRemainsOnceItIsGone) {
     prepared.reset();
     EXPECT_FALSE(processExists(pid));
   }
+}
+
+// Told to quit, an R that was never given a script removes its session's
+// temporary folder as it goes.
+TEST_F(PreparedRProcessTest, UnusedRLeavesNoTemporaryFolder) {
+  const std::string tmp = m_Dir + "/tmp";
+  std::filesystem::create_directories(tmp);
+  EnvGuard tmpDir("TMPDIR", tmp);
+  auto prepared = PreparedR::start(kRFolder, "");
+  ASSERT_TRUE(prepared);
+  const int pid = prepared->pid();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!prepared->ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(prepared->ready());
+  ASSERT_FALSE(std::filesystem::is_empty(tmp)) << "R keeps its session's folder in TMPDIR";
+  prepared.reset();
+  EXPECT_FALSE(processExists(pid));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(PreparedRProcessTest, StartsOnlyFromAFolderWithR) {

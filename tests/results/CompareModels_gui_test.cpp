@@ -312,14 +312,32 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
   GuiTest::screenshot(GuiTest::screenshotDir() + "/walkthrough-7-manual-run.png");
   setenv("PATH", noR.c_str(), 1);
 
-  // DONE: exactly one Results window, for this comparison, and the window goes.
-  GuiTest::clickButton(manual, CommandId::ManualRunDone);
+  // DONE before the line was run: a box says how to run it, the window stays.
+  std::string noResultYet;
+  wxTEST_DIALOG(GuiTest::clickButton(manual, CommandId::ManualRunDone),
+                ExpectBox::capture("No result yet", kInformation, &noResultYet).from(manual));
+  GuiTest::flush();
+  EXPECT_NE(std::string::npos, noResultYet.find(command->GetValue().utf8_string() + "\n")) << noResultYet;
+  EXPECT_EQ(1u, manualRunWindows().size());
+  EXPECT_TRUE(resultsWindows().empty());
+
+  // The line pasted into R, as the window says; then DONE: the Results box,
+  // exactly one Results window, for this comparison, and the window goes.
+  const std::string pasted = m_DataDir + "/pasted.R";
+  TestFiles::writeFile(pasted, command->GetValue().utf8_string() + "\n");
+  setenv("PATH", m_OldPath.c_str(), 1);  // R for the user and for lme4's own answer
+  runCommand("Rscript '" + pasted + "' >/dev/null 2>&1");
+  const std::string rSays = anovaByR(m_DataPath, m_DataDir, "|");
+  setenv("PATH", noR.c_str(), 1);
+  wxTEST_DIALOG(GuiTest::clickButton(manual, CommandId::ManualRunDone),
+                ExpectBox("Results", expectedReport(), kInformation).from(manual));
   GuiTest::flush();
   EXPECT_TRUE(manualRunWindows().empty());
   ASSERT_EQ(1u, resultsWindows().size());
   EXPECT_EQ("Results 1", resultsWindows().front()->GetTitle());
   EXPECT_EQ("View Results", statusText(resultsWindows().front()));
-  EXPECT_EQ("ERROR: Could not open results file:" + output("1.Result") + "\n",
+  ASSERT_EQ(2, std::count(rSays.begin(), rSays.end(), ',')) << rSays;
+  EXPECT_EQ(ResultsFrame::chiSquaredLine(rSays),
             pressForText(resultsWindows().front(), CommandId::Comparison, "Comparison"));
   resultsWindows().front()->Close();
   GuiTest::flush();
@@ -365,3 +383,63 @@ TEST_F(CompareModelsTest, ScriptThatCannotBeWrittenIsReportedWithItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data set as R's write.csv writes it (quoted texts, "" over row names
+// 1, 2, ...) or pandas' to_csv (nothing over an index 0, 1, ...).
+struct RowNamesExport {
+  std::string name;
+  std::function<std::string(const std::string& field, bool isText)> quote;
+  std::string indexTitle;
+  int firstIndex;
+};
+
+std::string withRowNames(const std::string& csv, const RowNamesExport& how) {
+  std::istringstream lines(csv);
+  std::ostringstream out;
+  std::string line;
+  int index = how.firstIndex;
+  for (bool header = true; std::getline(lines, line); header = false) {
+    out << (header ? how.indexTitle : how.quote(std::to_string(index++), true));
+    std::istringstream fields(line);
+    std::string field;
+    // participant and cond hold text
+    for (int column = 0; std::getline(fields, field, ','); ++column)
+      out << "," << how.quote(field, header || column == 1 || column == 2);
+    out << "\n";
+  }
+  return out.str();
+}
+
+std::vector<RowNamesExport> rowNamesExports() {
+  return {
+      {"write_csv", [](const std::string& f, bool text) { return text ? "\"" + f + "\"" : f; }, "\"\"", 1},
+      {"to_csv", [](const std::string& f, bool) { return f; }, "", 0}};
+}
+
+}  // namespace
+
+class CompareModelsExportTest : public EndToEndTest, public testing::WithParamInterface<RowNamesExport> {};
+
+// A file whose first column holds row names, as R and pandas write them by
+// default, runs through the windows like any other and gives lme4's own test.
+TEST_P(CompareModelsExportTest, FileWithRowNamesGivesLme4sOwnTest) {
+  useData(GetParam().name + ".csv", withRowNames(dataSet(), GetParam()));
+  LMMdata::setRDirectory(ModelFrame::m_GuessedRDirectory);
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  EXPECT_TRUE(LMMdata::m_FirstColumnRowNames);
+  EXPECT_EQ(4u, LMMdata::m_NVariables);
+  buildModelA(model);
+  buildModelB(model);
+  compareForReport(model, 1);
+  auto* results = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 1"));
+  ASSERT_NE(nullptr, results);
+  const std::string rSays = anovaByR(m_DataPath, m_DataDir, "|");
+  ASSERT_EQ(2, std::count(rSays.begin(), rSays.end(), ',')) << rSays;
+  EXPECT_EQ(ResultsFrame::chiSquaredLine(rSays), pressForText(results, CommandId::Comparison, "Comparison"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, CompareModelsExportTest, testing::ValuesIn(rowNamesExports()),
+                         [](const testing::TestParamInfo<RowNamesExport>& info) { return info.param.name; });

@@ -3,7 +3,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "PelvoxConfig.h"
@@ -14,6 +16,7 @@
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
+#include "support/ModalExpect.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -124,10 +127,69 @@ TEST_F(ErrorRFrameTest, CommandNamesTheScriptAsAnRStringThatReadsBackExactly) {
   }
 }
 
-TEST_F(ErrorRFrameTest, DoneOpensOneResultsWindowOfItsOwnComparisonAndCloses) {
+// DONE goes on only when this comparison's script was run to its end: its
+// result file is there and not older than the script. Until then a box says
+// how to run it, and the window stays.
+TEST_F(ErrorRFrameTest, DoneWithoutAResultSaysHowToRunTheLineAndStays) {
+  const std::string script = m_Dir + "/data.csv.1.R";
+  const std::string command =
+      "source(\"" + script + "\",local = FALSE,echo = TRUE,print.eval = TRUE,verbose = FALSE)";
+  const std::string noResult =
+      "There is no result of comparison 1 yet: its R script has not been run to its end.\n\n"
+      "Please copy and paste this line into the \"R console\", press enter, and press "
+      "\"DONE\" again once R has finished:\n" +
+      command + "\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> files;  // tail and age in seconds
+    std::string text;
+  };
+  const Case cases[] = {
+      {"never run", {{"1.R", 60}}, noResult},
+      {"result older than the script", {{"1.R", 60}, {"1.Result", 120}}, noResult},
+      {"stopped in R",
+       {{"1.R", 60}, {"1.Error.txt", 30}},
+       noResult + "\nWhen it was last run, R stopped before the comparison was complete:\nModel A could not "
+                  "be fitted\n"},
+      {"an Error file older than the script", {{"1.R", 60}, {"1.Error.txt", 120}}, noResult},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [tail, age] : c.files) {
+      const std::string path = m_Dir + "/data.csv." + tail;
+      TestFiles::writeFile(path, tail == "1.Error.txt" ? "Model A could not be fitted\n" : "1,2,0.3\n");
+      std::filesystem::last_write_time(
+          path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age));
+    }
+    ModelFrame::ErrorRFrame* frame = openManualRun(1);
+    LMMdata::m_IComparison = 2;  // a later comparison was run meanwhile
+    wxTEST_DIALOG(GuiTest::clickButton(frame, CommandId::ManualRunDone),
+                  ModalExpect::ExpectBox("No result yet", c.text, wxOK | wxICON_INFORMATION).from(frame));
+    GuiTest::flush();
+    EXPECT_EQ((std::vector<wxTopLevelWindow*>{frame}), windowsOfType(false));
+    EXPECT_TRUE(windowsOfType(true).empty());
+    frame->Destroy();
+    GuiTest::flush();
+    for (const auto& file : c.files) std::remove((m_Dir + "/data.csv." + file.first).c_str());
+  }
+}
+
+// Run to its end: the Results box as after a run by Pelvox, warnings named,
+// then one Results window of this window's comparison, and the window goes.
+TEST_F(ErrorRFrameTest, DoneAfterTheRunShowsTheResultsBoxAndOpensItsOwnComparison) {
+  const std::string script = m_Dir + "/data.csv.1.R";
+  TestFiles::writeFile(script, "# the script\n");
+  std::filesystem::last_write_time(script,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+  TestFiles::writeFile(m_Dir + "/data.csv.1.Result", "1,4.3,0.038\n");
+  TestFiles::writeFile(m_Dir + "/data.csv.1.Warning.txt", "model;warning\nA + (1|participant);boundary\n");
   ModelFrame::ErrorRFrame* frame = openManualRun(1);
-  LMMdata::m_IComparison = 2;  // a later comparison was run meanwhile
-  GuiTest::clickButton(frame, CommandId::ManualRunDone);
+  LMMdata::m_IComparison = 2;
+  const std::string report = "\nSummaries, diagnostic figures and results saved in same folder as " + m_Dir +
+                             "/data.csv\n\nNote that there may also be some warnings:details are in " +
+                             m_Dir + "/data.csv.1.Warning.txt";
+  wxTEST_DIALOG(GuiTest::clickButton(frame, CommandId::ManualRunDone),
+                ModalExpect::ExpectBox("Results", report, wxOK | wxICON_INFORMATION).from(frame));
   GuiTest::flush();
   EXPECT_TRUE(windowsOfType(false).empty());
   const std::vector<wxTopLevelWindow*> results = windowsOfType(true);

@@ -3,9 +3,16 @@
 // Compare Models, made anew after each press and after a change of run
 // options, and ended with the window.
 #include <signal.h>
+#include <unistd.h>
+#include <wx/stopwatch.h>
+#include <wx/weakref.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/CommandIds.h"
 #include "faults/FaultData.h"
@@ -13,12 +20,29 @@
 #include "results/EndToEndTest.h"
 #include "rrun/RRunTest.h"
 #include "support/GuiTest.h"
+#include "support/WaitFor.h"
 
 using namespace EndToEnd;
 
 namespace {
 
 bool processExists(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+// The processes whose parent is this program, zombies included.
+std::vector<int> childProcesses() {
+  std::vector<int> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid ...; the name may hold blanks and brackets.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state;
+    int parent = 0;
+    if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(line));
+  }
+  return children;
+}
 
 class PreparedRGuiTest : public EndToEndTest {
  protected:
@@ -70,6 +94,24 @@ TEST_F(PreparedRGuiTest, ChangingWorkOfflineOrTheRLocationEndsThePreparedR) {
   model->prepareR();
   EXPECT_FALSE(processExists(offlineChanged));
   EXPECT_EQ(-1, preparedPid(model)) << "no R can be made ready in a folder without R";
+}
+
+// Closed right after it opens, while its R still loads lme4, the window goes
+// without waiting for that R, and no process of the program is left.
+TEST_F(PreparedRGuiTest, WindowClosedRightAfterItOpensLeavesNoR) {
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  const int pid = preparedPid(model);
+  ASSERT_TRUE(processExists(pid));
+  RecordProperty("rReadyWhenClosed", model->preparedR()->ready() ? "yes" : "no");
+  wxWeakRef<ModelFrame> window(model);
+  const wxStopWatch closing;
+  GuiTest::chooseMenuItem(model, nullptr, wxID_EXIT, false);  // File->Exit
+  WaitFor("the window to be gone", [&] { return !window; });
+  RecordProperty("closedInMs", static_cast<int>(closing.Time()));  // measured, not judged
+  EXPECT_FALSE(window);
+  EXPECT_FALSE(processExists(pid));
+  EXPECT_EQ(std::vector<int>{}, childProcesses());
 }
 
 }  // namespace

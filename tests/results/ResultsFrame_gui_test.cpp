@@ -14,7 +14,9 @@
 #include <wx/utils.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,6 +213,41 @@ TEST_F(ResultsFrameTest, MissingFilesAreNamedInTheBoxes) {
   pressExpectingSummary(CommandId::SummaryB,
                         "ERROR: Could not open " + file("1.lmm.model_2.summary.txt") + "\n");
   pressExpectingComparison("ERROR: Could not open results file:" + file("1.Result") + "\n");
+}
+
+// A plot R did not make is said to be missing, with R's reason when the
+// Error file of this comparison gives one; no viewer is asked to show it.
+TEST_F(ResultsFrameTest, PlotThatWasNotMadeIsSaidToBeMissingAndWhy) {
+  const std::string transcript = file("1.Rout");
+  const std::string rStopped =
+      "R stopped before the comparison was complete:\nModel B could not be fitted: singular\n";
+  const std::string notRun =
+      "R has not written it: the script of this comparison was not run, or not to its "
+      "end. R's transcript of a run is in " +
+      transcript + "\n";
+  struct Case {
+    const char* what;
+    bool stopped;  // the script was run and stopped, its reason in the Error file
+  };
+  for (const Case& c : {Case{"never run", false}, Case{"stopped in R", true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.stopped) {
+      TestFiles::writeFile(file("1.R"), "# the script\n");
+      std::filesystem::last_write_time(
+          file("1.R"), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+      TestFiles::writeFile(file("1.Error.txt"), "Model B could not be fitted: singular\n");
+    }
+    for (const auto& [id, tail] :
+         {std::pair<int, const char*>{CommandId::FittedVsResidualA, "1.lmm.model_1.linearity.pdf"},
+          std::pair<int, const char*>{CommandId::NormalityA, "1.lmm.model_1.normality.pdf"},
+          std::pair<int, const char*>{CommandId::FittedVsResidualB, "1.lmm.model_2.linearity.pdf"},
+          std::pair<int, const char*>{CommandId::NormalityB, "1.lmm.model_2.normality.pdf"}}) {
+      SCOPED_TRACE(tail);
+      pressExpecting(id, "Plot",
+                     "The plot was not made: there is no file\n" + file(tail) + "\n\n" +
+                         (c.stopped ? rStopped : notRun));
+    }
+  }
 }
 
 TEST_F(ResultsFrameTest, ReadsTheFilesOfItsOwnComparisonAfterLaterRuns) {
@@ -505,6 +542,7 @@ TEST_P(PlotViewerTest, PlotIsShownOrTheUserIsToldWhereItIs) {
     SCOPED_TRACE(tail);
     TestFiles::removeAll(m_Started);
     const std::string plot = file(tail);
+    TestFiles::writeFile(plot, "%PDF-1.4\n%%EOF\n");  // as R's pdf() leaves it
     if (c.userIsTold) {
       bool told = false;
       wxTEST_DIALOG(

@@ -138,6 +138,7 @@ TEST_P(ResultsPlotButtonsTest, SayWhatTheyShowAndOpenTheModelsPlotFiles) {
   for (std::size_t i = 0; i < std::size(kPlotButtons); ++i) {
     wxWindow* button = frame->FindWindow(kPlotButtons[i]);
     SCOPED_TRACE(button->GetLabel().utf8_string());
+    TestFiles::writeFile(m_Dir + "/data.csv." + files[i], "%PDF-1.4\n");  // as R made it
     bool told = false;
     wxTEST_DIALOG(
         {
@@ -209,7 +210,11 @@ TEST_F(ResultsKindsTest, EachWindowKeepsTheKindOfItsOwnComparison) {
 
   first->Destroy();
   GuiTest::flush();
-  GuiTest::clickButton(manualRun, CommandId::ManualRunDone);
+  // Comparison 1's script was run by hand to its end.
+  TestFiles::writeFile(LMMdata::printPath(LMMdata::Input, -1, 1), "# the script\n");
+  TestFiles::writeFile(LMMdata::printPath(LMMdata::Result, -1, 1), "1,2,0.3\n");
+  wxTEST_DIALOG(GuiTest::clickButton(manualRun, CommandId::ManualRunDone),
+                ExpectBox::capture("Results", wxOK | wxICON_INFORMATION, nullptr).from(manualRun));
   GuiTest::flush();
   auto* fromManualRun = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 1"));
   ASSERT_NE(fromManualRun, nullptr);

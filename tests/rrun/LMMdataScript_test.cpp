@@ -216,6 +216,35 @@ TEST_F(ScriptTest, OrdinaryNamesKeepThePlainReadLine) {
   EXPECT_EQ(scriptText().find("check.names"), std::string::npos);
 }
 
+// Row names (an empty first title) are read under a name no column has and
+// never turned into factors or numbers.
+TEST_F(ScriptTest, RowNamesColumnIsReadUnderANameOfItsOwnAndNotUsed) {
+  struct Case {
+    std::string header;
+    std::string rowNames;  // the name it is read under
+    std::string titles;
+  };
+  const Case cases[] = {
+      {"\"\",\"s\",\"c\",\"RT\"", "row.names", "c(\"row.names\", \"s\", \"c\", \"RT\")"},
+      {",s,row.names,row.names.1", "row.names.2",
+       "c(\"row.names.2\", \"s\", \"row.names\", \"row.names.1\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    TestFiles::resetDataStore();
+    TestFiles::writeFile(m_Dir + "/rt.csv", c.header + "\n1,s1,a,500\n");
+    LMMdata::read(m_Dir + "/rt.csv");
+    ASSERT_TRUE(LMMdata::Classified(0, 2, {false, false, false}, {false, false, false}));
+    LMMdata::write({"(1|s)", "(1|s)"});
+    const std::string script = scriptText();
+    EXPECT_NE(script.find("dataTitles <- " + c.titles + "\n"), std::string::npos) << script;
+    EXPECT_EQ(factorLines().size(), 1u);
+    const std::string quoted = "\"" + c.rowNames + "\"";
+    EXPECT_EQ(script.find(quoted), script.rfind(quoted)) << "used beyond the list of titles";
+    EXPECT_EQ(script.find("dataObj$" + c.rowNames + " "), std::string::npos);
+  }
+}
+
 TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
   const std::string folder = m_Dir + "/it's \"here\"";
   std::filesystem::create_directories(folder);

@@ -47,7 +47,9 @@ TEST(RNameBidiTest, BidirectionalControlsAreWrittenAsEscapesAndLeftOutOfNames) {
   EXPECT_EQ(RName::escapeString(title), "co\\u{2066}v\\u{2069} \\u{202E}y\\u{202A}");
   EXPECT_EQ(RName::withoutRefusedCharacters(title), "cov y");
   // Other characters of the same block are taken as they are.
-  const std::string marks = "a\xE2\x80\x8E\xE2\x80\xA9" "b";
+  const std::string marks =
+      "a\xE2\x80\x8E\xE2\x80\xA9"
+      "b";
   EXPECT_FALSE(RName::hasRefusedCharacter(marks));
   EXPECT_EQ(RName::escapeString(marks), marks);
 }

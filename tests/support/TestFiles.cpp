@@ -74,7 +74,8 @@ const std::vector<std::function<void()>>& startUpValues() {
                                                             keep(LMMdata::m_LastErrorR),
                                                             keep(LMMdata::m_LastInputWritten),
                                                             keep(LMMdata::m_RDirectoryInfoName),
-                                                            keep(LMMdata::m_RDirectory)};
+                                                            keep(LMMdata::m_RDirectory),
+                                                            keep(LMMdata::m_FirstColumnRowNames)};
   return values;
 }
 
