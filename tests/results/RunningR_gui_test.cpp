@@ -90,9 +90,8 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
   std::string report;
   wxTEST_DIALOG(
       {
+        ASSERT_TRUE(GuiTest::pointAt(compare, wxPoint(compare->GetSize().x / 2, compare->GetSize().y / 2)));
         wxUIActionSimulator mouse;
-        mouse.MouseMove(compare->GetScreenRect().GetPosition() + compare->GetSize() / 2);
-        GuiTest::flush();
         mouse.MouseClick();
         mouse.MouseClick();
         WaitFor(
