@@ -38,6 +38,14 @@ void* widgetUnderPointer() {
   return widget;
 }
 
+// Whether the display reports the pointer over `control` (or a part of it).
+bool isUnderPointer(wxWindow* control) {
+  static const auto isAncestor = gtk<int (*)(void*, void*)>("gtk_widget_is_ancestor");
+  void* under = widgetUnderPointer();
+  void* own = control->GetHandle();
+  return under && own && (under == own || isAncestor(under, own));
+}
+
 std::string titleOf(wxWindow* window) {
   auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
   return top ? "\"" + top->GetTitle().utf8_string() + "\"" : std::string("(no title)");
@@ -118,13 +126,6 @@ bool waitUntilActive(wxWindow* window) {
   });
   if (!active) ADD_FAILURE() << "window " << titleOf(window) << " never got the keyboard focus";
   return active;
-}
-
-bool isUnderPointer(wxWindow* control) {
-  static const auto isAncestor = gtk<int (*)(void*, void*)>("gtk_widget_is_ancestor");
-  void* under = widgetUnderPointer();
-  void* own = control->GetHandle();
-  return under && own && (under == own || isAncestor(under, own));
 }
 
 bool pointAt(wxWindow* control, const wxPoint& offset) {

@@ -28,8 +28,6 @@ bool waitUntilPlaced(wxTopLevelWindow* window);
 // toolkit shows natively, such as a message box) has the keyboard focus.
 // A window that never gets it fails the test; returns whether it got it.
 bool waitUntilActive(wxWindow* window);
-// Whether the display reports the pointer over `control` (or a part of it).
-bool isUnderPointer(wxWindow* control);
 // Puts the real pointer at `offset` within `control`, once its window is
 // placed, and waits until the display reports the pointer over the control,
 // so that a click that follows lands on it. Fails the test otherwise.
