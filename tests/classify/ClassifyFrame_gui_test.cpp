@@ -21,6 +21,7 @@
 #include "data/LMMdata.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -203,7 +204,7 @@ TEST_F(ClassifyFrameTest, MouseClicksOnTheControls) {
   // The click is given once the display has the pointer over the control,
   // and waited for until `handled` says that the program has had it.
   auto clickAt = [](const std::string& what, wxWindow* control, const std::function<bool()>& handled) {
-    ASSERT_TRUE(GuiTest::pointAt(control, wxPoint(8, control->GetSize().GetHeight() / 2))) << what;
+    ASSERT_TRUE(OnScreen::pointAt(control, wxPoint(8, control->GetSize().GetHeight() / 2))) << what;
     wxUIActionSimulator().MouseClick();
     EXPECT_TRUE(WaitFor("the click on " + what + " to be handled", handled))
         << "click on " << what << " not handled";

@@ -195,7 +195,7 @@ std::vector<Way> ways() {
        [](ModelFrame* frame) {
          // The space reaches the button only in the window with the focus.
          wxWindow* button = frame->FindWindow(CommandId::ModelAFixed);
-         GuiTest::waitUntilActive(frame);
+         OnScreen::waitUntilActive(frame);
          button->SetFocus();
          EXPECT_TRUE(WaitFor("the button to have the focus", [button] { return button->HasFocus(); }));
          wxUIActionSimulator().Char(WXK_SPACE);

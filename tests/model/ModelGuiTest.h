@@ -15,6 +15,7 @@
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "support/GuiTest.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -61,7 +62,7 @@ inline ModelFrame* newWindow() {
   return frame;
 }
 
-using GuiTest::waitUntilPlaced;
+using OnScreen::waitUntilPlaced;
 
 // The popup that a handler opens next is closed as a user would, by Escape.
 inline void escapeNextPopup() {

@@ -13,6 +13,7 @@
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
 #include "support/GuiTest.h"
+#include "support/OnScreen.h"
 
 using namespace EndToEnd;
 
@@ -68,7 +69,7 @@ TEST_F(GuessQuestionTest, FolderStartsALineOfItsOwn) {
     model->CallAfter([&box, middle, picture = std::string(f.picture)] {
       // The box has the keyboard before the picture and the Escape.
       if (box.shown) {
-        GuiTest::waitUntilActive(box.shown);
+        OnScreen::waitUntilActive(box.shown);
       } else {
         ADD_FAILURE() << "no box shown";
       }

@@ -29,6 +29,7 @@
 #include "results/TextWindow.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -266,8 +267,8 @@ class SummaryWindowTest : public ResultsFrameTest {
       }
       // Without a window manager (plain Xvfb) the keyboard goes to the
       // window under the pointer.
-      GuiTest::pointAt(window->textControl(), wxPoint(20, 20));
-      GuiTest::waitUntilActive(window);
+      OnScreen::pointAt(window->textControl(), wxPoint(20, 20));
+      OnScreen::waitUntilActive(window);
       use(window);
       if (!WaitFor("the summary window to close", [window] { return !window->IsModal(); })) {
         ADD_FAILURE() << "the summary window did not close";
@@ -317,7 +318,7 @@ TEST_F(SummaryWindowTest, ClosesWithEscapeOrItsCloseButton) {
          wxWindow* close = window->FindWindow(wxID_CLOSE);
          ASSERT_NE(nullptr, close);
          EXPECT_EQ("&Close", close->GetLabel());
-         ASSERT_TRUE(GuiTest::pointAt(close, wxPoint(close->GetSize().x / 2, close->GetSize().y / 2)));
+         ASSERT_TRUE(OnScreen::pointAt(close, wxPoint(close->GetSize().x / 2, close->GetSize().y / 2)));
          wxUIActionSimulator().MouseClick();
        }},
   };

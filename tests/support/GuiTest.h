@@ -20,18 +20,6 @@ void destroyAllWindows();
 void clickButton(wxWindow* window, int id);
 // Checks or unchecks a menu item the way a user does and sends its command.
 void chooseMenuItem(wxWindow* window, wxMenu* menu, int id, bool checked);
-// Waits until the window manager has put the window on screen and left it
-// where it is (for 150 ms), so that input reaches it where a person sees it.
-// A window never placed fails the test; returns whether it was placed.
-bool waitUntilPlaced(wxTopLevelWindow* window);
-// Waits until the top-level window holding `window` (a wx window or one the
-// toolkit shows natively, such as a message box) has the keyboard focus.
-// A window that never gets it fails the test; returns whether it got it.
-bool waitUntilActive(wxWindow* window);
-// Puts the real pointer at `offset` within `control`, once its window is
-// placed, and waits until the display reports the pointer over the control,
-// so that a click that follows lands on it. Fails the test otherwise.
-bool pointAt(wxWindow* control, const wxPoint& offset);
 // Saves a picture of the whole screen (ImageMagick's import) to `path`.
 bool screenshot(const std::string& path);
 // Folder for screenshots: $PELVOX_SCREENSHOT_DIR, or the temporary folder.
