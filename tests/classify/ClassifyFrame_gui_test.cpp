@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "model/ModelGuiTest.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -200,21 +202,26 @@ TEST_F(ClassifyFrameTest, RadioButtonsAreNotGroupedByTheToolkit) {
 TEST_F(ClassifyFrameTest, MouseClicksOnTheControls) {
   ClassifyFrame* frame = open({"A", "B", "C", "D"});
   frame->Raise();
-  GuiTest::flush();
-  auto clickAt = [](wxWindow* control) {
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(control->GetScreenRect().GetLeftTop() + wxPoint(8, control->GetSize().GetHeight() / 2));
-    GuiTest::flush();
-    mouse.MouseClick();
-    GuiTest::flush();
+  // The click is given once the display has the pointer over the control,
+  // and waited for until `handled` says that the program has had it.
+  auto clickAt = [](const std::string& what, wxWindow* control, const std::function<bool()>& handled) {
+    ASSERT_TRUE(OnScreen::pointAt(control, wxPoint(8, control->GetSize().GetHeight() / 2))) << what;
+    wxUIActionSimulator().MouseClick();
+    EXPECT_TRUE(WaitFor("the click on " + what + " to be handled", handled))
+        << "click on " << what << " not handled";
   };
   withoutDialogs([&] {
-    clickAt(frame->m_RadioGroups[0].m_Buttons[2].m_Button);  // C as response
-    clickAt(frame->m_CheckBoxes[2 * 3].m_CheckBox);          // D other random
+    wxRadioButton* responseC = frame->m_RadioGroups[0].m_Buttons[2].m_Button;
+    wxCheckBox* otherRandomD = frame->m_CheckBoxes[2 * 3].m_CheckBox;
+    clickAt("C as response", responseC, [responseC] { return responseC->GetValue(); });
+    clickAt("D as other random", otherRandomD, [otherRandomD] { return otherRandomD->GetValue(); });
   });
   EXPECT_EQ(shownRoles(*frame), ".PRO");
   EXPECT_EQ(acceptedRoles(*frame), ".PRO");
-  wxTEST_DIALOG(clickAt(frame->m_RadioGroups[1].m_Buttons[3].m_Button), classificationError());
+  bool refused = false;
+  wxTEST_DIALOG(clickAt("D as participant", frame->m_RadioGroups[1].m_Buttons[3].m_Button,
+                        [&refused] { return refused; }),
+                classificationError().whenShown([&refused](wxMessageDialog*) { refused = true; }));
   EXPECT_EQ(shownRoles(*frame), ".PRO");
   EXPECT_EQ(acceptedRoles(*frame), ".PRO");
 }

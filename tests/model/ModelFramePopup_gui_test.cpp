@@ -1,109 +1,17 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/CommandIds.h"
 #include "model/ModelGuiTest.h"
 #include "model/PopupOnScreen.h"
 
 using namespace ModelGuiTest;
-
-namespace {
-
-void pressKeys(std::initializer_list<int> keys) {
-  wxUIActionSimulator sim;
-  for (int key : keys) {
-    sim.Char(key);
-    GuiTest::flush();
-    wxMilliSleep(100);
-    GuiTest::flush();
-  }
-}
-
-}  // namespace
-
-// Opens model A's random-effects menu down to a slopes list, and model B's
-// fixed-effects menu, and saves both pictures for a person to look at.
-TEST(ModelFrameScreenshot, MenusOpenNothingClippedOrOverlapping) {
-  classify({{"Participant", Role::Participant},
-            {"Item", Role::Random},
-            {"Condition", Role::Fixed},
-            {"reaction time & accuracy", Role::Fixed},
-            {"Group", Role::Fixed},
-            {"RT", Role::Response}});
-  ModelFrame* frame = newWindow();
-  frame->CreateStatusBar(1);
-  frame->SetStatusText("Please create your models");
-  choose(frame, {Choice::Fixed, 0, "", "Condition"});
-  choose(frame, {Choice::Slope, 0, "Participant", "reaction time & accuracy"});
-  choose(frame, {Choice::Intercept, 1, "Item", ""});
-  GuiTest::flush();
-  const std::string dir = GuiTest::screenshotDir();
-
-  bool shotRandom = false;
-  wxTheApp->CallAfter([&] {
-    // Participant > slopes > Fixed Main Effects (each menu's first row is its title).
-    pressKeys({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_RIGHT});
-    shotRandom = GuiTest::screenshot(dir + "/model_creation_random_menu.png");
-    pressKeys({WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE});
-  });
-  GuiTest::clickButton(frame, CommandId::ModelARandom);
-  GuiTest::flush();
-  EXPECT_TRUE(shotRandom);
-
-  bool shotFixed = false;
-  wxTheApp->CallAfter([&] {
-    pressKeys({WXK_DOWN, WXK_DOWN, WXK_RIGHT});
-    shotFixed = GuiTest::screenshot(dir + "/model_creation_fixed_menu.png");
-    pressKeys({WXK_ESCAPE, WXK_ESCAPE, WXK_ESCAPE});
-  });
-  GuiTest::clickButton(frame, CommandId::ModelBFixed);
-  GuiTest::flush();
-  EXPECT_TRUE(shotFixed);
-  GuiTest::destroyAllWindows();
-}
-
-// A fixed term chosen with the keyboard in the real popup is recorded, shown,
-// and its menu opens again for the next choice.
-TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) {
-  classify(twoFixedTwoRandom());
-  ModelFrame* frame = newWindow();
-  waitUntilPlaced(frame);
-  const ModelFrame::TermInfoForMenu& itemB = fixedItem(frame, 0, "B");
-  int fixedMenuOpened = 0;
-  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-    if (event.GetMenu() == frame->m_FixedMenus[0]) ++fixedMenuOpened;
-    event.Skip();
-  });
-  // Escape closes the reopened menu once the choice has been handled; the
-  // polling stops after two seconds so that a failure cannot hang the run.
-  wxTimer poll;
-  int ticks = 0;
-  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    const bool reopened = itemB.m_Checked && PopupOnScreen::isShown(frame->m_FixedMenus[0]);
-    if (!reopened && ++ticks < 100) return;
-    poll.Stop();
-    wxUIActionSimulator().Char(WXK_ESCAPE);
-  });
-  wxTheApp->CallAfter([&] {
-    // Fixed Main Effects > B (each menu's first row is its title)
-    pressKeys({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN});
-    poll.Start(20);
-    wxUIActionSimulator().Char(WXK_RETURN);
-  });
-  GuiTest::clickButton(frame, CommandId::ModelAFixed);
-  GuiTest::flush();
-  poll.Stop();  // it reads the window's menu
-  EXPECT_EQ(fixedMenuOpened, 2);
-  EXPECT_TRUE(fixedItem(frame, 0, "B").m_Checked);
-  EXPECT_FALSE(fixedItem(frame, 0, "A").m_Checked);
-  EXPECT_EQ(textA(frame), "Model A is : B");
-  GuiTest::destroyAllWindows();
-}
 
 namespace {
 
@@ -136,6 +44,134 @@ Step downUntilHighlighted(const wxMenuItem* item) {
   };
 }
 
+// The steps one after another.
+std::vector<Step> inTurn(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> steps;
+  for (const std::vector<Step>& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+// One step for each key, pressed in turn.
+std::vector<Step> keys(std::initializer_list<int> codes) {
+  std::vector<Step> steps;
+  for (int code : codes) steps.push_back(act([code] { wxUIActionSimulator().Char(code); }));
+  return steps;
+}
+
+std::vector<Step> until(std::function<bool()> condition) { return {waitUntil(std::move(condition))}; }
+
+std::vector<Step> untilShown(const wxMenu* menu) {
+  return until([menu] { return PopupOnScreen::isShown(menu); });
+}
+
+// Escape, each time once the one before has closed a menu, until none of
+// `menus` is on screen.
+std::vector<Step> escapeUntilClosed(std::vector<const wxMenu*> menus) {
+  auto shownWhenPressed = std::make_shared<int>(-1);
+  return {[menus, shownWhenPressed] {
+    int shown = 0;
+    for (const wxMenu* menu : menus) shown += PopupOnScreen::isShown(menu) ? 1 : 0;
+    if (shown == 0) return true;
+    if (shown != *shownWhenPressed) {
+      *shownWhenPressed = shown;
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    }
+    return false;
+  }};
+}
+
+}  // namespace
+
+// Opens model A's random-effects menu down to a slopes list, and model B's
+// fixed-effects menu, and saves both pictures for a person to look at.
+TEST(ModelFrameScreenshot, MenusOpenNothingClippedOrOverlapping) {
+  classify({{"Participant", Role::Participant},
+            {"Item", Role::Random},
+            {"Condition", Role::Fixed},
+            {"reaction time & accuracy", Role::Fixed},
+            {"Group", Role::Fixed},
+            {"RT", Role::Response}});
+  ModelFrame* frame = newWindow();
+  frame->CreateStatusBar(1);
+  frame->SetStatusText("Please create your models");
+  choose(frame, {Choice::Fixed, 0, "", "Condition"});
+  choose(frame, {Choice::Slope, 0, "Participant", "reaction time & accuracy"});
+  choose(frame, {Choice::Intercept, 1, "Item", ""});
+  waitUntilPlaced(frame);
+  const std::string dir = GuiTest::screenshotDir();
+
+  const wxMenu* random = frame->m_RandomMenus[0];
+  const wxMenuItem* participant = itemLabelled(random, "Participant");
+  ASSERT_NE(participant, nullptr);
+  const wxMenuItem* slopes = itemLabelled(participant->GetSubMenu(), "slopes");
+  ASSERT_NE(slopes, nullptr);
+  const wxMenuItem* slopeTerms = itemLabelled(slopes->GetSubMenu(), "Fixed Main Effects");
+  ASSERT_NE(slopeTerms, nullptr);
+  bool shotRandom = false;
+  // Participant > slopes > Fixed Main Effects (each menu's first row is its title).
+  UserScript(
+      inTurn({untilShown(random),
+              keys({WXK_DOWN, WXK_DOWN, WXK_RIGHT}),
+              untilShown(participant->GetSubMenu()),
+              keys({WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT}),
+              untilShown(slopes->GetSubMenu()),
+              keys({WXK_DOWN, WXK_RIGHT}),
+              untilShown(slopeTerms->GetSubMenu()),
+              {act([&] { shotRandom = GuiTest::screenshot(dir + "/model_creation_random_menu.png"); })},
+              escapeUntilClosed(
+                  {random, participant->GetSubMenu(), slopes->GetSubMenu(), slopeTerms->GetSubMenu()})}))
+      .run([frame] { GuiTest::clickButton(frame, CommandId::ModelARandom); });
+  GuiTest::flush();
+  EXPECT_TRUE(shotRandom);
+
+  const wxMenu* fixed = frame->m_FixedMenus[1];
+  const wxMenuItem* terms = itemLabelled(fixed, "Fixed Main Effects");
+  ASSERT_NE(terms, nullptr);
+  bool shotFixed = false;
+  UserScript(inTurn({untilShown(fixed),
+                     keys({WXK_DOWN, WXK_DOWN, WXK_RIGHT}),
+                     untilShown(terms->GetSubMenu()),
+                     {act([&] { shotFixed = GuiTest::screenshot(dir + "/model_creation_fixed_menu.png"); })},
+                     escapeUntilClosed({fixed, terms->GetSubMenu()})}))
+      .run([frame] { GuiTest::clickButton(frame, CommandId::ModelBFixed); });
+  GuiTest::flush();
+  EXPECT_TRUE(shotFixed);
+  GuiTest::destroyAllWindows();
+}
+
+// A fixed term chosen with the keyboard in the real popup is recorded, shown,
+// and its menu opens again for the next choice.
+TEST(ModelFrameKeyboard, ChoosingInTheRealPopupRecordsTheTermAndReopensTheMenu) {
+  classify(twoFixedTwoRandom());
+  ModelFrame* frame = newWindow();
+  waitUntilPlaced(frame);
+  const wxMenu* fixed = frame->m_FixedMenus[0];
+  const wxMenuItem* kind = itemLabelled(fixed, "Fixed Main Effects");
+  ASSERT_NE(kind, nullptr);
+  const ModelFrame::TermInfoForMenu& itemB = fixedItem(frame, 0, "B");
+  int fixedMenuOpened = 0;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (event.GetMenu() == frame->m_FixedMenus[0]) ++fixedMenuOpened;
+    event.Skip();
+  });
+  // Fixed Main Effects > B (each menu's first row is its title); Escape
+  // closes the reopened menu once the choice has been handled and the menu
+  // opened again.
+  UserScript(
+      inTurn({untilShown(fixed), keys({WXK_DOWN, WXK_DOWN, WXK_RIGHT}), untilShown(kind->GetSubMenu()),
+              keys({WXK_DOWN, WXK_DOWN, WXK_RETURN}),
+              until([&] { return itemB.m_Checked && fixedMenuOpened == 2; }), escapeUntilClosed({fixed})}))
+      .run([frame] { GuiTest::clickButton(frame, CommandId::ModelAFixed); });
+  GuiTest::flush();
+  EXPECT_EQ(fixedMenuOpened, 2);
+  EXPECT_TRUE(fixedItem(frame, 0, "B").m_Checked);
+  EXPECT_FALSE(fixedItem(frame, 0, "A").m_Checked);
+  EXPECT_EQ(textA(frame), "Model A is : B");
+  GuiTest::destroyAllWindows();
+}
+
+namespace {
+
 void clickAt(const wxPoint& screenPoint) {
   wxUIActionSimulator sim;
   sim.MouseMove(screenPoint);
@@ -167,7 +203,11 @@ std::vector<Way> ways() {
        [](ModelFrame* frame) { clickAt(frame->ClientToScreen(wxPoint(650, 280))); }},
       {"keyboard",
        [](ModelFrame* frame) {
-         frame->FindWindow(CommandId::ModelAFixed)->SetFocus();
+         // The space reaches the button only in the window with the focus.
+         wxWindow* button = frame->FindWindow(CommandId::ModelAFixed);
+         OnScreen::waitUntilActive(frame);
+         button->SetFocus();
+         EXPECT_TRUE(WaitFor("the button to have the focus", [button] { return button->HasFocus(); }));
          wxUIActionSimulator().Char(WXK_SPACE);
        },
        [](const wxMenuItem* kind, const wxMenuItem* term) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/menu.h>
-#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -16,6 +15,7 @@
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "support/GuiTest.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -62,22 +62,7 @@ inline ModelFrame* newWindow() {
   return frame;
 }
 
-// Waits until the window manager has put the window on screen and left it
-// where it is (for 150 ms), so that input reaches it where a person sees it.
-inline void waitUntilPlaced(wxTopLevelWindow* window) {
-  wxPoint last(-1, -1);
-  wxStopWatch unchanged;
-  WaitFor("the window to be placed and left there", [&] {
-    const wxPoint now = window->GetScreenPosition();
-    if (!window->IsShownOnScreen() || now != last) {
-      last = now;
-      unchanged.Start();
-      return false;
-    }
-    return unchanged.Time() >= 150;
-  });
-  GuiTest::flush();
-}
+using OnScreen::waitUntilPlaced;
 
 // The popup that a handler opens next is closed as a user would, by Escape.
 inline void escapeNextPopup() {

@@ -13,6 +13,7 @@
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
 #include "support/GuiTest.h"
+#include "support/OnScreen.h"
 
 using namespace EndToEnd;
 
@@ -25,12 +26,14 @@ class RecordBox : public wxModalDialogHook {
   ~RecordBox() override { Unregister(); }
   std::string text;
   std::string caption;
+  wxMessageDialog* shown = nullptr;  // while it is shown
 
  protected:
   int Enter(wxDialog* dialog) override {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
       text = box->GetMessage().utf8_string();
       caption = box->GetTitle().utf8_string();
+      shown = box;
     }
     return wxID_NONE;
   }
@@ -63,7 +66,13 @@ TEST_F(GuessQuestionTest, FolderStartsALineOfItsOwn) {
 
     RecordBox box;
     const wxPoint middle = model->GetScreenRect().GetPosition() + model->GetSize() / 2;
-    model->CallAfter([middle, picture = std::string(f.picture)] {
+    model->CallAfter([&box, middle, picture = std::string(f.picture)] {
+      // The box has the keyboard before the picture and the Escape.
+      if (box.shown) {
+        OnScreen::waitUntilActive(box.shown);
+      } else {
+        ADD_FAILURE() << "no box shown";
+      }
       GuiTest::screenshot(GuiTest::screenshotDir() + "/" + picture);
       // Without a window manager the keyboard goes to the window under the
       // pointer; the box is centred on the Model Creation window.

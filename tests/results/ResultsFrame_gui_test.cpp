@@ -31,6 +31,7 @@
 #include "results/TextWindow.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -303,9 +304,8 @@ class SummaryWindowTest : public ResultsFrameTest {
       }
       // Without a window manager (plain Xvfb) the keyboard goes to the
       // window under the pointer.
-      wxUIActionSimulator().MouseMove(window->textControl()->GetScreenRect().GetPosition() + wxPoint(20, 20));
-      WaitFor("the summary window to be active", [window] { return window->IsActive(); });
-      GuiTest::flush();
+      OnScreen::pointAt(window->textControl(), wxPoint(20, 20));
+      OnScreen::waitUntilActive(window);
       use(window);
       if (!WaitFor("the summary window to close", [window] { return !window->IsModal(); })) {
         ADD_FAILURE() << "the summary window did not close";
@@ -338,7 +338,8 @@ TEST_F(SummaryWindowTest, LongSummaryIsShownWholeInAFixedFontWithinTheScreen) {
     // Resized by the user, the text follows the window.
     const wxSize before = window->textControl()->GetSize();
     window->SetSize(window->GetSize() - wxSize(200, 200));
-    GuiTest::flush();
+    WaitFor("the text to follow the window's size",
+            [&] { return window->textControl()->GetSize() == before - wxSize(200, 200); });
     EXPECT_EQ(before - wxSize(200, 200), window->textControl()->GetSize());
     wxUIActionSimulator().Char(WXK_ESCAPE);
   });
@@ -354,10 +355,8 @@ TEST_F(SummaryWindowTest, ClosesWithEscapeOrItsCloseButton) {
          wxWindow* close = window->FindWindow(wxID_CLOSE);
          ASSERT_NE(nullptr, close);
          EXPECT_EQ("&Close", close->GetLabel());
-         wxUIActionSimulator mouse;
-         mouse.MouseMove(close->GetScreenRect().GetPosition() + close->GetSize() / 2);
-         GuiTest::flush();
-         mouse.MouseClick();
+         ASSERT_TRUE(OnScreen::pointAt(close, wxPoint(close->GetSize().x / 2, close->GetSize().y / 2)));
+         wxUIActionSimulator().MouseClick();
        }},
   };
   for (const auto& [way, close] : ways) {

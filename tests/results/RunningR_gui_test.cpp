@@ -16,6 +16,7 @@
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/WaitFor.h"
 
 using ModalExpect::ExpectBox;
@@ -90,9 +91,8 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
   std::string report;
   wxTEST_DIALOG(
       {
+        ASSERT_TRUE(OnScreen::pointAt(compare, wxPoint(compare->GetSize().x / 2, compare->GetSize().y / 2)));
         wxUIActionSimulator mouse;
-        mouse.MouseMove(compare->GetScreenRect().GetPosition() + compare->GetSize() / 2);
-        GuiTest::flush();
         mouse.MouseClick();
         mouse.MouseClick();
         WaitFor(
