@@ -7,6 +7,7 @@
 // (1|participant).
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -56,19 +57,31 @@ inline double timedPressMs(PreparedR* prepared) {
   return ms;
 }
 
-// The same through an R prepared beforehand and left until it is ready, as
-// it is while the user builds the models.
-inline double preparedPressMs() {
+// An R prepared for the store's settings and left until it is ready, as it
+// is while the user builds the models.
+inline std::unique_ptr<PreparedR> readyPreparedR() {
   auto prepared = PreparedR::start(kRFolder, PreparedRSettings::fromStore());
   if (!prepared) throw std::runtime_error("no prepared R");
   while (!prepared->ready()) {
     if (!prepared->alive()) throw std::runtime_error("the prepared R ended");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const double ms = timedPressMs(prepared.get());
+  return prepared;
+}
+
+// Throws unless the last run went through the prepared R (a cold R loads
+// lme4 itself and says so in the transcript).
+inline void expectPreparedRUsed() {
   if (readFile(LMMdata::printPath(LMMdata::Output, -1)).find("Loading required package: lme4") !=
       std::string::npos)
     throw std::runtime_error("the prepared R was not used");
+}
+
+// R's run of the last script written through a ready prepared R.
+inline double preparedPressMs() {
+  const auto prepared = readyPreparedR();
+  const double ms = timedPressMs(prepared.get());
+  expectPreparedRUsed();
   return ms;
 }
 

@@ -6,8 +6,8 @@
 //   by the script), run by a cold R, as its press did;
 // - after: today's script handed to a prepared R, as the press does now;
 // - today's script run by a cold R, and the same with circle plots (its
-//   ",pch=plotPoint" taken out): what the script alone and its dot plots
-//   gain.
+//   choice of dots for large data replaced by circles): what the script
+//   alone and its dot plots gain.
 // Every run must leave the same result and summary files as the earlier
 // script's. Also the size of a lattice plot of a million points, dots
 // against circles. Needs R with lme4.
@@ -29,7 +29,8 @@ namespace {
 
 using ComparePress::kRFolder;
 using ComparePress::readFile;
-const std::string kPointArgument = ",pch=plotPoint";
+const std::string kPointChoice = "plotPoint <- if (nrow(dataObj) > 10000) \".\" else 1";
+const std::string kCircles = "plotPoint <- 1";
 const std::string kFolderMark = "@FOLDER@";
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
@@ -48,12 +49,12 @@ std::string writeEarlierScript(const std::string& folder) {
   return script;
 }
 
-// Today's script with every ",pch=plotPoint" taken out.
+// Today's script with its plots' points drawn as circles whatever the size.
 std::string writeCircleScript(const std::string& script) {
   const std::string text = readFile(script);
-  if (text.find(kPointArgument) == std::string::npos) throw std::runtime_error("no " + kPointArgument);
+  if (text.find(kPointChoice) == std::string::npos) throw std::runtime_error("no " + kPointChoice);
   const std::string circles = script + ".circles.R";
-  std::ofstream(circles, std::ios::binary) << replaceAll(text, kPointArgument, "");
+  std::ofstream(circles, std::ios::binary) << replaceAll(text, kPointChoice, kCircles);
   return circles;
 }
 

@@ -6,98 +6,22 @@
 // R session that is already running with lme4 loaded, the floor of what
 // preparing can reach. Each round takes the three in a rotating order.
 // Needs R with lme4.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iomanip>
-#include <iostream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "CompareData.h"
 #include "ComparePress.h"
+#include "RunningR.h"
 #include "data/LMMdata.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using ComparePress::kRFolder;
-const char* kDone = "<<pelvox-bench-done>>";
 
-// An R session with lme4 loaded that stays: each script is fed to its
-// standard input, followed by a line that prints kDone.
-class RunningR {
- public:
-  RunningR() {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    const std::string program = std::string(kRFolder) + "/bin/R";
-    char arg0[] = "R", arg1[] = "--vanilla";
-    char* argv[] = {arg0, arg1, nullptr};
-    const int failed = posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    m_In = in[1];
-    m_Out = out[0];
-    if (failed) throw std::runtime_error("cannot start R");
-    feed("suppressMessages(library(lme4))\n");
-  }
-  RunningR(const RunningR&) = delete;
-  RunningR& operator=(const RunningR&) = delete;
-  ~RunningR() {
-    ::close(m_In);
-    ::close(m_Out);
-    int status = 0;
-    ::waitpid(m_Pid, &status, 0);
-  }
-
-  // Feeds the code and waits until R has run it.
-  void feed(const std::string& code) {
-    const std::string all = code + "\ncat(paste0('<<', 'pelvox-bench-done', '>>'), '\\n')\n";
-    std::thread writer([this, &all] {
-      for (std::size_t done = 0; done < all.size();) {
-        const ssize_t n = ::write(m_In, all.data() + done, all.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-      }
-    });
-    std::string tail;
-    char buffer[65536];
-    while (tail.find(kDone) == std::string::npos) {
-      const ssize_t n = ::read(m_Out, buffer, sizeof buffer);
-      if (n <= 0) break;
-      tail.append(buffer, static_cast<std::size_t>(n));
-      if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
-    }
-    writer.join();
-    if (tail.find(kDone) == std::string::npos) throw std::runtime_error("the running R ended");
-  }
-
- private:
-  pid_t m_Pid = -1;
-  int m_In = -1, m_Out = -1;
-};
-
-double runningPressMs(RunningR& r) {
+double runningPressMs(Bench::RunningR& r) {
   const std::string script = ComparePress::readFile(LMMdata::printPath(LMMdata::Input, -1));
   const long long start = Bench::nowNs();
   r.feed(script);
@@ -113,7 +37,7 @@ int run() {
   std::ofstream(dataPath) << CompareData::dataSet(18, 10);
   ComparePress::writeScript(dataPath);
 
-  RunningR running;
+  Bench::RunningR running(kRFolder);
   const int rounds = Bench::rounds(7);
   std::vector<double> coldMs, preparedMs, runningMs;
   const std::function<void()> ways[] = {[&] { coldMs.push_back(ComparePress::timedPressMs(nullptr)); },
