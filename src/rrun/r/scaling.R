@@ -16,7 +16,7 @@ scalingDivisors <- function(data, covariates)
 	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
 }
 
-divisorText <- function(divisor) format(divisor, digits = 7)
+divisorText <- function(divisors) vapply(divisors, format, "", digits = 7, USE.NAMES = FALSE)
 
 #Each covariate to divide with its divisor, as the Comparison says it
 dividedList <- function(divisors)
