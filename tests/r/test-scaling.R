@@ -79,7 +79,7 @@ userUnitsAgainstDays <- function(randomPart) {
   daysRandom <- daysRandom[is.na(daysRandom$var2), ]
   expect_equal(random$Std.Dev., daysRandom$sdcor / ifelse(daysRandom$var1 %in% "Days", 1440, 1), tolerance = 1e-4)
   expect_equal(random$Name, ifelse(is.na(daysRandom$var1), "", sub("Days", "Minutes", daysRandom$var1)))
-  expect_equal(random$Groups, c(rep("Subject", nrow(random) - 1), "Residual"))
+  expect_equal(random$Groups, c("Subject", rep("", nrow(random) - 2), "Residual"))
   expect_equal(as.numeric(logLik(divided)), as.numeric(logLik(days)), tolerance = 1e-7)
   list(divided = divided, divisors = scaled$divisors)
 }

@@ -105,10 +105,21 @@ userUnitsRandom <- function(fit, multipliers)
 	parts <- as.data.frame(lme4::VarCorr(fit))
 	deviations <- parts[is.na(parts$var2), ]
 	scale <- ifelse(is.na(deviations$var1), 1, multipliers[deviations$var1])
-	table <- data.frame(sub("[.][0-9]+$", "", deviations$grp), ifelse(is.na(deviations$var1), "", deviations$var1),
-		signif(deviations$sdcor * scale, 7))
+	groups <- sub("[.][0-9]+$", "", deviations$grp)
+	table <- data.frame(ifelse(c(FALSE, groups[-1] == groups[-length(groups)]), "", groups),
+		ifelse(is.na(deviations$var1), "", deviations$var1), deviations$sdcor * scale)
 	names(table) <- c("Groups", "Name", "Std.Dev.")
 	table
+}
+
+#The table as lme4 prints its own: names to the left, numbers to 7 digits
+printRandomTable <- function(table)
+{
+	deviations <- vapply(table$Std.Dev., format, "", digits = 7)
+	width <- max(nchar(c(deviations, "Std.Dev.")))
+	table$Std.Dev. <- formatC(deviations, width = width)
+	names(table)[3] <- formatC("Std.Dev.", width = width)
+	print(table, row.names = FALSE, right = FALSE)
 }
 
 #Printed below lme4's summary of a fit on divided covariates: the same model
@@ -118,14 +129,15 @@ printUserUnits <- function(fit, divisors)
 	if (length(divisors) == 0) return(invisible(NULL))
 	multipliers <- fitMultipliers(fit, divisors)
 	cat("\nIn the units of the data file\n")
-	cat(strwrap(sprintf(paste("The fit above is of %s (each divided by its standard deviation over the rows",
-		"used). The same model per unit of the columns as they are in the data file: the fixed effects and",
+	cat(strwrap(sprintf(paste("The fit above is of %s (%s standard deviation over the rows used). The same",
+		"model per unit of the columns as they are in the data file: the fixed effects and",
 		"their standard errors, and the random effects' standard deviations, are those above times",
 		"1/divisor for each divided covariate of their term; correlations, t and z values, p values and the",
 		"likelihood are unchanged by the division."), paste(sprintf("'%s' divided by %s", names(divisors),
-		divisorText(divisors)), collapse = ", ")), width = 80), sep = "\n")
+		divisorText(divisors)), collapse = ", "), if (length(divisors) == 1) "its" else "each one's"), width = 80),
+		sep = "\n")
 	cat("\nRandom effects (standard deviations per unit of the file's columns):\n")
-	print(userUnitsRandom(fit, multipliers), row.names = FALSE, right = FALSE)
+	printRandomTable(userUnitsRandom(fit, multipliers))
 	cat("\nFixed effects (per unit of the file's columns):\n")
 	printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
 	invisible(NULL)
