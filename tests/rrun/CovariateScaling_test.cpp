@@ -261,7 +261,7 @@ TEST_F(CovariateScalingTest, SummariesGiveTheEffectsPerUnitOfTheColumnInTheFile)
   ASSERT_EQ(seconds.size(), 2u);
   EXPECT_NEAR(numberOn(slopes.substr(slopes.find("Fixed effects (per unit")), {"duration"}), seconds[0],
               1e-4 * seconds[0]);
-  EXPECT_NEAR(numberOn(random, {"subject", "duration"}), seconds[1], 1e-3 * seconds[1]) << random;
+  EXPECT_NEAR(numberOn(random, {"duration"}), seconds[1], 1e-3 * seconds[1]) << random;
 }
 
 // The script inserts the scaling functions right after the others and
