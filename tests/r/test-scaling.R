@@ -59,6 +59,9 @@ test_that("each coefficient's multiplier is the product of 1/divisor over the di
   expect_equal(multipliers, c("(Intercept)" = 1, condb = 1, x = 0.1, z = 0.25, "condb:x" = 0.1, "x:z" = 0.025))
   expect_equal(columnMultipliers(~ 1, data, c(x = 10)), c("(Intercept)" = 1))
   expect_equal(columnMultipliers(~ 0 + x, data, c(x = 10)), c(x = 0.1))
+  names(data)[1] <- "my x"
+  expect_equal(columnMultipliers(y ~ cond:`my x`, cbind(data, y = 1), c("my x" = 10)),
+    c("(Intercept)" = 1, "conda:`my x`" = 0.1, "condb:`my x`" = 0.1))
 })
 
 # The fit on minutes divided by their standard deviation, given back per

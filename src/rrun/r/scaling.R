@@ -65,7 +65,7 @@ scaleCovariates <- function(data, covariates)
 #product of 1/divisor over the divided covariates of its term
 columnMultipliers <- function(rhs, data, divisors)
 {
-	modelTerms <- terms(rhs)
+	modelTerms <- delete.response(terms(rhs))
 	matrix <- model.matrix(modelTerms, data)
 	factors <- attr(modelTerms, "factors")
 	perTerm <- vapply(seq_len(NCOL(factors) * (length(factors) > 0)), function(term)
