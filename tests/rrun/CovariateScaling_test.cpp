@@ -11,6 +11,7 @@
 #include "RRunTest.h"
 #include "data/LMMdata.h"
 #include "data/ResponseKind.h"
+#include "faults/FaultData.h"
 #include "rrun/ComparisonScript.h"
 #include "rrun/RSources.h"
 #include "rrun/ScriptSpec.h"
@@ -213,6 +214,37 @@ TEST_F(CovariateScalingTest, UncorrelatedSlopesGiveTheSameResultForTwoDivisors) 
   compare(Units::Seconds, kUncorrelated);
   expectSameResult(file(LMMdata::Result), milliseconds);
   expectSameResult(byHand(kUncorrelated, "1000"), milliseconds);
+}
+
+// Divided, a covariate far from zero (about 50,000 to 50,350) still keeps
+// lme4's random-slope fit from converging: the second optimizer's verdict
+// and its caution stay beside the note on the division.
+TEST_F(CovariateScalingTest, TheSecondOptimizerStillChecksADividedFit) {
+  FaultData::Shape shape = FaultData::nonConverging();
+  shape.covScale = 50.0;
+  shape.covOffset = 50000.0;
+  const std::string content = FaultData::csv(shape);
+  m_DataPath = m_Dir + "/far.csv";
+  TestFiles::resetDataStore();
+  TestFiles::writeFile(m_DataPath, content);
+  LMMdata::read(m_DataPath);
+  ASSERT_TRUE(LMMdata::Classified(1, 0, {false, false, false, false}, {false, false, false, true}));
+  LMMdata::m_WorkOffline = true;
+  LMMdata::write({"cond + cov + (cov|participant)", "cond + cov + (1|participant)"});
+  LMMdata::m_RDirectory = RRunTest::kRFolder;
+  m_Report = LMMdata::RunR();
+  ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd) << file(LMMdata::Output);
+  const std::string comparison = comparisonText();
+  EXPECT_NE(comparison.find("both models were fitted with the covariate 'cov' divided"), std::string::npos)
+      << comparison;
+  EXPECT_NE(comparison.find("Model A: lme4 warned that the fit failed to converge; refit with a second "
+                            "optimizer does not agree: treat this result with caution"),
+            std::string::npos)
+      << comparison;
+  EXPECT_NE(m_Report.find("\ncond + cov + (cov | participant): refit with a second optimizer does not agree: "
+                          "treat this result with caution"),
+            std::string::npos)
+      << m_Report;
 }
 
 // The first number on the line of `text` that starts with these words.
