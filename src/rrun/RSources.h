@@ -7,6 +7,9 @@
 namespace RSources {
 // The functions of the comparison script, each taking what it needs.
 extern const std::string_view functions;
+// The covariates fitted divided by their standard deviation, and the
+// summaries given back per unit of the columns as in the data file.
+extern const std::string_view scaling;
 // The script around them, with ..placeholders.. for the data-dependent parts.
 extern const std::string_view script;
 // One model's fit, summary and plots.

@@ -51,6 +51,7 @@ void addColumns(ScriptSpec& spec) {
   for (unsigned i = 0; i < classifiedColumns(); ++i) {
     if (isNumeric(i)) {
       spec.numberColumns.push_back(columnName(i));
+      if (i != LMMdata::m_iDependent && !isTrials(i)) spec.covariates.push_back(columnName(i));
       continue;
     }
     if (i == LMMdata::m_iDependent) continue;

@@ -51,6 +51,9 @@ struct ScriptSpec {
   std::vector<std::string> numberColumns;
   std::vector<std::string> fixedFactorColumns;
   std::vector<std::string> factorColumns;
+  // The covariates (numbers other than the response and the trials), which
+  // the script divides when their scale is far from 1.
+  std::vector<std::string> covariates;
 
   // The kind of response, as the script names it ("linear", "twoOutcomes",
   // "successes", "count", "negativeBinomial"), the R code of the family

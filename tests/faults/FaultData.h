@@ -57,4 +57,15 @@ inline std::string rows(const Shape& shape = {}) {
 
 inline std::string csv(const Shape& shape = {}) { return std::string(kHeader) + "\n" + rows(shape); }
 
+// A covariate that runs from 1000 to 1007 without being centred: lme4 1.1-31
+// warns that the random-slope model (cond + cov + (cov|participant)) failed
+// to converge, and Nelder-Mead does not agree with its fit. Its standard
+// deviation, about 2.4, is one the script fits as it is.
+inline Shape nonConverging() {
+  Shape shape;
+  shape.seed = 1;
+  shape.covOffset = 1000.0;
+  return shape;
+}
+
 }  // namespace FaultData

@@ -182,10 +182,7 @@ TEST_F(FaultsGuiTest, ErrorFileOfAnEarlierSessionIsNotShown) {
 }
 
 TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) {
-  FaultData::Shape shape;
-  shape.seed = 1;
-  shape.covScale = 50.0;
-  shape.covOffset = 250.0;
+  const FaultData::Shape shape = FaultData::nonConverging();
   useData("data.csv", FaultData::csv(shape));
   LMMdata::setRDirectory(RRunTest::kRFolder);
   ModelFrame* model = buildBothModels();

@@ -121,10 +121,7 @@ TEST_F(FaultRunTest, Lme4MissingWhileOfflineStopsWithItsReason) {
 }
 
 TEST_F(FaultRunTest, ModelThatDoesNotConvergeGivesTheWarningsFile) {
-  FaultData::Shape shape;
-  shape.seed = 1;
-  shape.covScale = 50.0;
-  shape.covOffset = 250.0;
+  const FaultData::Shape shape = FaultData::nonConverging();
   const std::string text = compare(FaultData::csv(shape), kSlopeAgainstIntercept);
 
   expectCompleteRun();

@@ -199,10 +199,7 @@ TEST_F(ComparisonFile, SeveralVariancesAtOnceGetNoCorrection) {
 // The fixture of the non-convergence fault: lme4 1.1-31 warns that the
 // random-slope model failed to converge.
 TEST_F(ComparisonFile, FitLme4WarnsAboutIsCheckedWithASecondOptimizer) {
-  FaultData::Shape shape;
-  shape.seed = 1;
-  shape.covScale = 50.0;
-  shape.covOffset = 250.0;
+  const FaultData::Shape shape = FaultData::nonConverging();
   const std::string report = compare(withItems(FaultData::rows(shape)),
                                      {"cond + cov + (cov|participant)", "cond + cov + (1|participant)"});
   const std::string agrees = lme4Says(

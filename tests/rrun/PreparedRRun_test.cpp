@@ -40,14 +40,6 @@ struct Comparison {
 const RRunTest::DataSet kPlain{{"Participant", "Cond", "Freq", "RT"}};
 const RRunTest::DataSet kBigScale{{"Participant", "Cond", "Freq", "RT", "Big"}};
 
-FaultData::Shape nonConverging() {
-  FaultData::Shape shape;
-  shape.seed = 1;
-  shape.covScale = 50.0;
-  shape.covOffset = 250.0;
-  return shape;
-}
-
 const std::vector<std::string> kSlopeAgainstIntercept = {"cond + cov + (cov|participant)",
                                                          "cond + cov + (1|participant)"};
 
@@ -66,7 +58,7 @@ std::vector<Comparison> comparisons() {
        "0",
        "yes"},
       {"a model that does not converge",
-       FaultData::csv(nonConverging()),
+       FaultData::csv(FaultData::nonConverging()),
        1,
        0,
        {3},

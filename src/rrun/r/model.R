@@ -6,6 +6,7 @@ allWarns <- c(allWarns, convergence$warning)
 convergenceNotes <- c(convergenceNotes, convergence$note)
 sink(file = ..summaryFile..)
 summary(..name..)
+printUserUnits(..name.., scaling$divisors)
 sink(NULL)
 
 pdf(file=..linearityFile..)

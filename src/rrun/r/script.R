@@ -82,9 +82,17 @@ rowsNote <- leftOutNote(dataObj, usedColumns)
 dataObj <- sameRows(dataObj, usedColumns)
 if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
+#Covariates whose standard deviation over these rows lies outside 0.1 to 10 are fitted divided by it,
+#in both models alike (a change of unit only); the lines printed below name them and their divisors
+scaling <- scaleCovariates(dataObj, intersect(..covariates.., usedColumns))
+dataObj <- scaling$data
+writeLines(scaling$comments)
+rowsNote <- c(rowsNote, scaling$note)
+
 #Fit a model, keeping its warnings
 allWarns <- ..warningHeader..
 allWarns <- c(allWarns, response$warnings)
+allWarns <- c(allWarns, scaling$warnings)
 modelFit <- fitterFor(responseKind, modelFamily)
 modelRefit <- refitterFor(responseKind, modelFamily)
 tryCatch.lmer <- function(model,dataObj)
