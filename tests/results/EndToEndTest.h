@@ -130,11 +130,8 @@ class EndToEndTest : public testing::Test {
     return classify;
   }
 
-  // On to the Model Creation window with cov ticked as a fixed covariate
-  // (y and participant are the window's defaults) and Work Offline ticked.
-  ModelFrame* openModelCreation(const std::string& screenshotPrefix = "") {
-    ClassifyFrame* classify = chooseDataFile(screenshotPrefix);
-    if (!classify) return nullptr;
+  // Ticks cov, the fourth column, as a fixed covariate.
+  static void tickCovariate(ClassifyFrame* classify) {
     for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
       if (box.m_IBox == 3 && box.m_IVariable == 3) {
         box.m_CheckBox->SetValue(true);
@@ -144,6 +141,14 @@ class EndToEndTest : public testing::Test {
         wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ModalExpect::noBox());
       }
     }
+  }
+
+  // On to the Model Creation window with cov ticked as a fixed covariate
+  // (y and participant are the window's defaults) and Work Offline ticked.
+  ModelFrame* openModelCreation(const std::string& screenshotPrefix = "") {
+    ClassifyFrame* classify = chooseDataFile(screenshotPrefix);
+    if (!classify) return nullptr;
+    tickCovariate(classify);
     if (!screenshotPrefix.empty()) {
       settleAnimations();
       GuiTest::screenshot(screenshotPrefix + "2-classify.png");

@@ -77,15 +77,7 @@ TEST_F(TwoOutcomesCompareTest, AccuracyIsALogisticModelFromTheClassifyWindowToTh
   LMMdata::setRDirectory(ModelFrame::m_GuessedRDirectory);
   ClassifyFrame* classify = chooseDataFile();
   ASSERT_NE(nullptr, classify);
-  for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
-    if (box.m_IBox == 3 && box.m_IVariable == 3) {
-      box.m_CheckBox->SetValue(true);
-      wxCommandEvent tick(wxEVT_CHECKBOX, CommandId::ClassifyCheckBox);
-      tick.SetEventObject(box.m_CheckBox);
-      tick.SetInt(1);
-      wxTEST_DIALOG(classify->ProcessWindowEvent(tick), ModalExpect::noBox());
-    }
-  }
+  tickCovariate(classify);
   ASSERT_NE(nullptr, classify->m_KindChoice);
   classify->m_KindChoice->SetSelection(classify->m_KindChoice->FindString("Two outcomes (logistic)"));
   wxCommandEvent chosen(wxEVT_CHOICE, CommandId::ClassifyResponseKind);

@@ -159,6 +159,16 @@ inline std::string referenceResult(const std::string& dataPath, const DataSet& d
   return TestFiles::readFile(out);
 }
 
+// A number as a spreadsheet writes it: four decimals, with a decimal comma
+// where the file uses one.
+inline std::string numberText(double value, bool decimalComma) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(4) << value;
+  std::string s = text.str();
+  if (decimalComma) s.replace(s.find('.'), 1, ",");
+  return s;
+}
+
 // The lines of a text file.
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> all;

@@ -61,20 +61,13 @@ struct Format {
   std::string prefix;  // bytes before the header (a byte-order mark)
 };
 
-std::string number(double value, bool decimalComma) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(4) << value;
-  std::string s = text.str();
-  if (decimalComma) s.replace(s.find('.'), 1, ",");
-  return s;
-}
-
 std::string fileText(const Format& f) {
   const auto text = [&f](const std::string& value) { return f.quoteText ? "\"" + value + "\"" : value; };
   std::string out = f.prefix + f.header + f.lineEnd;
   for (const Row& r : observations())
     out += text(r.participant) + f.separator + text(r.condition) + f.separator +
-           number(r.covariate, f.decimalComma) + f.separator + number(r.response, f.decimalComma) + f.lineEnd;
+           RRunTest::numberText(r.covariate, f.decimalComma) + f.separator +
+           RRunTest::numberText(r.response, f.decimalComma) + f.lineEnd;
   return out;
 }
 

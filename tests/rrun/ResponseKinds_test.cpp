@@ -63,21 +63,13 @@ std::vector<Row> rows(ResponseKind::Kind kind, bool overdispersed = false) {
   return all;
 }
 
-std::string number(double value, bool decimalComma) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(4) << value;
-  std::string s = text.str();
-  if (decimalComma) s.replace(s.find('.'), 1, ",");
-  return s;
-}
-
 // As a spreadsheet in a ";" country writes it, or plain for the reference.
 std::string fileText(const std::vector<Row>& data, bool european) {
   const std::string sep = european ? ";" : ",";
   std::string text = "participant" + sep + "cond" + sep + "cov" + sep + "y" + sep + "n\n";
   for (const Row& r : data)
-    text += r.participant + sep + r.cond + sep + number(r.cov, european) + sep + r.response + sep +
-            std::to_string(r.trials) + "\n";
+    text += r.participant + sep + r.cond + sep + RRunTest::numberText(r.cov, european) + sep + r.response +
+            sep + std::to_string(r.trials) + "\n";
   return text;
 }
 
