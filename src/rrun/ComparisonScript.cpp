@@ -4,6 +4,7 @@
 #include <set>
 
 #include "data/TextEncoding.h"
+#include "rrun/ComparisonHeadlines.h"
 #include "rrun/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
@@ -129,6 +130,22 @@ std::string modelBlocks(const ScriptSpec& spec, const ColumnCode& code) {
 
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
 
+// The small-sample test as the script's list, NULL when the option is off.
+std::string smallSampleCode(const std::optional<ScriptSpec::SmallSample>& test, const ColumnCode& code) {
+  if (!test) return "NULL";
+  return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
+         ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
+         "L, term = " + rString(code.formula(test->term)) +
+         ", simulations = " + std::to_string(test->simulations) + "L, seed = " + std::to_string(test->seed) +
+         "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
+         ", fit = " + rString(ComparisonHeadlines::kFitHeading) + "))";
+}
+
+// The script's functions: those of every comparison, then the small-sample ones.
+std::string functionsText() {
+  return std::string(RSources::functions) + "\n" + std::string(RSources::smallsample);
+}
+
 }  // namespace
 
 std::string ComparisonScript::compose(const ScriptSpec& spec) {
@@ -138,11 +155,12 @@ std::string ComparisonScript::compose(const ScriptSpec& spec) {
                          {{"transcriptSuffix", spec.transcriptSuffix},
                           {"helpPageAddress", spec.helpPageAddress},
                           {"miniReviewAddress", spec.miniReviewAddress},
-                          {"functions", std::string(RSources::functions)},
+                          {"functions", functionsText()},
                           {"errorFile", rString(spec.errorFile)},
                           {"workOffline", rBool(spec.workOffline)},
                           {"createUserLibrary", rBool(spec.createUserLibrary)},
                           {"cranAddress", rString(spec.cranAddress)},
+                          {"smallSample", smallSampleCode(spec.smallSample, code)},
                           {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(spec.dataFile))},
                           {"dataFile", rString(spec.dataFile)},
                           {"separator", rString(spec.separator)},

@@ -87,7 +87,8 @@ std::string PreparedRSettings::fromStore() {
   std::ostringstream text;
   text << "R folder: " << LMMdata::m_RDirectory << "\n"
        << "Work offline: " << LMMdata::m_WorkOffline << "\n"
-       << "Create user library: " << LMMdata::m_CreateUserLibrary << "\n";
+       << "Create user library: " << LMMdata::m_CreateUserLibrary << "\n"
+       << "Small-sample test: " << LMMdata::m_SmallSampleTest << "\n";
   return text.str();
 }
 

@@ -423,6 +423,170 @@ writeWarnings <- function(warnings, file)
 	invisible(NULL)
 }
 
+#Small samples: beside the chi-squared test, the test that holds for few
+#participants or items, and each model's R-squared and ICC. `choice` is the
+#test chosen from the two models' terms (NULL when the option is off): test
+#("KR", "exactRLRT", "PB" or "" when none applies), name, reason, larger (1 or
+#2), term (the added random effect, for exactRLRT), simulations, seed and the
+#headings the program looks for in the Comparison file
+
+#The packages a choice needs: the test's, and performance for R-squared and ICC
+smallSamplePackages <- function(choice)
+{
+	if (is.null(choice)) return(character(0))
+	c(switch(choice$test, KR = "pbkrtest", PB = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
+}
+
+#Installs the packages that are missing unless offline; those still missing
+missingPackages <- function(packages, workOffline, repos)
+{
+	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
+	if (length(missing) > 0 && !workOffline)
+	{
+		try(install.packages(missing, repos = repos))
+		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
+	}
+	missing
+}
+
+notInstalledText <- function(package, what)
+	sprintf(paste("%s: R's package %s is not installed, and File->Work Offline is ticked, so the script did",
+		"not install it. Untick Work Offline, or install the Debian package r-cran-%s."),
+		what, package, tolower(package))
+
+#"p = 0.0123"; a simulated p value of 0 is below one in the number simulated
+pText <- function(p, simulations = NULL)
+{
+	if (!is.null(simulations) && p == 0) return(sprintf("p < 1/%d", simulations))
+	text <- format.pval(p, digits = 4, eps = .Machine$double.xmin)
+	if (startsWith(text, "<")) paste("p", text) else paste("p =", text)
+}
+
+#Kenward-Roger's F test needs REML fits, which it takes from lme4 here
+refitREML <- function(fit, dataObj, model = formula(fit)) lmer(model, data = dataObj, REML = TRUE)
+
+kenwardRogerTest <- function(large, small, dataObj)
+{
+	test <- pbkrtest::KRmodcomp(refitREML(large, dataObj), refitREML(small, dataObj))$test["Ftest", ]
+	sprintf("F(%s, %s) = %s, %s", format(test$ndf), format(signif(test$ddf, 5)), format(signif(test$stat, 5)),
+		pText(test$p.value))
+}
+
+#The exact restricted test of one added variance: m holds only that random
+#effect beside the fixed effects; its null distribution is simulated
+exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations = 10000)
+{
+	alone <- update(nobars(formula(large)), as.formula(paste(". ~ . +", term)))
+	set.seed(seed)
+	test <- RLRsim::exactRLRT(refitREML(large, dataObj, alone), refitREML(large, dataObj),
+		refitREML(small, dataObj), nsim = simulations)
+	sprintf("RLRT = %s, %s (its null distribution simulated %d times, seed %d)",
+		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
+}
+
+#The bootstrap's workers: one per core
+bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
+
+#Likelihood-ratio statistics of the larger against the smaller model on the
+#responses simulated from the smaller, as pbkrtest computes them. Drawn once,
+#in this R, from `seed`; each worker refits its share in order, so the result
+#is the same on any number of workers. Forked workers where R can fork, else
+#socket workers.
+bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers())
+{
+	set.seed(seed)
+	simulated <- simulate(small, nsim = simulations)
+	workers <- max(1L, min(workers, simulations))
+	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * workers / simulations))
+	statistics <- function(columns)
+		vapply(columns, function(i)
+		{
+			response <- simulated[[i]]
+			smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
+			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
+		}, 0)
+	parts <- if (workers == 1) lapply(shares, statistics)
+		else if (.Platform$OS.type == "unix") parallel::mclapply(shares, statistics, mc.cores = workers)
+		else socketShares(shares, statistics, workers)
+	failed <- Filter(function(part) inherits(part, "try-error"), parts)
+	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
+	unname(unlist(parts))
+}
+
+socketShares <- function(shares, statistics, workers)
+{
+	cluster <- parallel::makePSOCKcluster(workers)
+	on.exit(parallel::stopCluster(cluster))
+	parallel::clusterEvalQ(cluster, suppressPackageStartupMessages(library(lme4)))
+	parallel::parLapply(cluster, shares, statistics)
+}
+
+bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers())
+{
+	reference <- bootstrapStatistics(large, small, simulations, seed, workers)
+	test <- pbkrtest::PBmodcomp(large, small, ref = reference)$test["PBtest", ]
+	sprintf(paste("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
+		"is 1/(%d + 1) = %s)"), format(signif(test$stat, 5)), pText(test$p.value), simulations, seed, simulations,
+		simulations, format(signif(1 / (simulations + 1), 3)))
+}
+
+smallSampleHeadline <- function(choice, fits, dataObj, missing)
+{
+	heading <- choice$headings[["test"]]
+	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
+	package <- smallSamplePackages(choice)[1]
+	if (package %in% missing)
+		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"))),
+			"The chi-squared test above stands alone."))
+	large <- fits[[choice$larger]]
+	small <- fits[[3 - choice$larger]]
+	result <- tryCatch(switch(choice$test,
+		KR = kenwardRogerTest(large, small, dataObj),
+		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed)),
+		error = function(e) e)
+	if (inherits(result, "error"))
+		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
+	sprintf("%s: %s, %s.", heading, choice$name, result)
+}
+
+#Nakagawa's marginal and conditional R-squared and the ICC of each random
+#factor, from performance; a note where none is defined
+fitMeasures <- function(fit, label, heading)
+{
+	caught <- character(0)
+	keep <- function(w)
+	{
+		caught <<- c(caught, gsub("\\s+", " ", trimws(conditionMessage(w))))
+		invokeRestart("muffleWarning")
+	}
+	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
+	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
+		warning = keep)
+	r2Text <- if (is.null(r2) || is.null(r2$R2_marginal) || anyNA(c(r2$R2_marginal, r2$R2_conditional)))
+		"no R-squared is defined for this model (performance::r2 gives none)"
+	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", r2$R2_marginal, r2$R2_conditional)
+	iccText <- if (is.null(icc) || nrow(as.data.frame(icc)) == 0) "no ICC is defined for this model"
+	else paste(sprintf("ICC of %s %.3f", icc$Group, icc$ICC), collapse = ", ")
+	notes <- if (length(caught) > 0) paste0(" (performance: ", paste(unique(caught), collapse = " "), ")") else ""
+	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
+}
+
+#The paragraphs of the Comparison file that come first after lme4's table:
+#the small-sample test, why it was chosen, then each model's R-squared and
+#ICC; NULL when the option is off
+smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
+{
+	if (is.null(choice)) return(NULL)
+	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
+	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
+	measures <- if ("performance" %in% missing)
+		paste0(choice$headings[["fit"]], ": ", notInstalledText("performance", "they could not be computed"))
+	else mapply(fitMeasures, fits, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
+	c(notes, unname(measures))
+}
+
 
 #Should the script stop, keep the reason beside the other results; an
 #interactive R gets its own handler and language back at the end
@@ -449,6 +613,8 @@ for (package in NeededPackages)
 	require(package, character.only = TRUE)
 }
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+smallSample <- NULL #the small-sample test (NULL when File->Small-sample test is off)
+smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, "https://cloud.r-project.org")
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -553,6 +719,7 @@ allWarns <- c(allWarns, dispersion$warnings)
 lrtTable <- anova(lmm.model_1,lmm.model_2)
 notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
 	c(rowsNote, response$notes, dispersion$notes))
+notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
 writeComparison(lrtTable, notes, "@DATA@.1.Comparison.txt")
 
 #Finally, save the result line and the warnings to text files
