@@ -5,6 +5,7 @@
 #include "data/Txt.h"
 #include "platform/Platform.h"
 #include "platform/PreparedR.h"
+#include "rrun/ComparisonHeadlines.h"
 #include "rrun/PreparedRSettings.h"
 
 namespace {
@@ -50,6 +51,8 @@ std::string successText() {
   text << Txt::endl
        << "Summaries, diagnostic figures and results saved in same folder as " << LMMdata::m_VirgulePath
        << Txt::endl;
+  for (const std::string& headline : ComparisonHeadlines::read(LMMdata::printPath(LMMdata::Comparison, -1)))
+    text << Txt::endl << headline << Txt::endl;
   if (LMMdata::m_AnyWarnings)
     text << Txt::endl
          << "Note that there may also be some warnings:"
