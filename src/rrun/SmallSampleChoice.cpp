@@ -14,7 +14,7 @@ using SmallSample = ScriptSpec::SmallSample;
 const char* const kKenwardRoger = "Kenward-Roger's F test (pbkrtest's KRmodcomp, on REML fits)";
 const char* const kExactRestricted =
     "the exact restricted likelihood-ratio test (RLRsim's exactRLRT, on REML fits)";
-const char* const kBootstrap = "the parametric bootstrap (pbkrtest's PBmodcomp)";
+const char* const kBootstrap = "the parametric bootstrap (as pbkrtest's PBmodcomp computes it)";
 
 bool sameRandomParts(const ModelFormula& a, const ModelFormula& b) {
   std::set<std::string> factors = a.factors();

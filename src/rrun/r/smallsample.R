@@ -9,7 +9,7 @@
 smallSamplePackages <- function(choice)
 {
 	if (is.null(choice)) return(character(0))
-	c(switch(choice$test, KR = "pbkrtest", PB = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
+	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
 }
 
 #Installs the packages that are missing unless offline; those still missing
@@ -97,13 +97,23 @@ socketShares <- function(shares, statistics, workers)
 	parallel::parLapply(cluster, shares, statistics)
 }
 
+#The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
+#above 0, the share at or above the observed one, counting the observed one.
+#(PBmodcomp itself refits the models from their calls, which name the
+#script's variables, so the script does not call it.)
+bootstrapP <- function(observed, reference)
+{
+	positive <- reference[reference > 0]
+	(1 + sum(positive > observed)) / (1 + length(positive))
+}
+
 bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers())
 {
 	reference <- bootstrapStatistics(large, small, simulations, seed, workers)
-	test <- pbkrtest::PBmodcomp(large, small, ref = reference)$test["PBtest", ]
+	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 	sprintf(paste("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
-		"is 1/(%d + 1) = %s)"), format(signif(test$stat, 5)), pText(test$p.value), simulations, seed, simulations,
-		simulations, format(signif(1 / (simulations + 1), 3)))
+		"is 1/(%d + 1) = %s)"), format(signif(observed, 5)), pText(bootstrapP(observed, reference)), simulations,
+		seed, simulations, simulations, format(signif(1 / (simulations + 1), 3)))
 }
 
 smallSampleHeadline <- function(choice, fits, dataObj, missing)
