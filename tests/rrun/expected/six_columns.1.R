@@ -574,10 +574,10 @@ fitMeasures <- function(fit, label, heading)
 	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
 	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
 		warning = keep)
-	r2Text <- if (is.null(r2) || is.null(r2$R2_marginal) || anyNA(c(r2$R2_marginal, r2$R2_conditional)))
+	r2Text <- if (!is.list(r2) || is.null(r2$R2_marginal) || anyNA(c(r2$R2_marginal, r2$R2_conditional)))
 		"no R-squared is defined for this model (performance::r2 gives none)"
 	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", r2$R2_marginal, r2$R2_conditional)
-	iccText <- if (is.null(icc) || nrow(as.data.frame(icc)) == 0) "no ICC is defined for this model"
+	iccText <- if (!is.data.frame(icc) || nrow(icc) == 0 || anyNA(icc$ICC)) "no ICC is defined for this model"
 	else paste(sprintf("ICC of %s %.3f", icc$Group, icc$ICC), collapse = ", ")
 	notes <- if (length(caught) > 0) paste0(" (performance: ", paste(unique(caught), collapse = " "), ")") else ""
 	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
