@@ -489,15 +489,17 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
-#in this R, from `seed`; each worker refits its share in order, so the result
-#is the same on any number of workers. Forked workers where R can fork, else
-#socket workers.
+#in this R, from `seed`; the workers refit them in shares (four per worker,
+#each taken by the next free worker, so that a busy core holds up little) and
+#the statistics are put back in order, so the result is the same on any
+#number of workers. Forked workers where R can fork, else socket workers.
 bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers())
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
-	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * workers / simulations))
+	shareCount <- if (workers == 1) 1 else min(simulations, 4 * workers)
+	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
 	statistics <- function(columns)
 		vapply(columns, function(i)
 		{
@@ -507,7 +509,8 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
 		}, 0)
 	parts <- if (workers == 1) lapply(shares, statistics)
-		else if (.Platform$OS.type == "unix") parallel::mclapply(shares, statistics, mc.cores = workers)
+		else if (.Platform$OS.type == "unix")
+			parallel::mclapply(shares, statistics, mc.cores = workers, mc.preschedule = FALSE)
 		else socketShares(shares, statistics, workers)
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
@@ -519,7 +522,7 @@ socketShares <- function(shares, statistics, workers)
 	cluster <- parallel::makePSOCKcluster(workers)
 	on.exit(parallel::stopCluster(cluster))
 	parallel::clusterEvalQ(cluster, suppressPackageStartupMessages(library(lme4)))
-	parallel::parLapply(cluster, shares, statistics)
+	parallel::clusterApplyLB(cluster, shares, statistics)
 }
 
 #The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
