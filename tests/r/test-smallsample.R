@@ -63,14 +63,20 @@ test_that("the bootstrap of a generalized pair is PBmodcomp's, on forked workers
 
 test_that("a missing package, offline, says which test could not be run and why", {
 	expect_equal(missingPackages(c("lme4", "pelvoxNoSuchPackage"), TRUE, "https://cloud.r-project.org"),
-		"pelvoxNoSuchPackage")
-	expect_equal(missingPackages(character(0), TRUE, "https://cloud.r-project.org"), character(0))
-	notes <- smallSampleNotes(choice("KR"), list(intercepts, noDays), sleep, c("pbkrtest", "performance"))
+		structure("pelvoxNoSuchPackage", offline = TRUE))
+	expect_equal(missingPackages(character(0), TRUE, "https://cloud.r-project.org"),
+		structure(character(0), offline = TRUE))
+	notes <- smallSampleNotes(choice("KR"), list(intercepts, noDays), sleep,
+		structure(c("pbkrtest", "performance"), offline = TRUE))
 	expect_match(notes[1], paste0("^Small-sample test: the KR could not be run: R's package pbkrtest is not",
 		" installed, and File->Work Offline is ticked, so the script did not install it.*",
 		"The chi-squared test above stands alone[.]$"))
 	expect_match(notes[3], "^R-squared and ICC: they could not be computed: R's package performance is not")
 	expect_length(notes, 3)
+	online <- smallSampleNotes(choice("KR"), list(intercepts, noDays), sleep, structure("pbkrtest", offline = FALSE))
+	expect_match(online[1], paste0("^Small-sample test: the KR could not be run: R's package pbkrtest is not",
+		" installed, and the script could not install it [(]R's reason is in the .Rout transcript[)][.] Check the",
+		" connection, or install the Debian package r-cran-pbkrtest[.]"))
 })
 
 test_that("the packages a test needs", {

@@ -437,7 +437,8 @@ smallSamplePackages <- function(choice)
 	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
 }
 
-#Installs the packages that are missing unless offline; those still missing
+#Installs the packages that are missing unless offline; those still missing,
+#with whether the script was offline
 missingPackages <- function(packages, workOffline, repos)
 {
 	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
@@ -446,13 +447,14 @@ missingPackages <- function(packages, workOffline, repos)
 		try(install.packages(missing, repos = repos))
 		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
 	}
-	missing
+	structure(missing, offline = workOffline)
 }
 
-notInstalledText <- function(package, what)
-	sprintf(paste("%s: R's package %s is not installed, and File->Work Offline is ticked, so the script did",
-		"not install it. Untick Work Offline, or install the Debian package r-cran-%s."),
-		what, package, tolower(package))
+notInstalledText <- function(package, what, offline)
+	sprintf(paste("%s: R's package %s is not installed, and %s. %s install the Debian package r-cran-%s."),
+		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
+			"the script could not install it (R's reason is in the .Rout transcript)",
+		if (offline) "Untick Work Offline, or" else "Check the connection, or", tolower(package))
 
 #"p = 0.0123"; a simulated p value of 0 is below one in the number simulated
 pText <- function(p, simulations = NULL)
@@ -550,8 +552,8 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
 	package <- smallSamplePackages(choice)[1]
 	if (package %in% missing)
-		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"))),
-			"The chi-squared test above stands alone."))
+		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"),
+			isTRUE(attr(missing, "offline")))), "The chi-squared test above stands alone."))
 	large <- fits[[choice$larger]]
 	small <- fits[[3 - choice$larger]]
 	result <- tryCatch(switch(choice$test,
@@ -595,7 +597,8 @@ smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A
 	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
 	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
 	measures <- if ("performance" %in% missing)
-		paste0(choice$headings[["fit"]], ": ", notInstalledText("performance", "they could not be computed"))
+		paste0(choice$headings[["fit"]], ": ", notInstalledText("performance", "they could not be computed",
+			isTRUE(attr(missing, "offline"))))
 	else mapply(fitMeasures, fits, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
 	c(notes, unname(measures))
 }
