@@ -270,6 +270,23 @@ TEST_F(SmallSampleRunTest, MissingPackageOfflineSaysWhichTestCouldNotBeRunAndThe
   EXPECT_EQ(got.at(1).rfind("R-squared and ICC, model A: marginal R-squared", 0), 0u) << got.at(1);
 }
 
+// The bootstrap's forked workers run as well from the R prepared in advance
+// as from a cold one, with the same Comparison byte for byte.
+TEST_F(SmallSampleRunTest, BootstrapThroughThePreparedRGivesTheColdRunsComparison) {
+  const DataSet data{{"participant", "cond", "cov", "rt"}};
+  compare(data, {"cov + (1|participant)", "cov + (cov|participant)"}, 59);
+  const std::string cold = file(LMMdata::Comparison);
+  ASSERT_NE(cold.find("Small-sample test: the parametric bootstrap"), std::string::npos) << cold;
+  std::filesystem::remove(LMMdata::printPath(LMMdata::Comparison, -1));
+  std::filesystem::remove(LMMdata::printPath(LMMdata::Result, -1));
+  auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore());
+  ASSERT_TRUE(prepared);
+  m_Report = LMMdata::RunR(prepared.get());
+  ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd) << file(LMMdata::Output);
+  EXPECT_FALSE(prepared->alive());
+  EXPECT_EQ(file(LMMdata::Comparison), cold);
+}
+
 TEST_F(SmallSampleRunTest, OffAddsNothingToTheComparison) {
   RRunTest::prepareStore(m_DataPath, kEuropean);
   LMMdata::write(RRunTest::formulas(kEuropean));
