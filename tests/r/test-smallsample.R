@@ -120,3 +120,12 @@ test_that("socket workers, where R cannot fork, refit each share with lme4 in or
 	shares <- list(1:2, 3:5)
 	expect_equal(socketShares(shares, refitted, 2), lapply(shares, refitted))
 })
+
+test_that("a test that would take too long is not run, and says why", {
+	expect_error(bootstrapStatistics(correlated, intercepts, 1000, 11, workers = 2, maxMinutes = 0),
+		paste0("^1000 simulations would take about [0-9]+ minutes on 2 workers [(]one simulation's refits took ",
+			"[0-9.]+ s[)]; choose fewer in File->Bootstrap simulations[.][.][.]$"))
+	expect_error(kenwardRogerTest(intercepts, noDays, sleep, maxRows = 50),
+		"^with 80 rows it would take too long [(]its work grows with the square of the number of rows; it is run up to 50 rows[)]$")
+	expect_length(bootstrapStatistics(correlated, intercepts, 5, 11, workers = 2), 5)
+})

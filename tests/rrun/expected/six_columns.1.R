@@ -467,8 +467,13 @@ pText <- function(p, simulations = NULL)
 #Kenward-Roger's F test needs REML fits, which it takes from lme4 here
 refitREML <- function(fit, dataObj, model = formula(fit)) lmer(model, data = dataObj, REML = TRUE)
 
-kenwardRogerTest <- function(large, small, dataObj)
+#Its work grows with the square of the number of rows: 20,000 rows of one
+#factor take over a minute, so larger data are left to the chi-squared test
+kenwardRogerTest <- function(large, small, dataObj, maxRows = 10000)
 {
+	if (nrow(dataObj) > maxRows)
+		stop(sprintf(paste("with %d rows it would take too long (its work grows with the square of the number",
+			"of rows; it is run up to %d rows)"), nrow(dataObj), maxRows), call. = FALSE)
 	test <- pbkrtest::KRmodcomp(refitREML(large, dataObj), refitREML(small, dataObj))$test["Ftest", ]
 	sprintf("F(%s, %s) = %s, %s", format(test$ndf), format(signif(test$ddf, 5)), format(signif(test$stat, 5)),
 		pText(test$p.value))
@@ -495,11 +500,12 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 #each taken by the next free worker, so that a busy core holds up little) and
 #the statistics are put back in order, so the result is the same on any
 #number of workers. Forked workers where R can fork, else socket workers.
-bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers())
+bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), maxMinutes = 30)
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
+	checkBootstrapTime(large, small, simulated[[1]], simulations, workers, maxMinutes)
 	shareCount <- if (workers == 1) 1 else min(simulations, 4 * workers)
 	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
 	statistics <- function(columns)
@@ -517,6 +523,22 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
 	unname(unlist(parts))
+}
+
+#A bootstrap that would take longer than maxMinutes is not started: the time
+#of one simulation's refits, times the simulations, over the workers
+checkBootstrapTime <- function(large, small, response, simulations, workers, maxMinutes)
+{
+	seconds <- system.time(suppressWarnings(suppressMessages({
+		refit(small, newresp = response)
+		refit(large, newresp = response)
+	})))[["elapsed"]]
+	minutes <- seconds * simulations / workers / 60
+	if (minutes > maxMinutes)
+		stop(sprintf(paste("%d simulations would take about %.0f minutes on %d workers (one simulation's refits",
+			"took %.2f s); choose fewer in File->Bootstrap simulations..."), simulations, minutes, workers, seconds),
+			call. = FALSE)
+	invisible(minutes)
 }
 
 socketShares <- function(shares, statistics, workers)
