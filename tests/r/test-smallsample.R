@@ -129,3 +129,10 @@ test_that("a test that would take too long is not run, and says why", {
 		"^with 80 rows it would take too long [(]its work grows with the square of the number of rows; it is run up to 50 rows[)]$")
 	expect_length(bootstrapStatistics(correlated, intercepts, 5, 11, workers = 2), 5)
 })
+
+test_that("a bootstrap p value at the smallest the simulations can show says so", {
+	text <- bootstrapTest(correlated, intercepts, 19, 7, workers = 2)
+	expect_match(text, paste0("^LRT = [0-9.]+, p = 0.05 [(]19 simulations, seed 7; the smallest p value 19",
+		" simulations can show is 1/[(]19 [+] 1[)] = 0.05; no simulated statistic reached the observed one, so the",
+		" p value is at that limit[)]$"))
+})

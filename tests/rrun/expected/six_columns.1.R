@@ -563,9 +563,12 @@ bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWo
 {
 	reference <- bootstrapStatistics(large, small, simulations, seed, workers)
 	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
-	sprintf(paste("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
-		"is 1/(%d + 1) = %s)"), format(signif(observed, 5)), pText(bootstrapP(observed, reference)), simulations,
-		seed, simulations, simulations, format(signif(1 / (simulations + 1), 3)))
+	p <- bootstrapP(observed, reference)
+	atLimit <- if (!any(reference[reference > 0] > observed))
+		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
+	sprintf(paste0("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
+		" is 1/(%d + 1) = %s%s)"), format(signif(observed, 5)), pText(p), simulations, seed, simulations, simulations,
+		format(signif(1 / (simulations + 1), 3)), atLimit)
 }
 
 smallSampleHeadline <- function(choice, fits, dataObj, missing)
