@@ -35,11 +35,13 @@ constexpr int ModelAFixed = 135;
 constexpr int ModelARandom = 136;
 constexpr int ModelBFixed = 137;
 constexpr int ModelBRandom = 138;
-constexpr int ModelAText = 139;         // the "Model A is ..." formula text
-constexpr int ModelBText = 140;         // the "Model B is ..." formula text
-constexpr int WorkOffline = 141;        // File > Work Offline
-constexpr int RDirectory = 142;         // Advanced > Where is R installed?
-constexpr int CreateUserLibrary = 143;  // Advanced > Create folder for R packages
+constexpr int ModelAText = 139;            // the "Model A is ..." formula text
+constexpr int ModelBText = 140;            // the "Model B is ..." formula text
+constexpr int WorkOffline = 141;           // File > Work Offline
+constexpr int RDirectory = 142;            // Advanced > Where is R installed?
+constexpr int CreateUserLibrary = 143;     // Advanced > Create folder for R packages
+constexpr int SmallSampleTest = 128;       // File > Small-sample test
+constexpr int BootstrapSimulations = 129;  // File > Bootstrap simulations...
 
 // Results window
 constexpr int SummaryA = 144;

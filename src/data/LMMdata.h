@@ -98,6 +98,11 @@ class LMMdata {
   static void setRDirectory(std::string folder);
   static void setOffLine(bool workOffline);
   static void setCreateUserLibrary(bool createUserLibrary);
+  static void setSmallSampleTest(bool smallSampleTest);
+  // Kept within kFewestSimulations and kMostSimulations.
+  static void setBootstrapSimulations(unsigned simulations);
+  static constexpr unsigned kFewestSimulations = 19;
+  static constexpr unsigned kMostSimulations = 100000;
 
   // Data file and header
   static std::string m_InputFilePath;
@@ -139,6 +144,10 @@ class LMMdata {
   static std::string m_ComparisonSuffix;
   static bool m_WorkOffline;
   static bool m_CreateUserLibrary;
+  // The small-sample test beside the chi-squared one, with each model's
+  // R-squared and ICC; the parametric bootstrap's number of simulations.
+  static bool m_SmallSampleTest;
+  static unsigned m_BootstrapSimulations;
   static std::string m_WarningModelStr;
   static bool m_AnyWarnings;
   static std::string m_Model_Underscore;

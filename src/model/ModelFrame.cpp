@@ -63,6 +63,8 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
   EVT_MENU(CommandId::WorkOffline, ModelFrame::OnOffline)
   EVT_MENU(CommandId::RDirectory, ModelFrame::OnAdvanced)
   EVT_MENU(CommandId::CreateUserLibrary, ModelFrame::OnAdvanced)
+  EVT_MENU(CommandId::SmallSampleTest, ModelFrame::OnSmallSample)
+  EVT_MENU(CommandId::BootstrapSimulations, ModelFrame::OnBootstrapSimulations)
   EVT_BUTTON(CommandId::CompareModels, ModelFrame::OnGoButton)
   EVT_BUTTON(CommandId::ModelAFixed, ModelFrame::OnModelButton)
   EVT_BUTTON(CommandId::ModelARandom, ModelFrame::OnModelButton)
@@ -107,6 +109,13 @@ void ModelFrame::buildMenuBar() {
   advanced->Check(CommandId::CreateUserLibrary, true);
   LMMdata::setCreateUserLibrary(true);
   m_fileMenu->AppendSubMenu(advanced, "Advanced", "");
+  m_fileMenu->AppendCheckItem(
+      CommandId::SmallSampleTest, "&Small-sample test",
+      "After the chi-squared test, the test that holds for few participants or items, "
+      "and each model's R-squared and ICC");
+  m_fileMenu->Check(CommandId::SmallSampleTest, LMMdata::m_SmallSampleTest);
+  m_fileMenu->Append(CommandId::BootstrapSimulations, "&Bootstrap simulations...",
+                     "How many times the parametric bootstrap simulates the data");
 
   auto* menuBar = new wxMenuBar;
   menuBar->Append(m_fileMenu, "&File");

@@ -109,6 +109,8 @@ class ModelFrame : public wxFrame {
   void OnMenuFixed(wxCommandEvent& event);
   void OnOffline(wxCommandEvent& event);
   void OnAdvanced(wxCommandEvent& event);
+  void OnSmallSample(wxCommandEvent& event);
+  void OnBootstrapSimulations(wxCommandEvent& event);
   void OnGoButton(wxCommandEvent& event);
 
   // The next identifier for a run-time menu item: m_NextID + 1, skipping the

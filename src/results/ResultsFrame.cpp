@@ -19,6 +19,7 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "results/TextWindow.h"
+#include "rrun/ComparisonHeadlines.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ void ResultsFrame::OnSummary(wxCommandEvent& event) {
 std::string ResultsFrame::comparisonWindowText(const std::string& resultPath,
                                                const std::string& comparisonPath) {
   std::string text = comparisonText(resultPath);
+  for (const std::string& headline : ComparisonHeadlines::read(comparisonPath)) text += headline + Txt::endl;
   std::ifstream table(comparisonPath);
   if (table) text += Txt::endl + summaryText(comparisonPath);
   return text;

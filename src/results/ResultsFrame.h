@@ -59,8 +59,10 @@ class ResultsFrame : public wxFrame {
   // The message texts of the Summary and Comparison boxes for these files.
   static std::string summaryText(const std::string& path);
   static std::string comparisonText(const std::string& path);
-  // The Comparison window's text: the result line put into words, then, when
-  // the run left it, the Comparison file (lme4's table and the notes).
+  // The Comparison window's text: the result line put into words, the
+  // small-sample test and each model's R-squared and ICC when the script gave
+  // them, then, when the run left it, the Comparison file (lme4's table and
+  // the notes).
   static std::string comparisonWindowText(const std::string& resultPath, const std::string& comparisonPath);
   // "Chi-squared(" and the result line with its commas put into words.
   static std::string chiSquaredLine(const std::string& resultLine);

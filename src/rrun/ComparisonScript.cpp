@@ -4,6 +4,7 @@
 #include <set>
 
 #include "data/TextEncoding.h"
+#include "rrun/ComparisonHeadlines.h"
 #include "rrun/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
@@ -129,50 +130,67 @@ std::string modelBlocks(const ScriptSpec& spec, const ColumnCode& code) {
 
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
 
+// The small-sample test as the script's list, NULL when the option is off.
+std::string smallSampleCode(const std::optional<ScriptSpec::SmallSample>& test, const ColumnCode& code) {
+  if (!test) return "NULL";
+  return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
+         ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
+         "L, term = " + rString(code.formula(test->term)) +
+         ", simulations = " + std::to_string(test->simulations) + "L, seed = " + std::to_string(test->seed) +
+         "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
+         ", fit = " + rString(ComparisonHeadlines::kFitHeading) + "))";
+}
+
+// The script's functions: those of every comparison, then the small-sample ones.
+std::string functionsText() {
+  return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
+         std::string(RSources::smallsample);
+}
+
 }  // namespace
 
 std::string ComparisonScript::compose(const ScriptSpec& spec) {
   const ColumnCode code(spec.columns);
   const ScriptSpec::Notes& notes = spec.notes;
-  return RTemplate::fill(
-      RSources::script,
-      {{"transcriptSuffix", spec.transcriptSuffix},
-       {"helpPageAddress", spec.helpPageAddress},
-       {"miniReviewAddress", spec.miniReviewAddress},
-       {"functions", std::string(RSources::functions) + "\n" + std::string(RSources::scaling)},
-       {"errorFile", rString(spec.errorFile)},
-       {"workOffline", rBool(spec.workOffline)},
-       {"createUserLibrary", rBool(spec.createUserLibrary)},
-       {"cranAddress", rString(spec.cranAddress)},
-       {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(spec.dataFile))},
-       {"dataFile", rString(spec.dataFile)},
-       {"separator", rString(spec.separator)},
-       {"titles", rStrings(spec.columns)},
-       {"headerLines", std::to_string(spec.headerLines)},
-       {"encoding", rString(spec.encoding)},
-       {"decimalComma", rBool(spec.separator == ";")},
-       {"numberLines", numberLines(spec, code)},
-       {"factorLines", factorLines(spec, code)},
-       {"columnStandIns", code.standInsVector()},
-       {"factorColumns", code.names(spec.factorColumns)},
-       {"covariates", code.names(spec.covariates)},
-       {"responseKind", rString(spec.responseKind)},
-       {"family", spec.family},
-       {"observationEffect", rBool(spec.observationEffect)},
-       {"responseColumn", rString(code.name(spec.response))},
-       {"trialsColumn", spec.trials.empty() ? "NULL" : rString(code.name(spec.trials))},
-       {"responseCode", responseCode(spec, code)},
-       {"formulaA", code.formula(spec.models.at(0).formula)},
-       {"formulaB", code.formula(spec.models.at(1).formula)},
-       {"warningHeader", rString(spec.warningHeader)},
-       {"models", modelBlocks(spec, code)},
-       {"nestingNote", rString(notes.nesting)},
-       {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
-       {"boundaryText", rString(notes.boundaryText)},
-       {"noCorrectionNote", textOrNull(notes.noCorrection)},
-       {"comparisonFile", rString(spec.comparisonFile)},
-       {"resultFile", rString(spec.resultFile)},
-       {"warningFile", rString(spec.warningFile)}});
+  return RTemplate::fill(RSources::script,
+                         {{"transcriptSuffix", spec.transcriptSuffix},
+                          {"helpPageAddress", spec.helpPageAddress},
+                          {"miniReviewAddress", spec.miniReviewAddress},
+                          {"functions", functionsText()},
+                          {"errorFile", rString(spec.errorFile)},
+                          {"workOffline", rBool(spec.workOffline)},
+                          {"createUserLibrary", rBool(spec.createUserLibrary)},
+                          {"cranAddress", rString(spec.cranAddress)},
+                          {"smallSample", smallSampleCode(spec.smallSample, code)},
+                          {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(spec.dataFile))},
+                          {"dataFile", rString(spec.dataFile)},
+                          {"separator", rString(spec.separator)},
+                          {"titles", rStrings(spec.columns)},
+                          {"headerLines", std::to_string(spec.headerLines)},
+                          {"encoding", rString(spec.encoding)},
+                          {"decimalComma", rBool(spec.separator == ";")},
+                          {"numberLines", numberLines(spec, code)},
+                          {"factorLines", factorLines(spec, code)},
+                          {"columnStandIns", code.standInsVector()},
+                          {"factorColumns", code.names(spec.factorColumns)},
+                          {"covariates", code.names(spec.covariates)},
+                          {"responseKind", rString(spec.responseKind)},
+                          {"family", spec.family},
+                          {"observationEffect", rBool(spec.observationEffect)},
+                          {"responseColumn", rString(code.name(spec.response))},
+                          {"trialsColumn", spec.trials.empty() ? "NULL" : rString(code.name(spec.trials))},
+                          {"responseCode", responseCode(spec, code)},
+                          {"formulaA", code.formula(spec.models.at(0).formula)},
+                          {"formulaB", code.formula(spec.models.at(1).formula)},
+                          {"warningHeader", rString(spec.warningHeader)},
+                          {"models", modelBlocks(spec, code)},
+                          {"nestingNote", rString(notes.nesting)},
+                          {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
+                          {"boundaryText", rString(notes.boundaryText)},
+                          {"noCorrectionNote", textOrNull(notes.noCorrection)},
+                          {"comparisonFile", rString(spec.comparisonFile)},
+                          {"resultFile", rString(spec.resultFile)},
+                          {"warningFile", rString(spec.warningFile)}});
 }
 
 std::string ComparisonScript::sourceLine(const std::string& scriptPath) {

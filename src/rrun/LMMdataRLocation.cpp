@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 
 #include "data/LMMdata.h"
@@ -47,3 +48,9 @@ void LMMdata::setRDirectory(std::string folder) {
 void LMMdata::setOffLine(bool workOffline) { m_WorkOffline = workOffline; }
 
 void LMMdata::setCreateUserLibrary(bool createUserLibrary) { m_CreateUserLibrary = createUserLibrary; }
+
+void LMMdata::setSmallSampleTest(bool smallSampleTest) { m_SmallSampleTest = smallSampleTest; }
+
+void LMMdata::setBootstrapSimulations(unsigned simulations) {
+  m_BootstrapSimulations = std::clamp(simulations, kFewestSimulations, kMostSimulations);
+}

@@ -6,6 +6,7 @@
 #include "data/Txt.h"
 #include "platform/Platform.h"
 #include "platform/PreparedR.h"
+#include "rrun/ComparisonHeadlines.h"
 #include "rrun/PreparedRSettings.h"
 
 namespace {
@@ -51,6 +52,9 @@ std::string successText(unsigned iComparison, bool anyWarnings) {
   text << Txt::endl
        << "Summaries, diagnostic figures and results saved in same folder as " << LMMdata::m_VirgulePath
        << Txt::endl;
+  for (const std::string& headline :
+       ComparisonHeadlines::read(LMMdata::printPath(LMMdata::Comparison, -1, iComparison)))
+    text << Txt::endl << headline << Txt::endl;
   if (anyWarnings)
     text << Txt::endl
          << "Note that there may also be some warnings:"
@@ -96,7 +100,8 @@ std::string PreparedRSettings::fromStore() {
   std::ostringstream text;
   text << "R folder: " << LMMdata::m_RDirectory << "\n"
        << "Work offline: " << LMMdata::m_WorkOffline << "\n"
-       << "Create user library: " << LMMdata::m_CreateUserLibrary << "\n";
+       << "Create user library: " << LMMdata::m_CreateUserLibrary << "\n"
+       << "Small-sample test: " << LMMdata::m_SmallSampleTest << "\n";
   return text.str();
 }
 

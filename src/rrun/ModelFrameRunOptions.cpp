@@ -1,5 +1,10 @@
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include <optional>
+#include <string>
 
 #include "app/CommandIds.h"
 #include "data/LMMdata.h"
@@ -18,6 +23,14 @@ std::string narrowPath(const wxString& path) {
   return std::string(narrow.data(), narrow.length());
 }
 
+// A whole number within the range the bootstrap takes, or nothing.
+std::optional<unsigned> simulationsIn(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  const unsigned value = static_cast<unsigned>(std::stoul(text));
+  if (value < LMMdata::kFewestSimulations || value > LMMdata::kMostSimulations) return {};
+  return value;
+}
+
 }  // namespace
 
 void ModelFrame::prepareR() {
@@ -34,6 +47,28 @@ void ModelFrame::prepareR() {
 void ModelFrame::OnOffline(wxCommandEvent&) {
   LMMdata::setOffLine(isChecked(CommandId::WorkOffline));
   prepareR();
+}
+
+void ModelFrame::OnSmallSample(wxCommandEvent&) {
+  LMMdata::setSmallSampleTest(isChecked(CommandId::SmallSampleTest));
+  prepareR();
+}
+
+void ModelFrame::OnBootstrapSimulations(wxCommandEvent&) {
+  const std::string range =
+      std::to_string(LMMdata::kFewestSimulations) + " to " + std::to_string(LMMdata::kMostSimulations);
+  wxTextEntryDialog entry(this,
+                          "How many times should the parametric bootstrap simulate the data (" + range +
+                              ")? The smallest p value it can show is 1/(simulations + 1).",
+                          "Bootstrap simulations", std::to_string(LMMdata::m_BootstrapSimulations));
+  if (entry.ShowModal() != wxID_OK) return;
+  const std::optional<unsigned> simulations = simulationsIn(entry.GetValue().utf8_string());
+  if (!simulations) {
+    wxMessageBox("The number of simulations must be a whole number from " + range + ".",
+                 "Bootstrap simulations", wxOK | wxICON_ERROR, this);
+    return;
+  }
+  LMMdata::setBootstrapSimulations(*simulations);
 }
 
 void ModelFrame::OnAdvanced(wxCommandEvent& event) {

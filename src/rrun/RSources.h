@@ -14,4 +14,6 @@ extern const std::string_view scaling;
 extern const std::string_view script;
 // One model's fit, summary and plots.
 extern const std::string_view model;
+// The small-sample tests and each model's R-squared and ICC.
+extern const std::string_view smallsample;
 }  // namespace RSources

@@ -8,6 +8,7 @@
 #include "model/ModelFormula.h"
 #include "model/ModelNesting.h"
 #include "rrun/RName.h"
+#include "rrun/SmallSampleChoice.h"
 
 namespace {
 
@@ -156,6 +157,9 @@ ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
   for (std::size_t i = 0; i < formulas.size(); ++i)
     spec.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
   spec.notes = comparisonNotes(formulas);
+  if (LMMdata::m_SmallSampleTest)
+    spec.smallSample =
+        SmallSampleChoice::forModels(formulas, spec.responseKind, LMMdata::m_BootstrapSimulations);
   spec.errorFile = LMMdata::printPath(LMMdata::Error, -1);
   spec.resultFile = LMMdata::printPath(LMMdata::Result, -1);
   spec.warningFile = LMMdata::printPath(LMMdata::Warning, -1);

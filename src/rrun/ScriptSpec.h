@@ -27,6 +27,22 @@ struct ScriptSpec {
     std::string noCorrection;  // empty when it does not apply
   };
 
+  // The test beside the chi-squared one that holds for small samples, chosen
+  // from the two models' terms and the kind of response.
+  struct SmallSample {
+    // "KR" (Kenward-Roger's F test), "exactRLRT" (the exact restricted
+    // likelihood-ratio test), "PB" (the parametric bootstrap); empty when no
+    // test applies (the models are not nested).
+    std::string test;
+    std::string name;    // as the Comparison names it
+    std::string reason;  // why it applies, with its source
+    int larger = 2;      // the larger model: 1 (A) or 2 (B)
+    std::string term;    // exactRLRT: the one random effect the larger adds
+    unsigned simulations = 1000;
+    unsigned seed = kBootstrapSeed;
+  };
+  static constexpr unsigned kBootstrapSeed = 20231;
+
   // Addresses and file name parts named in the heading.
   std::string transcriptSuffix;
   std::string helpPageAddress;
@@ -67,6 +83,8 @@ struct ScriptSpec {
 
   std::vector<Model> models;
   Notes notes;
+  // Set when the small-sample option is on.
+  std::optional<SmallSample> smallSample;
 
   // Output files of the comparison.
   std::string errorFile;

@@ -88,7 +88,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(bar->GetMenu(0), ModelFrame::m_fileMenu);
 
   wxMenuItemList& file = ModelFrame::m_fileMenu->GetMenuItems();
-  ASSERT_EQ(file.size(), 3u);
+  ASSERT_EQ(file.size(), 5u);
   EXPECT_EQ(file[0]->GetId(), wxID_EXIT);
   EXPECT_EQ(file[0]->GetItemLabel(), "E&xit\tAlt-X");
   EXPECT_EQ(file[0]->GetHelp(), "Quit this program");
@@ -109,6 +109,14 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(advanced[1]->GetItemLabel(), "Create folder for R packages in user \"Documents\"");
   EXPECT_TRUE(advanced[1]->IsChecked());
   EXPECT_TRUE(LMMdata::m_CreateUserLibrary);
+  EXPECT_EQ(file[3]->GetId(), CommandId::SmallSampleTest);
+  EXPECT_EQ(file[3]->GetItemLabel(), "&Small-sample test");
+  EXPECT_TRUE(file[3]->IsCheckable());
+  EXPECT_FALSE(file[3]->IsChecked());
+  EXPECT_FALSE(LMMdata::m_SmallSampleTest);
+  EXPECT_EQ(file[4]->GetId(), CommandId::BootstrapSimulations);
+  EXPECT_EQ(file[4]->GetItemLabel(), "&Bootstrap simulations...");
+  EXPECT_EQ(LMMdata::m_BootstrapSimulations, 1000u);
 
   wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
   ASSERT_EQ(help.size(), 2u);

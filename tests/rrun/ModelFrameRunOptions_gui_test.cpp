@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
+#include <wx/textdlg.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
 #include "../model/ModelGuiTest.h"
+#include "../model/PopupOnScreen.h"
 #include "../rrun/RRunTest.h"
 #include "app/CommandIds.h"
 #include "data/LMMdata.h"
@@ -11,6 +14,7 @@
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -24,6 +28,29 @@ ModalExpect::ExpectDirDialog folderChooser(const std::string& path) {
       .styled(wxDD_DIR_MUST_EXIST)
       .startingEmpty()
       .fromA<ModelFrame>();
+}
+
+// The number of simulations typed into the entry box, then OK.
+class EnterSimulations : public wxExpectModalBase<wxTextEntryDialog, EnterSimulations> {
+ public:
+  explicit EnterSimulations(std::string typed) : m_Typed(std::move(typed)) {}
+
+ protected:
+  int OnInvoked(wxTextEntryDialog* entry) const override {
+    EXPECT_EQ(entry->GetTitle(), "Bootstrap simulations");
+    EXPECT_EQ(entry->GetValue(), std::to_string(LMMdata::m_BootstrapSimulations));
+    entry->SetValue(m_Typed);
+    return wxID_OK;
+  }
+
+ private:
+  std::string m_Typed;
+};
+
+void clickAt(const wxPoint& screenPoint) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(screenPoint);
+  sim.MouseClick();
 }
 
 class RunOptionsTest : public ::testing::Test {
@@ -57,6 +84,54 @@ TEST_F(RunOptionsTest, CheckMarksSetTheTwoOptions) {
     EXPECT_EQ(LMMdata::m_WorkOffline, checked);
     GuiTest::chooseMenuItem(m_Frame, ModelFrame::m_fileMenu, CommandId::CreateUserLibrary, !checked);
     EXPECT_EQ(LMMdata::m_CreateUserLibrary, !checked);
+  }
+}
+
+// Clicked in the real File menu of the menu bar, the option is ticked and
+// unticked; a new Model Creation window shows it as it was left.
+TEST_F(RunOptionsTest, SmallSampleTestIsChosenInTheRealFileMenuAndRemembered) {
+  ModelGuiTest::waitUntilPlaced(m_Frame);
+  EXPECT_FALSE(LMMdata::m_SmallSampleTest);
+  wxMenu* file = ModelFrame::m_fileMenu;
+  const wxMenuItem* item = file->FindItem(CommandId::SmallSampleTest);
+  ASSERT_NE(item, nullptr);
+  const wxRect bar = m_Frame->GetMenuBar()->GetScreenRect();
+  for (bool ticked : {true, false, true}) {
+    SCOPED_TRACE(ticked ? "ticking" : "unticking");
+    std::vector<PopupOnScreen::UserScript::Step> steps = {
+        [file] { return PopupOnScreen::isShown(file); },
+        [item] {
+          clickAt(PopupOnScreen::rowCentre(item));
+          return true;
+        },
+        [ticked] { return LMMdata::m_SmallSampleTest == ticked; },
+        [file] { return !PopupOnScreen::isShown(file); },
+    };
+    PopupOnScreen::UserScript(std::move(steps)).run([bar] {
+      clickAt(bar.GetPosition() + wxSize(20, bar.height / 2));
+    });
+    EXPECT_EQ(LMMdata::m_SmallSampleTest, ticked);
+    EXPECT_EQ(file->IsChecked(CommandId::SmallSampleTest), ticked);
+  }
+  GuiTest::destroyAllWindows();
+  m_Frame = ModelGuiTest::newWindow();
+  EXPECT_TRUE(ModelFrame::m_fileMenu->IsChecked(CommandId::SmallSampleTest));
+  EXPECT_TRUE(LMMdata::m_SmallSampleTest);
+}
+
+TEST_F(RunOptionsTest, BootstrapSimulationsAreEnteredAndKeptOrRefused) {
+  wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::BootstrapSimulations, false),
+                EnterSimulations("2500"));
+  EXPECT_EQ(LMMdata::m_BootstrapSimulations, 2500u);
+  for (const char* typed : {"10", "many", "", "100001", "-5"}) {
+    SCOPED_TRACE(typed);
+    wxTEST_DIALOG(
+        GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::BootstrapSimulations, false),
+        EnterSimulations(typed),
+        ModalExpect::ExpectBox("Bootstrap simulations",
+                               "The number of simulations must be a whole number from 19 to 100000.",
+                               wxOK | wxICON_ERROR));
+    EXPECT_EQ(LMMdata::m_BootstrapSimulations, 2500u);
   }
 }
 

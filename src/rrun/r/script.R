@@ -39,6 +39,8 @@ for (package in NeededPackages)
 	require(package, character.only = TRUE)
 }
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+smallSample <- ..smallSample.. #the small-sample test (NULL when File->Small-sample test is off)
+smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, ..cranAddress..)
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -116,6 +118,7 @@ allWarns <- c(allWarns, dispersion$warnings)
 lrtTable <- anova(lmm.model_1,lmm.model_2)
 notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
 	c(rowsNote, response$notes, dispersion$notes))
+notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
 writeComparison(lrtTable, notes, ..comparisonFile..)
 
 #Finally, save the result line and the warnings to text files

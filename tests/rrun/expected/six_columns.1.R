@@ -568,6 +568,211 @@ printUserUnits <- function(fit, divisors)
 	invisible(NULL)
 }
 
+#Small samples: beside the chi-squared test, the test that holds for few
+#participants or items, and each model's R-squared and ICC. `choice` is the
+#test chosen from the two models' terms (NULL when the option is off): test
+#("KR", "exactRLRT", "PB" or "" when none applies), name, reason, larger (1 or
+#2), term (the added random effect, for exactRLRT), simulations, seed and the
+#headings the program looks for in the Comparison file
+
+#The packages a choice needs: the test's, and performance for R-squared and ICC
+smallSamplePackages <- function(choice)
+{
+	if (is.null(choice)) return(character(0))
+	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
+}
+
+#Installs the packages that are missing unless offline; those still missing,
+#with whether the script was offline
+missingPackages <- function(packages, workOffline, repos)
+{
+	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
+	if (length(missing) > 0 && !workOffline)
+	{
+		try(install.packages(missing, repos = repos))
+		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
+	}
+	structure(missing, offline = workOffline)
+}
+
+notInstalledText <- function(package, what, offline)
+	sprintf(paste("%s: R's package %s is not installed, and %s. %s install the Debian package r-cran-%s."),
+		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
+			"the script could not install it (R's reason is in the .Rout transcript)",
+		if (offline) "Untick Work Offline, or" else "Check the connection, or", tolower(package))
+
+#"p = 0.0123"; a simulated p value of 0 is below one in the number simulated
+pText <- function(p, simulations = NULL)
+{
+	if (!is.null(simulations) && p == 0) return(sprintf("p < 1/%d", simulations))
+	text <- format.pval(p, digits = 4, eps = .Machine$double.xmin)
+	if (startsWith(text, "<")) paste("p", text) else paste("p =", text)
+}
+
+#Kenward-Roger's F test needs REML fits, which it takes from lme4 here
+refitREML <- function(fit, dataObj, model = formula(fit)) lmer(model, data = dataObj, REML = TRUE)
+
+#Its work grows with the square of the number of rows: 20,000 rows of one
+#factor take over a minute, so larger data are left to the chi-squared test
+kenwardRogerTest <- function(large, small, dataObj, maxRows = 10000)
+{
+	if (nrow(dataObj) > maxRows)
+		stop(sprintf(paste("with %d rows it would take too long (its work grows with the square of the number",
+			"of rows; it is run up to %d rows)"), nrow(dataObj), maxRows), call. = FALSE)
+	test <- pbkrtest::KRmodcomp(refitREML(large, dataObj), refitREML(small, dataObj))$test["Ftest", ]
+	sprintf("F(%s, %s) = %s, %s", format(test$ndf), format(signif(test$ddf, 5)), format(signif(test$stat, 5)),
+		pText(test$p.value))
+}
+
+#The exact restricted test of one added variance: m holds only that random
+#effect beside the fixed effects; its null distribution is simulated
+exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations = 10000)
+{
+	alone <- update(nobars(formula(large)), as.formula(paste(". ~ . +", term)))
+	set.seed(seed)
+	test <- RLRsim::exactRLRT(refitREML(large, dataObj, alone), refitREML(large, dataObj),
+		refitREML(small, dataObj), nsim = simulations)
+	sprintf("RLRT = %s, %s (its null distribution simulated %d times, seed %d)",
+		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
+}
+
+#The bootstrap's workers: one per core
+bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
+
+#Likelihood-ratio statistics of the larger against the smaller model on the
+#responses simulated from the smaller, as pbkrtest computes them. Drawn once,
+#in this R, from `seed`; the workers refit them in shares (four per worker,
+#each taken by the next free worker, so that a busy core holds up little) and
+#the statistics are put back in order, so the result is the same on any
+#number of workers. Forked workers where R can fork, else socket workers.
+bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), maxMinutes = 30)
+{
+	set.seed(seed)
+	simulated <- simulate(small, nsim = simulations)
+	workers <- max(1L, min(workers, simulations))
+	checkBootstrapTime(large, small, simulated[[1]], simulations, workers, maxMinutes)
+	shareCount <- if (workers == 1) 1 else min(simulations, 4 * workers)
+	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
+	statistics <- function(columns)
+		vapply(columns, function(i)
+		{
+			response <- simulated[[i]]
+			smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
+			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
+		}, 0)
+	parts <- if (workers == 1) lapply(shares, statistics)
+		else if (.Platform$OS.type == "unix")
+			parallel::mclapply(shares, statistics, mc.cores = workers, mc.preschedule = FALSE)
+		else socketShares(shares, statistics, workers)
+	failed <- Filter(function(part) inherits(part, "try-error"), parts)
+	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
+	unname(unlist(parts))
+}
+
+#A bootstrap that would take longer than maxMinutes is not started: the time
+#of one simulation's refits, times the simulations, over the workers
+checkBootstrapTime <- function(large, small, response, simulations, workers, maxMinutes)
+{
+	seconds <- system.time(suppressWarnings(suppressMessages({
+		refit(small, newresp = response)
+		refit(large, newresp = response)
+	})))[["elapsed"]]
+	minutes <- seconds * simulations / workers / 60
+	if (minutes > maxMinutes)
+		stop(sprintf(paste("%d simulations would take about %.0f minutes on %d workers (one simulation's refits",
+			"took %.2f s); choose fewer in File->Bootstrap simulations..."), simulations, minutes, workers, seconds),
+			call. = FALSE)
+	invisible(minutes)
+}
+
+socketShares <- function(shares, statistics, workers)
+{
+	cluster <- parallel::makePSOCKcluster(workers)
+	on.exit(parallel::stopCluster(cluster))
+	parallel::clusterEvalQ(cluster, suppressPackageStartupMessages(library(lme4)))
+	parallel::clusterApplyLB(cluster, shares, statistics)
+}
+
+#The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
+#above 0, the share at or above the observed one, counting the observed one.
+#(PBmodcomp itself refits the models from their calls, which name the
+#script's variables, so the script does not call it.)
+bootstrapP <- function(observed, reference)
+{
+	positive <- reference[reference > 0]
+	(1 + sum(positive > observed)) / (1 + length(positive))
+}
+
+bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers())
+{
+	reference <- bootstrapStatistics(large, small, simulations, seed, workers)
+	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
+	p <- bootstrapP(observed, reference)
+	atLimit <- if (!any(reference[reference > 0] > observed))
+		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
+	sprintf(paste0("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
+		" is 1/(%d + 1) = %s%s)"), format(signif(observed, 5)), pText(p), simulations, seed, simulations, simulations,
+		format(signif(1 / (simulations + 1), 3)), atLimit)
+}
+
+smallSampleHeadline <- function(choice, fits, dataObj, missing)
+{
+	heading <- choice$headings[["test"]]
+	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
+	package <- smallSamplePackages(choice)[1]
+	if (package %in% missing)
+		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"),
+			isTRUE(attr(missing, "offline")))), "The chi-squared test above stands alone."))
+	large <- fits[[choice$larger]]
+	small <- fits[[3 - choice$larger]]
+	result <- tryCatch(switch(choice$test,
+		KR = kenwardRogerTest(large, small, dataObj),
+		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed)),
+		error = function(e) e)
+	if (inherits(result, "error"))
+		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
+	sprintf("%s: %s, %s.", heading, choice$name, result)
+}
+
+#Nakagawa's marginal and conditional R-squared and the ICC of each random
+#factor, from performance; a note where none is defined
+fitMeasures <- function(fit, label, heading)
+{
+	caught <- character(0)
+	keep <- function(w)
+	{
+		caught <<- c(caught, gsub("\\s+", " ", trimws(conditionMessage(w))))
+		invokeRestart("muffleWarning")
+	}
+	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
+	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
+		warning = keep)
+	r2Text <- if (!is.list(r2) || is.null(r2$R2_marginal) || anyNA(c(r2$R2_marginal, r2$R2_conditional)))
+		"no R-squared is defined for this model (performance::r2 gives none)"
+	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", r2$R2_marginal, r2$R2_conditional)
+	iccText <- if (!is.data.frame(icc) || nrow(icc) == 0 || anyNA(icc$ICC)) "no ICC is defined for this model"
+	else paste(sprintf("ICC of %s %.3f", icc$Group, icc$ICC), collapse = ", ")
+	notes <- if (length(caught) > 0) paste0(" (performance: ", paste(unique(caught), collapse = " "), ")") else ""
+	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
+}
+
+#The paragraphs of the Comparison file that come first after lme4's table:
+#the small-sample test, why it was chosen, then each model's R-squared and
+#ICC; NULL when the option is off
+smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
+{
+	if (is.null(choice)) return(NULL)
+	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
+	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
+	measures <- if ("performance" %in% missing)
+		paste0(choice$headings[["fit"]], ": ", notInstalledText("performance", "they could not be computed",
+			isTRUE(attr(missing, "offline"))))
+	else mapply(fitMeasures, fits, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
+	c(notes, unname(measures))
+}
+
 
 #Should the script stop, keep the reason beside the other results; an
 #interactive R gets its own handler and language back at the end
@@ -594,6 +799,8 @@ for (package in NeededPackages)
 	require(package, character.only = TRUE)
 }
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+smallSample <- NULL #the small-sample test (NULL when File->Small-sample test is off)
+smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, "https://cloud.r-project.org")
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -708,6 +915,7 @@ allWarns <- c(allWarns, dispersion$warnings)
 lrtTable <- anova(lmm.model_1,lmm.model_2)
 notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
 	c(rowsNote, response$notes, dispersion$notes))
+notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
 writeComparison(lrtTable, notes, "@DATA@.1.Comparison.txt")
 
 #Finally, save the result line and the warnings to text files
