@@ -26,8 +26,6 @@ int PreparedR::pid() const { return -1; }
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,9 +33,13 @@ int PreparedR::pid() const { return -1; }
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ChildProcess.h"
+
 extern char** environ;
 
 namespace {
+
+using ChildProcess::Fd;
 
 // The packages R attaches at start-up when R_DEFAULT_PACKAGES is not set.
 const std::string kRDefaultPackages = "datasets,utils,grDevices,graphics,stats,methods";
@@ -63,37 +65,10 @@ const std::string kWarmUp =
     "cat(paste0(\"PELVOX\", \"-READY\"), \"\\n\", sep = \"\")\n";
 const std::string kReadyLine = "PELVOX-READY\n";
 
-// A descriptor that closes itself.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : m_Fd(fd) {}
-  Fd(Fd&& other) noexcept : m_Fd(std::exchange(other.m_Fd, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.m_Fd, -1));
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset(int fd = -1) {
-    if (m_Fd >= 0) ::close(m_Fd);
-    m_Fd = fd;
-  }
-  int get() const { return m_Fd; }
-  bool ok() const { return m_Fd >= 0; }
-
- private:
-  int m_Fd = -1;
-};
-
 // Where the wait for R lets the rest of the program do its work (redraw its
 // windows): the innermost Platform::WhileWaiting, if any.
 void whileWaiting() {
   if (const Platform::WhileWaiting* hook = Platform::WhileWaiting::innermost()) (*hook)();
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 bool startsWith(const char* text, const std::string& prefix) {
@@ -137,30 +112,14 @@ bool makePipe(Fd& readEnd, Fd& writeEnd) {
 void setNonBlocking(const Fd& fd) { ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK); }
 
 pid_t spawnR(const std::string& program, std::vector<std::string> environment, int inFd, int outFd) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
   std::vector<char*> env;
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
-  char arg0[] = "R";
-  char arg1[] = "--vanilla";
-  char* argv[] = {arg0, arg1, nullptr};
-  pid_t child = -1;
-  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : child;
+  return ChildProcess::spawnR(program, inFd, outFd, env.data());
 }
 
 bool endedWithSuccess(pid_t child) {
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ChildProcess::endedWithSuccess(child, ChildProcess::Waiting::Blocked);
 }
 
 // Writes to R's standard input; an R that has ended gives EPIPE, not a
@@ -311,7 +270,7 @@ void exchange(Fd& input, Fd& output, ScriptFeed& feed, int transcript) {
 
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings) {
   const std::string program = Platform::rProgram(rFolder);
-  if (!isExecutableFile(program)) return nullptr;
+  if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Fd inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite)) return nullptr;
   const pid_t child = spawnR(program, childEnvironment(rFolder), inRead.get(), outWrite.get());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "platform/Platform.h"
 #include "rrun/RName.h"
 #include "support/TestFiles.h"
 
@@ -28,19 +29,11 @@ class EnvGuard {
  public:
   EnvGuard(const char* name, const std::optional<std::string>& value) : m_Name(name) {
     if (const char* old = std::getenv(name)) m_Old = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
+    Platform::setEnvironment(name, value);
   }
   EnvGuard(const EnvGuard&) = delete;
   EnvGuard& operator=(const EnvGuard&) = delete;
-  ~EnvGuard() {
-    if (m_Old)
-      setenv(m_Name, m_Old->c_str(), 1);
-    else
-      unsetenv(m_Name);
-  }
+  ~EnvGuard() { Platform::setEnvironment(m_Name, m_Old); }
 
  private:
   const char* m_Name;
