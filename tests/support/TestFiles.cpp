@@ -20,7 +20,9 @@ namespace TestFiles {
 std::string makeTempDir() {
   const std::string folder = Platform::makeTemporaryFolder("pelvox-test-");
   if (folder.empty()) throw std::runtime_error("cannot make a temporary folder");
-  return folder;
+  // With forward slashes on Windows too (which Windows takes as well), so
+  // that the tests' paths joined with "/" read the same on every system.
+  return Platform::pathForR(folder);
 }
 
 void writeFile(const std::string& path, const std::string& content) {
