@@ -148,6 +148,14 @@ std::string Platform::joinPath(const std::string& folder, const std::string& nam
 
 std::string Platform::rProgram(const std::string& rFolder) { return rFolder + "\\bin\\x64\\Rterm.exe"; }
 
+std::filesystem::path Platform::filePath(const std::string& path) {
+  return std::filesystem::path(ChildProcess::wide(path));
+}
+
+std::string Platform::narrowPath(const std::filesystem::path& path) {
+  return ChildProcess::narrow(path.wstring());
+}
+
 std::string Platform::makeTemporaryFolder(const std::string& prefix) {
   wchar_t temporary[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
@@ -242,6 +250,10 @@ std::string Platform::joinPath(const std::string& folder, const std::string& nam
 std::string Platform::guessedRFolder() {
   return "/usr/lib/R";  // where Debian's r-base-core puts R
 }
+
+std::filesystem::path Platform::filePath(const std::string& path) { return std::filesystem::path(path); }
+
+std::string Platform::narrowPath(const std::filesystem::path& path) { return path.string(); }
 
 std::string Platform::makeTemporaryFolder(const std::string& prefix) {
   const char* temporary = std::getenv("TMPDIR");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +70,12 @@ class Platform {
   // The R program that runR starts for this R folder ("<folder>/bin/R";
   // on Windows "<folder>\bin\x64\Rterm.exe").
   static std::string rProgram(const std::string& rFolder);
+
+  // A narrow path as the file system library takes it, and back. On Windows
+  // the library would read narrow text in the C locale and lose every letter
+  // beyond ASCII; these convert through UTF-16.
+  static std::filesystem::path filePath(const std::string& path);
+  static std::string narrowPath(const std::filesystem::path& path);
 
   // A new, empty folder of its own below the system's temporary folder
   // (whose name starts with `prefix`); empty when none can be made.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "platform/Platform.h"
 #include "rrun/RRunTest.h"
 #include "support/TestFiles.h"
@@ -112,6 +113,19 @@ TEST(WindowsRunnerTest, SettingsFolderIsBelowTheProfile) {
   }
   EnvGuard profile("USERPROFILE", std::nullopt);
   EXPECT_EQ(Platform::settingsFolder(), "");
+}
+
+TEST(WindowsPathsTest, DataFileNamedBeyondAsciiIsFoundFromTheCommandLine) {
+  const std::string dir = TestFiles::makeTempDir();
+  const std::string folder = dir + "/Zo\xC3\xAB's Donn\xC3\xA9\x65s (1) & $(x); y";
+  fs::create_directories(fs::u8path(folder));
+  const std::string data = folder + "/r\xC3\xA9sultats.csv";
+  TestFiles::writeFile(data, "rt,subject\n1,2\n");
+  EXPECT_EQ(CommandLine::startFileProblem(data).title, "");
+  EXPECT_EQ(CommandLine::startFileProblem(folder).title, "Not a data file");
+  EXPECT_EQ(CommandLine::startFileProblem(folder + "/absent.csv").title, "File not found");
+  EXPECT_EQ(Platform::filePath(CommandLine::fullPath(data)), fs::u8path(data));
+  TestFiles::removeAll(dir);
 }
 
 // R's location as Windows installs record it.
