@@ -75,7 +75,7 @@ Handle openInheritableTranscript(const std::string& path) {
   return openInheritable(path, GENERIC_WRITE, CREATE_ALWAYS);
 }
 
-Handle spawnR(const std::string& program, HANDLE in, HANDLE out) {
+Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment) {
   std::vector<HANDLE> inherited = {in};
   if (out != in) inherited.push_back(out);
   SIZE_T size = 0;
@@ -96,9 +96,10 @@ Handle spawnR(const std::string& program, HANDLE in, HANDLE out) {
   const std::wstring path = wide(program);
   std::wstring line = commandLine(path);
   PROCESS_INFORMATION started{};
-  const BOOL ok = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
-                                 nullptr, &startup.StartupInfo, &started);
+  const DWORD flags =
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL ok = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                 const_cast<wchar_t*>(environment), nullptr, &startup.StartupInfo, &started);
   DeleteProcThreadAttributeList(attributes);
   if (!ok) return {};
   CloseHandle(started.hThread);

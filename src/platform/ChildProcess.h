@@ -53,9 +53,10 @@ Handle openInheritableTranscript(const std::string& path);
 
 // Starts `program --vanilla` with standard input from `in` and standard
 // output and standard error to `out`, without a console window, in this
-// process's environment; the process handle, or an empty one. Only these
-// handles are inherited, so no other child holds them open.
-Handle spawnR(const std::string& program, HANDLE in, HANDLE out);
+// process's environment or the given one (a UTF-16 environment block); the
+// process handle, or an empty one. Only these handles are inherited, so no
+// other child holds them open.
+Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment = nullptr);
 
 #else
 

@@ -10,12 +10,15 @@
 // Wine's drives, so the Windows paths of the script ("C:/users/...") name
 // the same files for the Linux R.
 //   PELVOX_LINUX_R  the Linux R to run (default: R on the search path)
-#include <windows.h>
+// Winsock before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// (after Winsock)
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +31,15 @@ std::atomic<bool> rEnded{false};
 
 // The bash program that connects the three sockets, links the drives and
 // runs R with the stand-in's arguments; $1 $2 $3 are the ports, $4 is
-// "merged" when standard output and error are one file (one socket then).
+// "merged" when standard output and error are one file (one socket then),
+// $5 the number of R_* variables of the Windows environment that follow
+// (NAME=VALUE), which R gets as Rterm.exe would.
 const char* const kBashProgram = R"bash(
 exec 3<>"/dev/tcp/127.0.0.1/$1" 4<>"/dev/tcp/127.0.0.1/$2" || exit 127
 if [ "$4" = merged ]; then exec 5>&4; else exec 5<>"/dev/tcp/127.0.0.1/$3" || exit 127; fi
-shift 4
+count=$5
+shift 5
+while [ "$count" -gt 0 ]; do export "$1"; shift; count=$((count - 1)); done
 drives=${WINEPREFIX:-$HOME/.wine}/dosdevices
 links=$(mktemp -d) || exit 127
 for drive in "$drives"/?:; do
@@ -105,6 +112,23 @@ bool sameFile(HANDLE a, HANDLE b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+// The R_* entries of this program's Windows environment, in UTF-8 (the
+// Linux R's own environment comes from the Wine process's start).
+std::vector<std::string> windowsRVariables() {
+  std::vector<std::string> entries;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; entry && *entry; entry += wcslen(entry) + 1) {
+    if (wcsncmp(entry, L"R_", 2) != 0) continue;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, entry, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, entry, -1, text.data(), size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    entries.push_back(text);
+  }
+  if (block) FreeEnvironmentStringsW(block);
+  return entries;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +157,9 @@ int main(int argc, char** argv) {
                                     std::to_string(ports[1]),
                                     std::to_string(ports[2]),
                                     merged ? "merged" : "separate"};
+  const std::vector<std::string> rVariables = windowsRVariables();
+  words.push_back(std::to_string(rVariables.size()));
+  words.insert(words.end(), rVariables.begin(), rVariables.end());
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   std::vector<char*> spawnArgv;
   for (std::string& word : words) spawnArgv.push_back(word.data());

@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "platform/Platform.h"
+#include "platform/PreparedR.h"
 #include "rrun/RRunTest.h"
 #include "support/TestFiles.h"
 
@@ -125,6 +126,44 @@ TEST(WindowsPathsTest, DataFileNamedBeyondAsciiIsFoundFromTheCommandLine) {
   EXPECT_EQ(CommandLine::startFileProblem(folder).title, "Not a data file");
   EXPECT_EQ(CommandLine::startFileProblem(folder + "/absent.csv").title, "File not found");
   EXPECT_EQ(Platform::filePath(CommandLine::fullPath(data)), fs::u8path(data));
+  TestFiles::removeAll(dir);
+}
+
+// The prepared R on Windows: Rterm.exe on two pipes, lme4 loaded and warmed
+// up before the script comes.
+TEST(WindowsPreparedRTest, RunsOneScriptWithLme4AlreadyAttached) {
+  const std::string dir = TestFiles::makeTempDir();
+  const std::string rFolder = rFolderIn(dir, "Zo\xC3\xAB");
+  std::unique_ptr<PreparedR> r = PreparedR::start(rFolder, "settings");
+  ASSERT_NE(nullptr, r);
+  EXPECT_TRUE(r->fits(rFolder, "settings"));
+  TestFiles::writeFile(rFolder + "/run.R",
+                       "cat('attached:', 'package:lme4' %in% search(), '\\n')\n"
+                       "cat(strrep('x', 200000), '\\n')\nq(status = 0)\n");
+  EXPECT_EQ(r->run(rFolder + "/run.R", rFolder + "/run.Rout"), 0);
+  const std::string transcript = TestFiles::readFile(rFolder + "/run.Rout");
+  EXPECT_NE(transcript.find("attached: TRUE"), std::string::npos) << transcript.substr(0, 2000);
+  EXPECT_NE(transcript.find(std::string(200000, 'x')), std::string::npos);
+  EXPECT_EQ(transcript.find("PELVOX-READY"), std::string::npos);
+  EXPECT_EQ(transcript.find("sleepstudy"), std::string::npos);
+  EXPECT_EQ(r->run(rFolder + "/run.R", rFolder + "/again.Rout"), PreparedR::kNotUsable);
+  TestFiles::removeAll(dir);
+}
+
+TEST(WindowsPreparedRTest, FailingScriptIsAFailedRunAndNoRIsNone) {
+  const std::string dir = TestFiles::makeTempDir();
+  const std::string rFolder = rFolderIn(dir, "R");
+  EXPECT_EQ(nullptr, PreparedR::start(dir + "/no R here", ""));
+  std::unique_ptr<PreparedR> r = PreparedR::start(rFolder, "");
+  ASSERT_NE(nullptr, r);
+  TestFiles::writeFile(rFolder + "/run.R", "stop('deliberate failure')\n");
+  EXPECT_EQ(r->run(rFolder + "/run.R", rFolder + "/run.Rout"), 1);
+  EXPECT_NE(TestFiles::readFile(rFolder + "/run.Rout").find("deliberate failure"), std::string::npos);
+  // One left unused is ended with its owner.
+  std::unique_ptr<PreparedR> unused = PreparedR::start(rFolder, "");
+  ASSERT_NE(nullptr, unused);
+  EXPECT_TRUE(unused->alive());
+  unused.reset();
   TestFiles::removeAll(dir);
 }
 
