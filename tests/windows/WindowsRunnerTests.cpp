@@ -167,15 +167,21 @@ TEST(WindowsPreparedRTest, FailingScriptIsAFailedRunAndNoRIsNone) {
   TestFiles::removeAll(dir);
 }
 
-// R's location as Windows installs record it.
+// R's location as Windows installs record it. The cases write and delete
+// the registry's R-core entries, so they run only under Wine, in the test's
+// own Wine prefix, never on a Windows whose R they would unregister.
+bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 class RLocationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!underWine()) GTEST_SKIP() << "changes the registry's R entries: runs under Wine only";
     m_Dir = TestFiles::makeTempDir();
     RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
   }
   void TearDown() override {
+    if (m_Dir.empty()) return;
     RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
     TestFiles::removeAll(m_Dir);
