@@ -12,7 +12,7 @@ set(PELVOX_RELEASE_DATE "2026-12-21")
 # One line of a Debian changelog entry, so at most 76 characters.
 set(PELVOX_RELEASE_NOTE "A menu entry, Open with Pelvox on CSV files, and pelvox FILE in a terminal.")
 set(PELVOX_DEVELOPERS "the Pelvox developers")
-set(PELVOX_LICENSE "LicenseRef-proprietary")
+set(PELVOX_LICENSE "MIT")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pelvox developers <pelvox@example.org>")
 
 set(pelvox_packaging ${CMAKE_SOURCE_DIR}/packaging)

@@ -1,6 +1,5 @@
 #include "app/PelvoxIcon.h"
 
-#ifndef _WIN32
 namespace {
 // Pelvox's own icon: a white "P" on a teal tile with an orange fitted curve.
 const char* const kPelvoxXpm[] = {"32 32 4 1",
@@ -41,12 +40,5 @@ const char* const kPelvoxXpm[] = {"32 32 4 1",
                                   "   ..........................   ",
                                   "     ......................     "};
 }  // namespace
-#endif
 
-wxIcon PelvoxIcon::get() {
-#ifdef _WIN32
-  return wxICON(sample);
-#else
-  return wxIcon(kPelvoxXpm);
-#endif
-}
+wxIcon PelvoxIcon::get() { return wxIcon(kPelvoxXpm); }

@@ -2,7 +2,8 @@
 
 #include <wx/icon.h>
 
-// The program's icon (resource "sample" on Windows, an XPM elsewhere).
+// The icon of the program's windows, the same on every system. (On Windows
+// the executable also carries it as an .ico for Explorer and shortcuts.)
 class PelvoxIcon {
  public:
   static wxIcon get();

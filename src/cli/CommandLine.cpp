@@ -6,6 +6,7 @@
 
 #include "PelvoxConfig.h"
 #include "data/Txt.h"
+#include "platform/Platform.h"
 
 namespace CommandLine {
 
@@ -87,7 +88,7 @@ std::string versionText() { return std::string(kProgram) + " " + PelvoxConfig::v
 
 Problem startFileProblem(const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status = std::filesystem::status(Platform::filePath(path), error);
   if (!std::filesystem::exists(status))
     return fileProblem("File not found", "The data file given on the command line does not exist:", path);
   if (std::filesystem::is_directory(status))
@@ -98,8 +99,8 @@ Problem startFileProblem(const std::string& path) {
 
 std::string fullPath(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.string();
+  const std::filesystem::path full = std::filesystem::absolute(Platform::filePath(path), error);
+  return error ? path : Platform::narrowPath(full);
 }
 
 }  // namespace CommandLine

@@ -1,18 +1,17 @@
 #include "platform/Platform.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <string>
 #include <utility>
 
+#include "platform/ChildProcess.h"
+
 #ifdef _WIN32
-#include <windows.h>
+#include <cwchar>
+#include <vector>
 #else
-#include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -40,92 +39,158 @@ std::string Platform::windowsRCommand(const std::string& scriptPath, const std::
 
 #ifdef _WIN32
 
+namespace {
+
+const std::wstring kPathVariable = L"Path";
+
+std::wstring environmentValue(const std::wstring& name) {
+  const wchar_t* value = _wgetenv(name.c_str());
+  return value ? value : L"";
+}
+
+// The value of a registry entry that holds text, or empty.
+std::wstring registryText(HKEY root, const wchar_t* key, const wchar_t* name) {
+  DWORD size = 0;
+  const DWORD flags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY;
+  if (RegGetValueW(root, key, name, flags, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) return {};
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(root, key, name, flags, nullptr, value.data(), &size) != ERROR_SUCCESS) return {};
+  value.resize(wcsnlen(value.c_str(), value.size()));
+  return value;
+}
+
+// Where R's installer records the R it installed last: for all users, else
+// for the current user.
+std::wstring registeredRFolder() {
+  const wchar_t* const key = L"SOFTWARE\\R-core\\R";
+  std::wstring folder = registryText(HKEY_LOCAL_MACHINE, key, L"InstallPath");
+  if (folder.empty()) folder = registryText(HKEY_CURRENT_USER, key, L"InstallPath");
+  return folder;
+}
+
+// The numbers of a version such as "4.3.2", compared number by number.
+std::vector<long> versionNumbers(const std::wstring& version) {
+  std::vector<long> numbers;
+  const wchar_t* next = version.c_str();
+  while (*next) {
+    wchar_t* end = nullptr;
+    const long number = std::wcstol(next, &end, 10);
+    if (end == next) break;
+    numbers.push_back(number);
+    next = *end == L'.' ? end + 1 : end;
+    if (*end != L'.') break;
+  }
+  return numbers;
+}
+
+// The highest version among the R-* folders of Program Files\R, or empty.
+std::wstring highestRInProgramFiles() {
+  std::wstring programFiles = environmentValue(L"ProgramW6432");
+  if (programFiles.empty()) programFiles = environmentValue(L"ProgramFiles");
+  if (programFiles.empty()) return {};
+  const std::wstring parent = programFiles + L"\\R\\";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((parent + L"R-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  std::wstring best;
+  std::vector<long> bestVersion;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::vector<long> version = versionNumbers(found.cFileName + 2);
+    if (!version.empty() && (best.empty() || version > bestVersion)) {
+      best = found.cFileName;
+      bestVersion = version;
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return best.empty() ? best : parent + best;
+}
+
+}  // namespace
+
 void Platform::prependRBinToPath(const std::string& rFolder) {
-  const char* old = std::getenv("Path");
-  const std::string assignment = "Path=" + rFolder + "\\bin;" + (old ? old : "");
-  _putenv(assignment.c_str());
+  const std::wstring value = ChildProcess::wide(rFolder) + L"\\bin;" + environmentValue(kPathVariable);
+  // Both the runtime library's copy of the environment and the process's
+  // own, which children inherit.
+  _wputenv_s(kPathVariable.c_str(), value.c_str());
+  SetEnvironmentVariableW(kPathVariable.c_str(), value.c_str());
 }
 
 int Platform::runR(const std::string& rFolder, const std::string& scriptPath,
                    const std::string& transcriptPath) {
   prependRBinToPath(rFolder);
-  return std::system(windowsRCommand(scriptPath, transcriptPath).c_str()) == 0 ? 0 : 1;
+  // R is started from the chosen installation only, and without the command
+  // interpreter: no command text that a path could break.
+  const std::string program = rProgram(rFolder);
+  if (!ChildProcess::isExecutableFile(program)) return 1;
+  const ChildProcess::Handle script = ChildProcess::openInheritableScript(scriptPath);
+  if (!script.ok()) return 1;
+  const ChildProcess::Handle transcript = ChildProcess::openInheritableTranscript(transcriptPath);
+  if (!transcript.ok()) return 1;
+  const ChildProcess::Handle child = ChildProcess::spawnR(program, script.get(), transcript.get());
+  if (!child.ok()) return 1;
+  return ChildProcess::endedWithSuccess(child.get(), ChildProcess::Waiting::CallingWhileWaiting) ? 0 : 1;
 }
 
 std::string Platform::settingsFolder() {
-  const char* profile = std::getenv("USERPROFILE");
-  if (!profile) return {};
-  return std::string(profile) + "\\Pelvox";
+  const std::wstring profile = environmentValue(L"USERPROFILE");
+  if (profile.empty()) return {};
+  return ChildProcess::narrow(profile) + "\\Pelvox";
 }
 
-void Platform::createFolder(const std::string& folder) { CreateDirectoryA(folder.c_str(), nullptr); }
+void Platform::createFolder(const std::string& folder) {
+  CreateDirectoryW(ChildProcess::wide(folder).c_str(), nullptr);
+}
 
 std::string Platform::joinPath(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-std::string Platform::rProgram(const std::string& rFolder) { return rFolder + "\\bin\\R"; }
+std::string Platform::rProgram(const std::string& rFolder) { return rFolder + "\\bin\\x64\\Rterm.exe"; }
+
+std::filesystem::path Platform::filePath(const std::string& path) {
+  return std::filesystem::path(ChildProcess::wide(path));
+}
+
+std::string Platform::narrowPath(const std::filesystem::path& path) {
+  return ChildProcess::narrow(path.wstring());
+}
+
+std::string Platform::makeTemporaryFolder(const std::string& prefix) {
+  wchar_t temporary[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+  if (length == 0 || length > MAX_PATH) return {};
+  const std::wstring base = std::wstring(temporary, length) + ChildProcess::wide(prefix);
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    const std::wstring folder =
+        base + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter.QuadPart + attempt);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return ChildProcess::narrow(folder);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+void Platform::setEnvironment(const std::string& name, const std::optional<std::string>& value) {
+  const std::wstring wideName = ChildProcess::wide(name);
+  const std::wstring wideValue = value ? ChildProcess::wide(*value) : std::wstring();
+  // An empty value removes the runtime library's entry; the process's own
+  // keeps an empty one.
+  _wputenv_s(wideName.c_str(), wideValue.c_str());
+  SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
+}
+
+std::string Platform::guessedRFolder() {
+  std::wstring folder = registeredRFolder();
+  if (folder.empty()) folder = highestRInProgramFiles();
+  if (folder.empty()) return "C:\\Program Files\\R\\R-3.1.2";
+  return ChildProcess::narrow(folder);
+}
 
 #else
 
 namespace {
-
-// A descriptor that closes itself.
-class Fd {
- public:
-  explicit Fd(int fd) : m_Fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (m_Fd >= 0) ::close(m_Fd);
-  }
-  int get() const { return m_Fd; }
-  bool ok() const { return m_Fd >= 0; }
-
- private:
-  int m_Fd;
-};
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// Starts the program with standard input from the first descriptor and both
-// standard output and standard error to the second (the transcript is the
-// whole record of the run, as R's batch mode keeps it); the child's id, or -1.
-pid_t spawnWithRedirection(const std::string& program, int inFd, int outFd) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
-  char arg0[] = "R";
-  char arg1[] = "--vanilla";
-  char* argv[] = {arg0, arg1, nullptr};
-  pid_t child = -1;
-  const int failed = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : child;
-}
-
-// Blocks until the child ends; while a WhileWaiting lives, polls instead and
-// calls it between short pauses.
-pid_t waitFor(pid_t child, int& status) {
-  for (;;) {
-    const Platform::WhileWaiting* whileWaiting = Platform::WhileWaiting::innermost();
-    const pid_t waited = ::waitpid(child, &status, whileWaiting ? WNOHANG : 0);
-    if (waited < 0 && errno == EINTR) continue;
-    if (waited != 0) return waited;
-    (*whileWaiting)();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-bool endedWithSuccess(pid_t child) {
-  int status = 0;
-  return waitFor(child, status) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void makeFolder(const std::string& folder) {
   if (folder.empty()) return;
@@ -147,18 +212,19 @@ std::string Platform::rProgram(const std::string& rFolder) { return rFolder + "/
 
 int Platform::runR(const std::string& rFolder, const std::string& scriptPath,
                    const std::string& transcriptPath) {
+  using ChildProcess::Fd;
   prependRBinToPath(rFolder);
   // R is started from the chosen installation only: an R found elsewhere on
   // the search path would give results of an R the user did not choose.
   const std::string program = rProgram(rFolder);
-  if (!isExecutableFile(program)) return 1;
+  if (!ChildProcess::isExecutableFile(program)) return 1;
   Fd script(::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!script.ok()) return 1;
   Fd transcript(::open(transcriptPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!transcript.ok()) return 1;
-  const pid_t child = spawnWithRedirection(program, script.get(), transcript.get());
+  const pid_t child = ChildProcess::spawnR(program, script.get(), transcript.get(), environ);
   if (child < 0) return 1;
-  return endedWithSuccess(child) ? 0 : 1;
+  return ChildProcess::endedWithSuccess(child, ChildProcess::Waiting::CallingWhileWaiting) ? 0 : 1;
 }
 
 std::string Platform::settingsFolder() {
@@ -181,6 +247,27 @@ std::string Platform::joinPath(const std::string& folder, const std::string& nam
   return folder + "/" + name;
 }
 
+std::string Platform::guessedRFolder() {
+  return "/usr/lib/R";  // where Debian's r-base-core puts R
+}
+
+std::filesystem::path Platform::filePath(const std::string& path) { return std::filesystem::path(path); }
+
+std::string Platform::narrowPath(const std::filesystem::path& path) { return path.string(); }
+
+std::string Platform::makeTemporaryFolder(const std::string& prefix) {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/" + prefix + "XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+void Platform::setEnvironment(const std::string& name, const std::optional<std::string>& value) {
+  if (value)
+    ::setenv(name.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(name.c_str());
+}
+
 #endif
 
 std::string Platform::pathForR(const std::string& path) {
@@ -191,13 +278,5 @@ std::string Platform::pathForR(const std::string& path) {
   return converted;
 #else
   return path;
-#endif
-}
-
-std::string Platform::guessedRFolder() {
-#ifdef _WIN32
-  return "C:\\Program Files\\R\\R-3.1.2";
-#else
-  return "/usr/lib/R";  // where Debian's r-base-core puts R
 #endif
 }

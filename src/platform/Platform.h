@@ -1,23 +1,29 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 // What the R side needs from the operating system: the search path, starting
-// R on a script, and the per-user settings folder. Windows uses the command
-// interpreter and the profile folder; other systems start R directly and use
-// the XDG configuration folder.
+// R on a script, the per-user settings folder and where R is installed.
+// Windows starts Rterm.exe directly (CreateProcessW, UTF-16 paths) and uses
+// the profile folder; other systems start R directly and use the XDG
+// configuration folder. Narrow strings hold paths in the active code page,
+// which is UTF-8 on Windows by the program's manifest.
 class Platform {
  public:
   // The command line that runs R through the Windows command interpreter:
   // cmd /S /C "R --vanilla <"script"> "transcript" 2>&1" and a line feed.
+  // Only composed: runR starts R without the command interpreter, whose
+  // exit status under system() does not tell whether R ran at all.
   static std::string windowsRCommand(const std::string& scriptPath, const std::string& transcriptPath);
 
   // Puts the bin folder of the R installation in front of the process's search
   // path ("Path" on Windows, "PATH" elsewhere); every call prepends it again.
   static void prependRBinToPath(const std::string& rFolder);
 
-  // Runs R --vanilla with the script on standard input and standard output
+  // Runs R --vanilla (rProgram) with the script on standard input and standard output
   // and standard error written to the transcript, and waits for it. 0 when R ended with exit
   // status 0; 1 when R could not be started, was killed or failed.
   static int runR(const std::string& rFolder, const std::string& scriptPath,
@@ -26,7 +32,6 @@ class Platform {
   // While an object of this class lives, runR calls its function over and
   // over while it waits for R (about fifty times a second), so that the
   // caller can keep its windows drawn. The innermost living object counts.
-  // On Windows the command interpreter is waited for without calls.
   class WhileWaiting {
    public:
     explicit WhileWaiting(std::function<void()> call);
@@ -57,9 +62,25 @@ class Platform {
   static std::string pathForR(const std::string& path);
 
   // The folder where R is usually installed, offered when the user has not
-  // said where R is.
+  // said where R is. On Windows the one R's installer recorded (the
+  // registry's R-core InstallPath, for all users, then for this user), else
+  // the highest version among Program Files\R\R-*, else R 3.1.2's folder.
   static std::string guessedRFolder();
 
-  // The R program that runR starts for this R folder ("<folder>/bin/R").
+  // The R program that runR starts for this R folder ("<folder>/bin/R";
+  // on Windows "<folder>\bin\x64\Rterm.exe").
   static std::string rProgram(const std::string& rFolder);
+
+  // A narrow path as the file system library takes it, and back. On Windows
+  // the library would read narrow text in the C locale and lose every letter
+  // beyond ASCII; these convert through UTF-16.
+  static std::filesystem::path filePath(const std::string& path);
+  static std::string narrowPath(const std::filesystem::path& path);
+
+  // A new, empty folder of its own below the system's temporary folder
+  // (whose name starts with `prefix`); empty when none can be made.
+  static std::string makeTemporaryFolder(const std::string& prefix);
+  // Sets an environment variable of this process (the process's own copy
+  // on Windows as well as the runtime library's), or removes it.
+  static void setEnvironment(const std::string& name, const std::optional<std::string>& value);
 };

@@ -1,41 +1,12 @@
 #include "platform/PreparedR.h"
 
-#include <utility>
-
-#include "platform/Platform.h"
-
-#ifdef _WIN32
-
-struct PreparedR::Process {};
-
-std::unique_ptr<PreparedR> PreparedR::start(const std::string&, const std::string&) { return nullptr; }
-
-PreparedR::~PreparedR() = default;
-
-bool PreparedR::alive() { return false; }
-
-bool PreparedR::ready() { return false; }
-
-int PreparedR::run(const std::string&, const std::string&) { return kNotUsable; }
-
-int PreparedR::pid() const { return -1; }
-
-#else
-
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "platform/ChildProcess.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -63,41 +34,10 @@ const std::string kWarmUp =
     "cat(paste0(\"PELVOX\", \"-READY\"), \"\\n\", sep = \"\")\n";
 const std::string kReadyLine = "PELVOX-READY\n";
 
-// A descriptor that closes itself.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : m_Fd(fd) {}
-  Fd(Fd&& other) noexcept : m_Fd(std::exchange(other.m_Fd, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.m_Fd, -1));
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset(int fd = -1) {
-    if (m_Fd >= 0) ::close(m_Fd);
-    m_Fd = fd;
-  }
-  int get() const { return m_Fd; }
-  bool ok() const { return m_Fd >= 0; }
-
- private:
-  int m_Fd = -1;
-};
-
 // Where the wait for R lets the rest of the program do its work (redraw its
 // windows): the innermost Platform::WhileWaiting, if any.
 void whileWaiting() {
   if (const Platform::WhileWaiting* hook = Platform::WhileWaiting::innermost()) (*hook)();
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-bool startsWith(const char* text, const std::string& prefix) {
-  return std::string(text).rfind(prefix, 0) == 0;
 }
 
 // lme4 goes last, so that it is attached in front of the usual packages,
@@ -108,6 +48,211 @@ std::string defaultPackages() {
   if (!own || !*own) return kRDefaultPackages + ",lme4";
   if (std::string(own) == "NULL") return "lme4";
   return std::string(own) + ",lme4";
+}
+
+// What a cold run's transcript starts with: R's banner, then the prompt R
+// printed after the ready line; the warm-up's echo and output between them
+// are left out. `text` is what R wrote up to and after the ready line.
+std::string bannerOf(const std::string& text) {
+  const std::size_t ready = text.find(kReadyLine);
+  const std::size_t echo = text.rfind("> " + kWarmUp, ready);
+  return text.substr(0, echo == std::string::npos ? ready : echo) + text.substr(ready + kReadyLine.size());
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+#include <algorithm>
+#include <chrono>
+#include <cwctype>
+#include <thread>
+
+namespace {
+
+using ChildProcess::Handle;
+
+// A pipe whose other end only the child inherits.
+bool makePipe(Handle& readEnd, Handle& writeEnd, bool childReads) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE ends[2];
+  if (!CreatePipe(&ends[0], &ends[1], &inheritable, 0)) return false;
+  readEnd.reset(ends[0]);
+  writeEnd.reset(ends[1]);
+  SetHandleInformation(childReads ? writeEnd.get() : readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+bool startsWithName(const wchar_t* entry, const std::wstring& name) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::towupper(entry[i]) != std::towupper(name[i])) return false;
+  return entry[name.size()] == L'=';
+}
+
+// This process's environment with the R folder's bin first on Path (as
+// Platform::prependRBinToPath puts it for a cold run) and lme4 among the
+// packages loaded at start-up, as a UTF-16 block; the program's own
+// environment is unchanged.
+std::wstring childEnvironment(const std::string& rFolder) {
+  const wchar_t* path = _wgetenv(L"Path");
+  std::wstring block = L"Path=" + ChildProcess::wide(rFolder) + L"\\bin;" + (path ? path : L"");
+  block += L'\0';
+  block += L"R_DEFAULT_PACKAGES=" + ChildProcess::wide(defaultPackages()) + L'\0';
+  wchar_t* own = GetEnvironmentStringsW();
+  for (const wchar_t* entry = own; entry && *entry; entry += wcslen(entry) + 1)
+    if (!startsWithName(entry, L"Path") && !startsWithName(entry, L"R_DEFAULT_PACKAGES"))
+      block += std::wstring(entry) + L'\0';
+  if (own) FreeEnvironmentStringsW(own);
+  return block + L'\0';
+}
+
+bool writeAll(HANDLE to, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(to, data, static_cast<DWORD>(std::min(size, kChunk)), &written, nullptr)) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Appends what R has written so far; false once R's output has ended.
+bool readAvailable(HANDLE from, std::string& into) {
+  DWORD available = 0;
+  if (!PeekNamedPipe(from, nullptr, 0, nullptr, &available, nullptr)) return false;
+  while (available > 0) {
+    char buffer[kChunk];
+    DWORD got = 0;
+    if (!ReadFile(from, buffer, static_cast<DWORD>(std::min<std::size_t>(available, kChunk)), &got, nullptr))
+      return false;
+    into.append(buffer, got);
+    available -= got;
+  }
+  return true;
+}
+
+void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs)); }
+
+}  // namespace
+
+struct PreparedR::Process {
+  Handle process;
+  Handle input;   // R's standard input
+  Handle output;  // R's standard output and standard error, one pipe
+  std::string early;
+  bool used = false;
+  bool reaped = false;
+  bool isReady() const { return early.find(kReadyLine) != std::string::npos; }
+};
+
+std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings) {
+  const std::string program = Platform::rProgram(rFolder);
+  if (!ChildProcess::isExecutableFile(program)) return nullptr;
+  Handle inRead, inWrite, outRead, outWrite;
+  if (!makePipe(inRead, inWrite, true) || !makePipe(outRead, outWrite, false)) return nullptr;
+  const std::wstring environment = childEnvironment(rFolder);
+  Handle child = ChildProcess::spawnR(program, inRead.get(), outWrite.get(), environment.c_str());
+  if (!child.ok()) return nullptr;
+  auto process = std::make_unique<Process>();
+  process->process = std::move(child);
+  process->input = std::move(inWrite);
+  process->output = std::move(outRead);
+  const HANDLE input = process->input.get();
+  auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, std::move(process));
+  // Under a kilobyte: the empty pipe takes it whole. Should it not, the
+  // destructor ends the R.
+  if (!writeAll(input, kWarmUp.data(), kWarmUp.size())) return nullptr;
+  return prepared;
+}
+
+PreparedR::~PreparedR() {
+  if (!m_Process || m_Process->reaped) return;
+  // Without its input R quits; without its output it cannot block on it.
+  m_Process->input.reset();
+  m_Process->output.reset();
+  if (WaitForSingleObject(m_Process->process.get(), kQuitPolls * 10) != WAIT_OBJECT_0) {
+    TerminateProcess(m_Process->process.get(), 1);
+    WaitForSingleObject(m_Process->process.get(), INFINITE);
+  }
+}
+
+bool PreparedR::alive() {
+  if (!m_Process || m_Process->used || m_Process->reaped) return false;
+  if (WaitForSingleObject(m_Process->process.get(), 0) == WAIT_TIMEOUT) return true;
+  m_Process->reaped = true;
+  return false;
+}
+
+bool PreparedR::ready() {
+  if (!alive()) return false;
+  if (!m_Process->isReady()) readAvailable(m_Process->output.get(), m_Process->early);
+  return m_Process->isReady();
+}
+
+int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
+  if (!alive()) return kNotUsable;
+  Process& r = *m_Process;
+  r.used = true;
+  while (!r.isReady()) {
+    if (!readAvailable(r.output.get(), r.early) && !r.isReady()) return kNotUsable;
+    if (r.isReady()) break;
+    whileWaiting();
+    pause();
+  }
+  // As in Platform::runR: a script or transcript that cannot be opened is a
+  // failed run. The destructor ends the R that was not given a script.
+  Handle script(CreateFileW(ChildProcess::wide(scriptPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!script.ok()) return 1;
+  Handle transcript(CreateFileW(ChildProcess::wide(transcriptPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!transcript.ok()) return 1;
+  const std::string banner = bannerOf(r.early);
+  writeAll(transcript.get(), banner.data(), banner.size());
+  // The script goes to R from a thread of its own, so that neither a script
+  // nor an output larger than a pipe's buffer can stall either side.
+  std::thread feed([input = std::move(r.input), script = std::move(script)]() mutable {
+    char buffer[kChunk];
+    DWORD got = 0;
+    while (ReadFile(script.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+      if (!writeAll(input.get(), buffer, got)) break;
+    input.reset();  // R reads to the end of its input
+  });
+  for (std::string text; readAvailable(r.output.get(), text); text.clear()) {
+    if (text.empty()) {
+      whileWaiting();
+      pause();
+    } else {
+      writeAll(transcript.get(), text.data(), text.size());
+    }
+  }
+  feed.join();
+  r.output.reset();
+  r.reaped = true;
+  return ChildProcess::endedWithSuccess(r.process.get(), ChildProcess::Waiting::Blocked) ? 0 : 1;
+}
+
+int PreparedR::pid() const {
+  return m_Process && m_Process->process.ok() ? static_cast<int>(GetProcessId(m_Process->process.get())) : -1;
+}
+#else
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using ChildProcess::Fd;
+
+bool startsWith(const char* text, const std::string& prefix) {
+  return std::string(text).rfind(prefix, 0) == 0;
 }
 
 // This process's environment with the R folder's bin first on PATH (as
@@ -137,30 +282,14 @@ bool makePipe(Fd& readEnd, Fd& writeEnd) {
 void setNonBlocking(const Fd& fd) { ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK); }
 
 pid_t spawnR(const std::string& program, std::vector<std::string> environment, int inFd, int outFd) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
   std::vector<char*> env;
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
-  char arg0[] = "R";
-  char arg1[] = "--vanilla";
-  char* argv[] = {arg0, arg1, nullptr};
-  pid_t child = -1;
-  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : child;
+  return ChildProcess::spawnR(program, inFd, outFd, env.data());
 }
 
 bool endedWithSuccess(pid_t child) {
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ChildProcess::endedWithSuccess(child, ChildProcess::Waiting::Blocked);
 }
 
 // Writes to R's standard input; an R that has ended gives EPIPE, not a
@@ -265,15 +394,7 @@ class EarlyOutput {
     return true;
   }
   bool ready() const { return m_Ready; }
-  // What a cold run's transcript starts with: R's banner, then the prompt R
-  // printed after the ready line; the warm-up's echo and output between
-  // them are left out.
-  std::string banner() const {
-    const std::size_t ready = m_Text.find(kReadyLine);
-    const std::size_t echo = m_Text.rfind("> " + kWarmUp, ready);
-    return m_Text.substr(0, echo == std::string::npos ? ready : echo) +
-           m_Text.substr(ready + kReadyLine.size());
-  }
+  std::string banner() const { return bannerOf(m_Text); }
 
  private:
   std::string m_Text;
@@ -311,7 +432,7 @@ void exchange(Fd& input, Fd& output, ScriptFeed& feed, int transcript) {
 
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings) {
   const std::string program = Platform::rProgram(rFolder);
-  if (!isExecutableFile(program)) return nullptr;
+  if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Fd inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite)) return nullptr;
   const pid_t child = spawnR(program, childEnvironment(rFolder), inRead.get(), outWrite.get());

@@ -12,8 +12,7 @@
 // small local warm-up (a fit, summary and plot of lme4's own data) whose
 // output stays out of the transcript.
 //
-// Only POSIX systems prepare an R; on Windows start() gives none and every
-// comparison starts R cold.
+// On Windows the R is Rterm.exe (Platform::rProgram) on two pipes.
 class PreparedR {
  public:
   // What run() returns when the prepared R cannot take the script (it died,

@@ -16,31 +16,30 @@
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "platform/Platform.h"
 #include "rrun/RName.h"
 #include "support/TestFiles.h"
 
 namespace RRunTest {
 
+#ifdef _WIN32
+// The stand-in R of the Windows tests (tests/windows): its Rterm.exe runs
+// the Linux R under Wine.
+inline const std::string kRFolder = PELVOX_STANDIN_R_FOLDER;
+#else
 inline const std::string kRFolder = "/usr/lib/R";
+#endif
 
 // Sets an environment variable (or removes it) and restores it afterwards.
 class EnvGuard {
  public:
   EnvGuard(const char* name, const std::optional<std::string>& value) : m_Name(name) {
     if (const char* old = std::getenv(name)) m_Old = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
+    Platform::setEnvironment(name, value);
   }
   EnvGuard(const EnvGuard&) = delete;
   EnvGuard& operator=(const EnvGuard&) = delete;
-  ~EnvGuard() {
-    if (m_Old)
-      setenv(m_Name, m_Old->c_str(), 1);
-    else
-      unsetenv(m_Name);
-  }
+  ~EnvGuard() { Platform::setEnvironment(m_Name, m_Old); }
 
  private:
   const char* m_Name;
@@ -139,7 +138,16 @@ inline std::string referenceResult(const std::string& dataPath, const DataSet& d
                                    const std::string& folder) {
   const bool big = data.titles.size() > 4;
   std::ostringstream r;
+  const std::string out = folder + "/reference.out";
+#ifdef _WIN32
+  // Rterm.exe (through the stand-in) is the only R a Windows program can
+  // start; the result goes to its own file, away from the transcript.
+  r << "sink(\"" << RName::escapeString(Platform::pathForR(out)) << "\")\n";
+  r << "d <- read.csv(\"" << RName::escapeString(Platform::pathForR(dataPath)) << "\", sep = \""
+    << data.separator
+#else
   r << "d <- read.csv(\"" << RName::escapeString(dataPath) << "\", sep = \"" << data.separator
+#endif
     << "\", check.names = FALSE)\n"
     << "names(d) <- paste0(\"v\", seq_along(d))\n"
     << "d$v2 <- as.factor(d$v2)\n"
@@ -151,11 +159,16 @@ inline std::string referenceResult(const std::string& dataPath, const DataSet& d
     << "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
     << "cat(\"\\n\")\n";
   const std::string script = folder + "/reference.R";
-  const std::string out = folder + "/reference.out";
+#ifdef _WIN32
+  r << "sink()\n";
+  TestFiles::writeFile(script, r.str());
+  EXPECT_EQ(Platform::runR(kRFolder, script, folder + "/reference.Rout"), 0) << r.str();
+#else
   TestFiles::writeFile(script, r.str());
   const std::string command =
       "Rscript --vanilla " + shellQuoted(script) + " > " + shellQuoted(out) + " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << r.str();
+#endif
   return TestFiles::readFile(out);
 }
 

@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
 namespace TestFiles {
 
 std::string makeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "pelvox-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+  const std::string folder = Platform::makeTemporaryFolder("pelvox-test-");
+  if (folder.empty()) throw std::runtime_error("cannot make a temporary folder");
+  // With forward slashes on Windows too (which Windows takes as well), so
+  // that the tests' paths joined with "/" read the same on every system.
+  return Platform::pathForR(folder);
 }
 
 void writeFile(const std::string& path, const std::string& content) {

@@ -1,0 +1,162 @@
+#include "platform/ChildProcess.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/Platform.h"
+
+#ifndef _WIN32
+#include <errno.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace ChildProcess {
+
+namespace {
+constexpr int kWhileWaitingMs = 20;
+
+void callWhileWaiting() {
+  if (const Platform::WhileWaiting* hook = Platform::WhileWaiting::innermost()) (*hook)();
+}
+
+bool isCalling(Waiting waiting) {
+  return waiting == Waiting::CallingWhileWaiting && Platform::WhileWaiting::innermost();
+}
+}  // namespace
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring converted(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), converted.data(), size);
+  return converted;
+}
+
+std::string narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string converted(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), converted.data(), size, nullptr,
+                      nullptr);
+  return converted;
+}
+
+bool isExecutableFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+Handle openInheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return Handle(CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The program's path as the first word of a command line: in double quotes
+// (a Windows file name cannot hold one).
+std::wstring commandLine(const std::wstring& program) { return L"\"" + program + L"\" --vanilla"; }
+
+}  // namespace
+
+Handle openInheritableScript(const std::string& path) {
+  return openInheritable(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+Handle openInheritableTranscript(const std::string& path) {
+  return openInheritable(path, GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment) {
+  std::vector<HANDLE> inherited = {in};
+  if (out != in) inherited.push_back(out);
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return {};
+  const bool listed =
+      UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = in;
+  startup.StartupInfo.hStdOutput = out;
+  startup.StartupInfo.hStdError = out;
+  if (listed) startup.lpAttributeList = attributes;
+  const std::wstring path = wide(program);
+  std::wstring line = commandLine(path);
+  PROCESS_INFORMATION started{};
+  const DWORD flags =
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL ok = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                 const_cast<wchar_t*>(environment), nullptr, &startup.StartupInfo, &started);
+  DeleteProcThreadAttributeList(attributes);
+  if (!ok) return {};
+  CloseHandle(started.hThread);
+  return Handle(started.hProcess);
+}
+
+bool endedWithSuccess(HANDLE child, Waiting waiting) {
+  for (;;) {
+    const bool calling = isCalling(waiting);
+    const DWORD waited = WaitForSingleObject(child, calling ? kWhileWaitingMs : INFINITE);
+    if (waited == WAIT_OBJECT_0) break;
+    if (waited != WAIT_TIMEOUT) return false;
+    callWhileWaiting();
+  }
+  DWORD status = 1;
+  return GetExitCodeProcess(child, &status) && status == 0;
+}
+
+#else
+
+void Fd::reset(int fd) {
+  if (m_Fd >= 0) ::close(m_Fd);
+  m_Fd = fd;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+pid_t spawnR(const std::string& program, int inFd, int outFd, char* const environment[]) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
+  char arg0[] = "R";
+  char arg1[] = "--vanilla";
+  char* argv[] = {arg0, arg1, nullptr};
+  pid_t child = -1;
+  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : child;
+}
+
+bool endedWithSuccess(pid_t child, Waiting waiting) {
+  int status = 0;
+  for (;;) {
+    const bool calling = isCalling(waiting);
+    const pid_t waited = ::waitpid(child, &status, calling ? WNOHANG : 0);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited != 0) return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    callWhileWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWhileWaitingMs));
+  }
+}
+
+#endif
+
+}  // namespace ChildProcess

@@ -1,0 +1,108 @@
+#pragma once
+// Internal to src/platform: what Platform::runR (a cold R) and PreparedR
+// share to start R as a child process and to judge its end.
+
+#include <string>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/types.h>
+#endif
+
+namespace ChildProcess {
+
+#ifdef _WIN32
+
+// A handle that closes itself.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : m_Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  Handle(Handle&& other) noexcept : m_Handle(std::exchange(other.m_Handle, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.m_Handle, nullptr));
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset(HANDLE handle = nullptr) {
+    if (m_Handle) CloseHandle(m_Handle);
+    m_Handle = handle;
+  }
+  HANDLE get() const { return m_Handle; }
+  bool ok() const { return m_Handle != nullptr; }
+
+ private:
+  HANDLE m_Handle = nullptr;
+};
+
+// The program's narrow text (the active code page, UTF-8 by the program's
+// manifest) as UTF-16, and back.
+std::wstring wide(const std::string& text);
+std::string narrow(const std::wstring& text);
+
+bool isExecutableFile(const std::string& path);
+
+// Opens the script for the child to read and the transcript (replaced
+// whole) for it to write, both inheritable; empty when they cannot be opened.
+Handle openInheritableScript(const std::string& path);
+Handle openInheritableTranscript(const std::string& path);
+
+// Starts `program --vanilla` with standard input from `in` and standard
+// output and standard error to `out`, without a console window, in this
+// process's environment or the given one (a UTF-16 environment block); the
+// process handle, or an empty one. Only these handles are inherited, so no
+// other child holds them open.
+Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment = nullptr);
+
+#else
+
+// A descriptor that closes itself.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : m_Fd(fd) {}
+  Fd(Fd&& other) noexcept : m_Fd(std::exchange(other.m_Fd, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.m_Fd, -1));
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset(int fd = -1);
+  int get() const { return m_Fd; }
+  bool ok() const { return m_Fd >= 0; }
+
+ private:
+  int m_Fd = -1;
+};
+
+bool isExecutableFile(const std::string& path);
+
+// Starts `program` as "R --vanilla" with standard input from `inFd` and both
+// standard output and standard error to `outFd` (the transcript is the
+// whole record of the run, as R's batch mode keeps it), in the given
+// environment; the child's id, or -1.
+pid_t spawnR(const std::string& program, int inFd, int outFd, char* const environment[]);
+
+#endif
+
+// How the wait for R's end passes its time.
+enum class Waiting {
+  Blocked,             // the calling thread waits, nothing else runs
+  CallingWhileWaiting  // the innermost Platform::WhileWaiting is called about fifty times a second
+};
+
+// Waits for the child to end; true when it exited with status 0 (a killed
+// child or one that cannot be waited for is a failure).
+#ifdef _WIN32
+bool endedWithSuccess(HANDLE child, Waiting waiting);
+#else
+bool endedWithSuccess(pid_t child, Waiting waiting);
+#endif
+
+}  // namespace ChildProcess
