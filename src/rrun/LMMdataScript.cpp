@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "data/LMMdata.h"
+#include "platform/Platform.h"
 #include "rrun/ComparisonScript.h"
 #include "rrun/ScriptSpec.h"
 
@@ -13,7 +14,7 @@ const LMMdata::Suffix kAllKinds[] = {LMMdata::Input,     LMMdata::Output,  LMMda
 
 bool pathExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  return std::filesystem::exists(std::filesystem::symlink_status(Platform::filePath(path), error));
 }
 
 bool isPerModel(LMMdata::Suffix kind) {
@@ -44,7 +45,7 @@ void LMMdata::write(std::vector<std::string> formulas) {
   m_IComparison = nextFreeComparison();
   const std::string script = ComparisonScript::compose(ScriptSpec::fromStore(formulas));
   m_LastInputWritten = false;
-  std::ofstream file(printPath(Input, -1), std::ios::out | std::ios::trunc);
+  std::ofstream file(Platform::filePath(printPath(Input, -1)), std::ios::out | std::ios::trunc);
   if (!file) return;
   file << script;
   file.close();
