@@ -88,16 +88,16 @@ class ColumnCode {
   std::map<std::string, std::string> m_StandIns;
 };
 
-std::string numberLines(const ScriptSpec& spec, const ColumnCode& code) {
+std::string numberLines(const ScriptSpec& parts, const ColumnCode& code) {
   std::string lines;
-  for (const std::string& column : spec.numberColumns)
+  for (const std::string& column : parts.numberColumns)
     lines += code.inData(column) + " <- asNumbers(" + rString(code.name(column)) + ")\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
-std::string factorLines(const ScriptSpec& spec, const ColumnCode& code) {
+std::string factorLines(const ScriptSpec& parts, const ColumnCode& code) {
   std::string lines;
-  for (const std::string& column : spec.fixedFactorColumns)
+  for (const std::string& column : parts.fixedFactorColumns)
     lines += code.inData(column) + " <- as.factor(type.convert(" + code.inData(column) + ", as.is = TRUE))\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
@@ -115,16 +115,16 @@ std::string modelBlock(const ScriptSpec::Model& model, const std::string& respon
 
 // The left-hand side of the formulas: the response, or for successes out of
 // trials the successes and the failures.
-std::string responseCode(const ScriptSpec& spec, const ColumnCode& code) {
-  const std::string response = code.inFormula(spec.response);
-  if (spec.responseKind != "successes") return response;
-  return "cbind(" + response + ", " + code.inFormula(spec.trials) + " - " + response + ")";
+std::string responseCode(const ScriptSpec& parts, const ColumnCode& code) {
+  const std::string response = code.inFormula(parts.response);
+  if (parts.responseKind != "successes") return response;
+  return "cbind(" + response + ", " + code.inFormula(parts.trials) + " - " + response + ")";
 }
 
-std::string modelBlocks(const ScriptSpec& spec, const ColumnCode& code) {
+std::string modelBlocks(const ScriptSpec& parts, const ColumnCode& code) {
   std::string blocks;
-  for (const ScriptSpec::Model& model : spec.models)
-    blocks += modelBlock(model, responseCode(spec, code), code);
+  for (const ScriptSpec::Model& model : parts.models)
+    blocks += modelBlock(model, responseCode(parts, code), code);
   return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
 }
 
@@ -149,48 +149,48 @@ std::string functionsText() {
 
 }  // namespace
 
-std::string ComparisonScript::compose(const ScriptSpec& spec) {
-  const ColumnCode code(spec.columns);
-  const ScriptSpec::Notes& notes = spec.notes;
+std::string ComparisonScript::compose(const ScriptSpec& parts) {
+  const ColumnCode code(parts.columns);
+  const ScriptSpec::Notes& notes = parts.notes;
   return RTemplate::fill(RSources::script,
-                         {{"transcriptSuffix", spec.transcriptSuffix},
-                          {"helpPageAddress", spec.helpPageAddress},
-                          {"miniReviewAddress", spec.miniReviewAddress},
+                         {{"transcriptSuffix", parts.transcriptSuffix},
+                          {"helpPageAddress", parts.helpPageAddress},
+                          {"miniReviewAddress", parts.miniReviewAddress},
                           {"functions", functionsText()},
-                          {"errorFile", rString(spec.errorFile)},
-                          {"workOffline", rBool(spec.workOffline)},
-                          {"createUserLibrary", rBool(spec.createUserLibrary)},
-                          {"cranAddress", rString(spec.cranAddress)},
-                          {"smallSample", smallSampleCode(spec.smallSample, code)},
-                          {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(spec.dataFile))},
-                          {"dataFile", rString(spec.dataFile)},
-                          {"separator", rString(spec.separator)},
-                          {"titles", rStrings(spec.columns)},
-                          {"headerLines", std::to_string(spec.headerLines)},
-                          {"encoding", rString(spec.encoding)},
-                          {"decimalComma", rBool(spec.separator == ";")},
-                          {"numberLines", numberLines(spec, code)},
-                          {"factorLines", factorLines(spec, code)},
+                          {"errorFile", rString(parts.errorFile)},
+                          {"workOffline", rBool(parts.workOffline)},
+                          {"createUserLibrary", rBool(parts.createUserLibrary)},
+                          {"cranAddress", rString(parts.cranAddress)},
+                          {"smallSample", smallSampleCode(parts.smallSample, code)},
+                          {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(parts.dataFile))},
+                          {"dataFile", rString(parts.dataFile)},
+                          {"separator", rString(parts.separator)},
+                          {"titles", rStrings(parts.columns)},
+                          {"headerLines", std::to_string(parts.headerLines)},
+                          {"encoding", rString(parts.encoding)},
+                          {"decimalComma", rBool(parts.separator == ";")},
+                          {"numberLines", numberLines(parts, code)},
+                          {"factorLines", factorLines(parts, code)},
                           {"columnStandIns", code.standInsVector()},
-                          {"factorColumns", code.names(spec.factorColumns)},
-                          {"covariates", code.names(spec.covariates)},
-                          {"responseKind", rString(spec.responseKind)},
-                          {"family", spec.family},
-                          {"observationEffect", rBool(spec.observationEffect)},
-                          {"responseColumn", rString(code.name(spec.response))},
-                          {"trialsColumn", spec.trials.empty() ? "NULL" : rString(code.name(spec.trials))},
-                          {"responseCode", responseCode(spec, code)},
-                          {"formulaA", code.formula(spec.models.at(0).formula)},
-                          {"formulaB", code.formula(spec.models.at(1).formula)},
-                          {"warningHeader", rString(spec.warningHeader)},
-                          {"models", modelBlocks(spec, code)},
+                          {"factorColumns", code.names(parts.factorColumns)},
+                          {"covariates", code.names(parts.covariates)},
+                          {"responseKind", rString(parts.responseKind)},
+                          {"family", parts.family},
+                          {"observationEffect", rBool(parts.observationEffect)},
+                          {"responseColumn", rString(code.name(parts.response))},
+                          {"trialsColumn", parts.trials.empty() ? "NULL" : rString(code.name(parts.trials))},
+                          {"responseCode", responseCode(parts, code)},
+                          {"formulaA", code.formula(parts.models.at(0).formula)},
+                          {"formulaB", code.formula(parts.models.at(1).formula)},
+                          {"warningHeader", rString(parts.warningHeader)},
+                          {"models", modelBlocks(parts, code)},
                           {"nestingNote", rString(notes.nesting)},
                           {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
                           {"boundaryText", rString(notes.boundaryText)},
                           {"noCorrectionNote", textOrNull(notes.noCorrection)},
-                          {"comparisonFile", rString(spec.comparisonFile)},
-                          {"resultFile", rString(spec.resultFile)},
-                          {"warningFile", rString(spec.warningFile)}});
+                          {"comparisonFile", rString(parts.comparisonFile)},
+                          {"resultFile", rString(parts.resultFile)},
+                          {"warningFile", rString(parts.warningFile)}});
 }
 
 std::string ComparisonScript::sourceLine(const std::string& scriptPath) {

@@ -45,19 +45,21 @@ std::string rowNamesName(const std::vector<std::string>& names) {
   return name;
 }
 
-void addColumns(ScriptSpec& spec) {
-  for (const std::string& title : LMMdata::m_ColumnTitleVec) spec.columns.push_back(RName::columnName(title));
-  if (LMMdata::m_FirstColumnRowNames) spec.columns.insert(spec.columns.begin(), rowNamesName(spec.columns));
-  spec.response = columnName(LMMdata::m_iDependent);
+void addColumns(ScriptSpec& parts) {
+  for (const std::string& title : LMMdata::m_ColumnTitleVec)
+    parts.columns.push_back(RName::columnName(title));
+  if (LMMdata::m_FirstColumnRowNames)
+    parts.columns.insert(parts.columns.begin(), rowNamesName(parts.columns));
+  parts.response = columnName(LMMdata::m_iDependent);
   for (unsigned i = 0; i < classifiedColumns(); ++i) {
     if (isNumeric(i)) {
-      spec.numberColumns.push_back(columnName(i));
-      if (i != LMMdata::m_iDependent && !isTrials(i)) spec.covariates.push_back(columnName(i));
+      parts.numberColumns.push_back(columnName(i));
+      if (i != LMMdata::m_iDependent && !isTrials(i)) parts.covariates.push_back(columnName(i));
       continue;
     }
     if (i == LMMdata::m_iDependent) continue;
-    spec.factorColumns.push_back(columnName(i));
-    if (!isRandom(i)) spec.fixedFactorColumns.push_back(columnName(i));
+    parts.factorColumns.push_back(columnName(i));
+    if (!isRandom(i)) parts.fixedFactorColumns.push_back(columnName(i));
   }
 }
 
@@ -129,41 +131,41 @@ ScriptSpec::Model model(int n, const std::string& formula) {
   return model;
 }
 
-void addResponseKind(ScriptSpec& spec) {
+void addResponseKind(ScriptSpec& parts) {
   const ResponseKind::Kind kind = LMMdata::m_ResponseKind;
-  spec.responseKind = ResponseKind::scriptName(kind);
+  parts.responseKind = ResponseKind::scriptName(kind);
   const std::string family = ResponseKind::family(kind, LMMdata::m_Link);
-  spec.family = family.empty() ? "NULL" : family;
-  if (ResponseKind::takesTrials(kind) && LMMdata::m_iTrials) spec.trials = columnName(*LMMdata::m_iTrials);
-  spec.observationEffect = ResponseKind::hasObservationEffect(kind);
+  parts.family = family.empty() ? "NULL" : family;
+  if (ResponseKind::takesTrials(kind) && LMMdata::m_iTrials) parts.trials = columnName(*LMMdata::m_iTrials);
+  parts.observationEffect = ResponseKind::hasObservationEffect(kind);
 }
 
 }  // namespace
 
 ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
-  ScriptSpec spec;
-  spec.transcriptSuffix = LMMdata::m_OutputSuffix;
-  spec.helpPageAddress = PelvoxConfig::helpPageAddress;
-  spec.miniReviewAddress = PelvoxConfig::miniReviewAddress;
-  spec.cranAddress = PelvoxConfig::cranAddress;
-  spec.workOffline = LMMdata::m_WorkOffline;
-  spec.createUserLibrary = LMMdata::m_CreateUserLibrary;
-  spec.dataFile = LMMdata::m_VirgulePath;
-  spec.separator = LMMdata::m_Separator;
-  spec.encoding = LMMdata::m_FileEncoding;
-  spec.headerLines = headerLinesForR();
-  addColumns(spec);
-  addResponseKind(spec);
+  ScriptSpec parts;
+  parts.transcriptSuffix = LMMdata::m_OutputSuffix;
+  parts.helpPageAddress = PelvoxConfig::helpPageAddress;
+  parts.miniReviewAddress = PelvoxConfig::miniReviewAddress;
+  parts.cranAddress = PelvoxConfig::cranAddress;
+  parts.workOffline = LMMdata::m_WorkOffline;
+  parts.createUserLibrary = LMMdata::m_CreateUserLibrary;
+  parts.dataFile = LMMdata::m_VirgulePath;
+  parts.separator = LMMdata::m_Separator;
+  parts.encoding = LMMdata::m_FileEncoding;
+  parts.headerLines = headerLinesForR();
+  addColumns(parts);
+  addResponseKind(parts);
   for (std::size_t i = 0; i < formulas.size(); ++i)
-    spec.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
-  spec.notes = comparisonNotes(formulas);
+    parts.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
+  parts.notes = comparisonNotes(formulas);
   if (LMMdata::m_SmallSampleTest)
-    spec.smallSample =
-        SmallSampleChoice::forModels(formulas, spec.responseKind, LMMdata::m_BootstrapSimulations);
-  spec.errorFile = LMMdata::printPath(LMMdata::Error, -1);
-  spec.resultFile = LMMdata::printPath(LMMdata::Result, -1);
-  spec.warningFile = LMMdata::printPath(LMMdata::Warning, -1);
-  spec.comparisonFile = LMMdata::printPath(LMMdata::Comparison, -1);
-  spec.warningHeader = LMMdata::m_WarningModelStr + ";warning";
-  return spec;
+    parts.smallSample =
+        SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
+  parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);
+  parts.resultFile = LMMdata::printPath(LMMdata::Result, -1);
+  parts.warningFile = LMMdata::printPath(LMMdata::Warning, -1);
+  parts.comparisonFile = LMMdata::printPath(LMMdata::Comparison, -1);
+  parts.warningHeader = LMMdata::m_WarningModelStr + ";warning";
+  return parts;
 }

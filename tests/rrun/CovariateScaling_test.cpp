@@ -310,9 +310,9 @@ TEST(CovariateScalingScript, FunctionsFollowTheOthersAndOnlyCovariatesAreDivided
   ASSERT_TRUE(LMMdata::Classified(0, 3, {false, false, false, false, false, false},
                                   {false, false, true, false, false, true}));
   ASSERT_TRUE(LMMdata::setResponseKind(ResponseKind::SuccessesOfTrials, ResponseKind::Logit, 4u));
-  const ScriptSpec spec = ScriptSpec::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"});
-  EXPECT_EQ(spec.covariates, (std::vector<std::string>{"duration", "freq"}));
-  const std::string script = ComparisonScript::compose(spec);
+  const ScriptSpec parts = ScriptSpec::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"});
+  EXPECT_EQ(parts.covariates, (std::vector<std::string>{"duration", "freq"}));
+  const std::string script = ComparisonScript::compose(parts);
   EXPECT_NE(script.find(std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n"),
             std::string::npos);
   EXPECT_NE(
