@@ -119,6 +119,12 @@ Header expectedHeader(const std::string& bytes) {
     header.titles.push_back(title);
     title.clear();
   }
+  // An empty first title beside a titled column is the row names' column of
+  // R's write.csv and pandas' to_csv: not one of the titles.
+  const auto titled = [](const std::string& t) { return !RCodeChecker::titleName(t).empty(); };
+  if (header.titles.size() > 1 && !titled(header.titles.front()) &&
+      std::any_of(header.titles.begin() + 1, header.titles.end(), titled))
+    header.titles.erase(header.titles.begin());
   return header;
 }
 
@@ -290,7 +296,14 @@ void checkScript(const std::string& script, const Roles& roles) {
     }
   }
   if (modelLines != 2) fail("the script does not fit exactly two models", script);
-  const std::string why = RCodeChecker::checkTitlesLine(titlesLine, columnNames());
+  std::vector<std::string> readNames = columnNames();
+  if (LMMdata::getFirstColumnRowNames()) {
+    std::string rowNames = "row.names";
+    for (int n = 1; std::find(readNames.begin(), readNames.end(), rowNames) != readNames.end(); ++n)
+      rowNames = "row.names." + std::to_string(n);
+    readNames.insert(readNames.begin(), rowNames);
+  }
+  const std::string why = RCodeChecker::checkTitlesLine(titlesLine, readNames);
   if (!why.empty()) fail(why, titlesLine + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
   checkNumberLines(numberLines, roles);
   checkFactorLines(factorLines, roles);
