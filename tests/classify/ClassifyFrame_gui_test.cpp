@@ -18,6 +18,7 @@
 #include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
+#include "classify/ClassifyWindowTest.h"
 #include "data/LMMdata.h"
 #include "model/ModelGuiTest.h"
 #include "support/GuiTest.h"
@@ -123,21 +124,8 @@ std::vector<T*> childrenOf(wxWindow* window) {
   return found;
 }
 
-class ClassifyFrameTest : public testing::Test {
+class ClassifyFrameTest : public ClassifyWindowTest {
  protected:
-  void SetUp() override {
-    TestFiles::resetDataStore();
-    GuiTest::resetModelFrameStatics();
-    ChildFrames::m_Select = nullptr;
-    ChildFrames::m_Classify = nullptr;
-  }
-  void TearDown() override {
-    GuiTest::destroyAllWindows();
-    ChildFrames::m_Select = nullptr;
-    ChildFrames::m_Classify = nullptr;
-    TestFiles::resetDataStore();
-  }
-
   ClassifyFrame* open(const std::vector<std::string>& titles, wxFrame* parent = nullptr) {
     useTitles(titles);
     auto* frame = new ClassifyFrame("Classify Variables", parent);

@@ -18,6 +18,7 @@
 #include "app/CommandIds.h"
 #include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
+#include "classify/ClassifyWindowTest.h"
 #include "data/LMMdata.h"
 #include "data/ResponseKind.h"
 #include "model/ModelFrame.h"
@@ -113,21 +114,8 @@ int indexOf(const wxChoice* choice, const std::string& text) {
   return choice->FindString(wxString::FromUTF8(text), true);
 }
 
-class ClassifyResponseKindTest : public testing::Test {
+class ClassifyResponseKindTest : public ClassifyWindowTest {
  protected:
-  void SetUp() override {
-    TestFiles::resetDataStore();
-    GuiTest::resetModelFrameStatics();
-    ChildFrames::m_Select = nullptr;
-    ChildFrames::m_Classify = nullptr;
-  }
-  void TearDown() override {
-    GuiTest::destroyAllWindows();
-    ChildFrames::m_Select = nullptr;
-    ChildFrames::m_Classify = nullptr;
-    TestFiles::resetDataStore();
-  }
-
   // The window as the Select window opens it on a file with these titles.
   ClassifyFrame* open(const std::vector<std::string>& titles = kTitles) {
     LMMdata::m_ColumnTitleVec = titles;
