@@ -99,7 +99,7 @@ void ModelFrame::buildMenuBar() {
   wxMenu* helpMenu = StandardMenuBar::createHelpMenu();
 
   m_fileMenu->AppendCheckItem(CommandId::WorkOffline, "Work &Offline", "");
-  m_fileMenu->Check(CommandId::WorkOffline, false);
+  m_fileMenu->Check(CommandId::WorkOffline, LMMdata::m_WorkOffline);
   auto* advanced = new wxMenu;
   advanced->Append(CommandId::RDirectory, "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
                    "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");

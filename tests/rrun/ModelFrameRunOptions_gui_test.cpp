@@ -87,6 +87,19 @@ TEST_F(RunOptionsTest, CheckMarksSetTheTwoOptions) {
   }
 }
 
+// The menu shows what the script will be written with: a new window after
+// Work Offline was ticked shows it ticked, and unticked after it was cleared.
+TEST_F(RunOptionsTest, NewWindowShowsWorkOfflineAsItWasLeft) {
+  for (bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "ticked" : "unticked");
+    GuiTest::chooseMenuItem(m_Frame, ModelFrame::m_fileMenu, CommandId::WorkOffline, offline);
+    GuiTest::destroyAllWindows();
+    m_Frame = ModelGuiTest::newWindow();
+    EXPECT_EQ(ModelFrame::m_fileMenu->IsChecked(CommandId::WorkOffline), offline);
+    EXPECT_EQ(LMMdata::m_WorkOffline, offline);
+  }
+}
+
 // Clicked in the real File menu of the menu bar, the option is ticked and
 // unticked; a new Model Creation window shows it as it was left.
 TEST_F(RunOptionsTest, SmallSampleTestIsChosenInTheRealFileMenuAndRemembered) {
