@@ -122,14 +122,14 @@ void ModelFrame::buildMenuBar() {
   m_fileMenu->AppendCheckItem(CommandId::WorkOffline, "Work &Offline", "");
   m_fileMenu->Check(CommandId::WorkOffline, false);
   auto* advanced = new wxMenu;
-  advanced->Append(CommandId::RDirectory, "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
+  advanced->Append(CommandId::RDirectory, "&Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
                    "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
   advanced->AppendCheckItem(
       CommandId::CreateUserLibrary,
-      "Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote, "");
+      "&Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote, "");
   advanced->Check(CommandId::CreateUserLibrary, true);
   LMMdata::setCreateUserLibrary(true);
-  m_fileMenu->AppendSubMenu(advanced, "Advanced", "");
+  m_fileMenu->AppendSubMenu(advanced, "&Advanced", "");
   m_fileMenu->AppendCheckItem(
       CommandId::SmallSampleTest, "&Small-sample test",
       "After the chi-squared test, the test that holds for few participants or items, "

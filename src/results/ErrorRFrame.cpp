@@ -29,11 +29,14 @@ ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
   const auto place = [panel](wxWindow* control, int x, int y, int width, int height) {
     control->SetSize(wxRect(WindowLayout::at(panel, x, y), WindowLayout::fitting(control, wxSize(width, height))));
   };
-  place(new wxStaticText(panel, wxID_ANY, narrowToWx(instructionsText())), 50, 50, 1400, 135);
+  const auto text = [panel](const std::string& lines) {
+    return new wxStaticText(panel, wxID_ANY, wxControl::EscapeMnemonics(narrowToWx(lines)));
+  };
+  place(text(instructionsText()), 50, 50, 1400, 135);
   place(new wxTextCtrl(panel, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
                        wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
         50, 190, 1400, 50);
-  place(new wxStaticText(panel, wxID_ANY, narrowToWx(nextStepsText())), 50, 250, 1400, 220);
+  place(text(nextStepsText()), 50, 250, 1400, 220);
   place(new wxButton(panel, CommandId::ManualRunDone, "&DONE"), 50, 480, 140, 30);
   place(new wxButton(panel, CommandId::ManualRunCancel, "&CANCEL"), 350, 480, 140, 30);
   WindowLayout::growClientTo(this, WindowLayout::contentSize(panel, ContentMargin));

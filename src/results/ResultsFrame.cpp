@@ -124,13 +124,23 @@ ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKi
     addGeneralizedPlotButtons(labels, taken);
   } else {
     addButton(m_Panel, taken, CommandId::SummaryA, SummaryALabel, 50, 50);
-    addButton(m_Panel, taken, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
-    addButton(m_Panel, taken, CommandId::NormalityA, labels.secondA, 450, 50);
+    wxButton* fittedA = addButton(m_Panel, taken, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
+    wxButton* secondA = addButton(m_Panel, taken, CommandId::NormalityA, labels.secondA, 450, 50);
     addButton(m_Panel, taken, CommandId::SummaryB, SummaryBLabel, 50, 100);
     // Model B's plots below model A's; their longer labels need more width.
-    addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
-    addButton(m_Panel, taken, CommandId::NormalityB, labels.secondB, 450, 100, 190);
-    addButton(m_Panel, taken, CommandId::Comparison, ComparisonLabel, 650, 75);
+    wxButton* fittedB = addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
+    wxButton* secondB = addButton(m_Panel, taken, CommandId::NormalityB, labels.secondB, 450, 100, 190);
+    wxButton* comparison = addButton(m_Panel, taken, CommandId::Comparison, ComparisonLabel, 650, 75);
+    // A column moves right only where the one before it needs the room.
+    const auto rightOf = [](wxButton* top, wxButton* bottom) {
+      return std::max(top->GetRect().GetRight(), bottom->GetRect().GetRight()) + 1;
+    };
+    const auto moveRight = [](wxButton* button, int left) {
+      button->Move(std::max(button->GetPosition().x, left), button->GetPosition().y);
+    };
+    moveRight(secondA, rightOf(fittedA, fittedB) + WindowLayout::dips(this, ColumnGap));
+    moveRight(secondB, rightOf(fittedA, fittedB) + WindowLayout::dips(this, ColumnGap));
+    moveRight(comparison, rightOf(secondA, secondB) + WindowLayout::dips(this, ComparisonGap));
   }
   WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, BottomMargin));
 }
