@@ -33,9 +33,9 @@ constexpr int TitleGap = 12;     // between the widest title and the first role 
 constexpr int BoxLabelGap = 20;  // clear space after each role's label
 constexpr int NextTop = 110;     // the Next button's top below the rows
 constexpr int NextHeight = 50;
-constexpr int LineGap = 10;    // between the roles' boxes and the response line
-constexpr int LabelGap = 8;    // between a label and its choice
-constexpr int OptionGap = 24;  // between the link's choice and the trials' label
+constexpr int LineGap = 10;        // between the roles' boxes and the response line
+constexpr int LabelGap = 8;        // between a label and its choice
+constexpr int OptionGap = 24;      // between the link's choice and the trials' label
 constexpr int ContentMargin = 12;  // beyond the right and bottom edges of the controls
 // Every length above is in DIPs.
 
@@ -255,7 +255,8 @@ void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int opt
   const auto centred = [height](wxWindow* label) { return (height - label->GetBestSize().y) / 2; };
   kindLabel->Move(0, centred(kindLabel));
   m_KindChoice->SetSize(choiceLeft, 0, m_KindChoice->GetBestSize().x, height);
-  kindLine->SetSize(std::max(nextLeft - labelGap - titleLeft, m_KindChoice->GetRect().GetRight() + 1), height);
+  kindLine->SetSize(std::max(nextLeft - labelGap - titleLeft, m_KindChoice->GetRect().GetRight() + 1),
+                    height);
 
   linkLabel->Move(0, centred(linkLabel));
   m_LinkChoice->SetSize(choiceLeft, 0, m_LinkChoice->GetBestSize().x, height);

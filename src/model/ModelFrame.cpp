@@ -55,7 +55,8 @@ wxSize placedControlsExtent(const wxWindow* panel) {
 // of its screen.
 int widestClientOnScreen(const wxWindow* frame) {
   const int display = wxDisplay::GetFromWindow(frame);
-  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect screen =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
   const int decorations = frame->GetSize().x - frame->GetClientSize().x;
   return std::max(frame->GetClientSize().x, screen.GetRight() + 1 - frame->GetPosition().x - decorations);
 }
@@ -94,8 +95,8 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 ModelFrame::ModelFrame()
-    : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxWindow::FromDIP(wxSize(700, 330), nullptr),
-              wxDEFAULT_FRAME_STYLE, "frame"),
+    : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50),
+              wxWindow::FromDIP(wxSize(700, 330), nullptr), wxDEFAULT_FRAME_STYLE, "frame"),
       m_TermInfo(2) {
   m_RetryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { popUpMenu(m_RetryModel); });
   Bind(wxEVT_IDLE, &ModelFrame::reopenWhenIdle, this);
@@ -157,8 +158,10 @@ void ModelFrame::buildControls() {
     int y;
   };
   const ButtonSpec buttons[] = {
-      {CommandId::ModelAFixed, "Model &A Fixed", 50, 15},   {CommandId::ModelARandom, "Model A &Random", 250, 15},
-      {CommandId::ModelBFixed, "Model &B Fixed", 50, 140},  {CommandId::ModelBRandom, "&Model B Random", 250, 140},
+      {CommandId::ModelAFixed, "Model &A Fixed", 50, 15},
+      {CommandId::ModelARandom, "Model A &Random", 250, 15},
+      {CommandId::ModelBFixed, "Model &B Fixed", 50, 140},
+      {CommandId::ModelBRandom, "&Model B Random", 250, 140},
       {CommandId::CompareModels, "&Compare Models", 400, 83},
   };
   for (const ButtonSpec& spec : buttons) {
@@ -166,8 +169,8 @@ void ModelFrame::buildControls() {
                                 wxDefaultSize, 0, wxDefaultValidator, "button");
     button->SetSize(WindowLayout::fitting(button, wxSize(140, 30)));
   }
-  m_ModelAText = new wxStaticText(m_Panel, CommandId::ModelAText, "Model A is ", WindowLayout::at(m_Panel, 50, 65),
-                                  wxDefaultSize, 0, "staticText");
+  m_ModelAText = new wxStaticText(m_Panel, CommandId::ModelAText, "Model A is ",
+                                  WindowLayout::at(m_Panel, 50, 65), wxDefaultSize, 0, "staticText");
   m_ModelBText = new wxStaticText(m_Panel, CommandId::ModelBText, "Model B is ",
                                   WindowLayout::at(m_Panel, 50, 190), wxDefaultSize, 0, "staticText");
   const wxSize placed = placedControlsExtent(m_Panel);

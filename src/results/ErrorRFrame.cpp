@@ -20,14 +20,16 @@ constexpr int ContentMargin = 20;  // DIPs beyond the right and bottom edges of 
 }  // namespace
 
 ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
-    : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400), wxWindow::FromDIP(wxSize(1500, 600), parent)),
+    : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400),
+              wxWindow::FromDIP(wxSize(1500, 600), parent)),
       m_Parent(parent),
       m_IComparison(LMMdata::getIComparison()),
       m_Kind(LMMdata::getResponseKind()) {
   wxPanel* panel = WindowLayout::controlsPanel(this);
   // Each at its place and size in DIPs, grown where its text needs more.
   const auto place = [panel](wxWindow* control, int x, int y, int width, int height) {
-    control->SetSize(wxRect(WindowLayout::at(panel, x, y), WindowLayout::fitting(control, wxSize(width, height))));
+    control->SetSize(
+        wxRect(WindowLayout::at(panel, x, y), WindowLayout::fitting(control, wxSize(width, height))));
   };
   const auto text = [panel](const std::string& lines) {
     return new wxStaticText(panel, wxID_ANY, wxControl::EscapeMnemonics(narrowToWx(lines)));

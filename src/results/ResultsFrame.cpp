@@ -128,7 +128,8 @@ ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKi
     wxButton* secondA = addButton(m_Panel, taken, CommandId::NormalityA, labels.secondA, 450, 50);
     addButton(m_Panel, taken, CommandId::SummaryB, SummaryBLabel, 50, 100);
     // Model B's plots below model A's; their longer labels need more width.
-    wxButton* fittedB = addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
+    wxButton* fittedB =
+        addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
     wxButton* secondB = addButton(m_Panel, taken, CommandId::NormalityB, labels.secondB, 450, 100, 190);
     wxButton* comparison = addButton(m_Panel, taken, CommandId::Comparison, ComparisonLabel, 650, 75);
     // A column moves right only where the one before it needs the room.
@@ -172,17 +173,19 @@ void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels, std::stri
   wxButton* fittedB = addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100);
   wxButton* secondB = addButton(m_Panel, taken, CommandId::NormalityB, labels.secondB, PlotLeft, 100);
   wxButton* comparison = addButton(m_Panel, taken, CommandId::Comparison, ComparisonLabel, PlotLeft, 75);
-  const int height = std::max({fittedA->GetSize().y, fittedB->GetSize().y, secondA->GetSize().y,
-                               secondB->GetSize().y});
+  const int height =
+      std::max({fittedA->GetSize().y, fittedB->GetSize().y, secondA->GetSize().y, secondB->GetSize().y});
   const auto fitColumn = [this, height](wxButton* top, wxButton* bottom, int left) {
-    const int width = std::max({WindowLayout::dips(this, 190), top->GetBestSize().x, bottom->GetBestSize().x});
+    const int width =
+        std::max({WindowLayout::dips(this, 190), top->GetBestSize().x, bottom->GetBestSize().x});
     top->SetSize(left, top->GetPosition().y, width, height);
     bottom->SetSize(left, bottom->GetPosition().y, width, height);
     return left + width;
   };
-  const int secondLeft = fitColumn(fittedA, fittedB, WindowLayout::dips(this, PlotLeft)) +
-                         WindowLayout::dips(this, ColumnGap);
-  const int comparisonLeft = fitColumn(secondA, secondB, secondLeft) + WindowLayout::dips(this, ComparisonGap);
+  const int secondLeft =
+      fitColumn(fittedA, fittedB, WindowLayout::dips(this, PlotLeft)) + WindowLayout::dips(this, ColumnGap);
+  const int comparisonLeft =
+      fitColumn(secondA, secondB, secondLeft) + WindowLayout::dips(this, ComparisonGap);
   comparison->Move(comparisonLeft, comparison->GetPosition().y);
   SetSize(std::max(GetSize().x, comparison->GetRect().GetRight() + 1 + WindowLayout::dips(this, RightMargin)),
           GetSize().y);

@@ -5,6 +5,7 @@
 // letter. Keys are real key presses through the display.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -22,6 +23,7 @@
 #include "app/ChildFrames.h"
 #include "app/CommandIds.h"
 #include "app/PelvoxApp.h"
+#include "app/SelectFrame.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
@@ -104,10 +106,9 @@ std::vector<wxWindow*> manualRunTabOrder(wxFrame* frame) {
   return order;
 }
 
-const std::vector<int> kResultsTabOrder = {CommandId::SummaryA,          CommandId::FittedVsResidualA,
-                                           CommandId::NormalityA,        CommandId::SummaryB,
-                                           CommandId::FittedVsResidualB, CommandId::NormalityB,
-                                           CommandId::Comparison};
+const std::vector<int> kResultsTabOrder = {
+    CommandId::SummaryA,          CommandId::FittedVsResidualA, CommandId::NormalityA, CommandId::SummaryB,
+    CommandId::FittedVsResidualB, CommandId::NormalityB,        CommandId::Comparison};
 
 std::vector<WindowCase> windowCases() {
   return {
@@ -119,7 +120,8 @@ std::vector<WindowCase> windowCases() {
          return byIds(f, {CommandId::ModelAFixed, CommandId::ModelARandom, CommandId::ModelBFixed,
                           CommandId::ModelBRandom, CommandId::CompareModels});
        }},
-      {"ResultsLinear", [] { return static_cast<wxFrame*>(ResultsFrame::open(1, nullptr, ResponseKind::Measurement)); },
+      {"ResultsLinear",
+       [] { return static_cast<wxFrame*>(ResultsFrame::open(1, nullptr, ResponseKind::Measurement)); },
        [](wxFrame* f) { return byIds(f, kResultsTabOrder); }},
       {"ResultsTwoOutcomes",
        [] { return static_cast<wxFrame*>(ResultsFrame::open(1, nullptr, ResponseKind::TwoOutcomes)); },
@@ -161,7 +163,26 @@ char mnemonicOf(const wxString& label) {
 std::string nameOf(const wxWindow* window) {
   if (!window) return "(nothing)";
   const wxString label = wxControl::RemoveMnemonics(window->GetLabel());
-  return window->GetClassInfo()->GetClassName().utf8_string() + " \"" + label.utf8_string() + "\"";
+  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" + label.utf8_string() + "\"";
+}
+
+// Waits until the control has the keyboard. wxGTK does not see the focus
+// of a choice (it is on the native combo box's own button), so a choice
+// shows that it has the keyboard by taking the Down key to its next item;
+// Up puts it back.
+bool hasKeyboard(wxWindow* control) {
+  auto* choice = dynamic_cast<wxChoice*>(control);
+  if (!choice)
+    return WaitFor("the focus on " + nameOf(control), [control] { return wxWindow::FindFocus() == control; });
+  if (!WaitFor("the focus to leave the control before the choice",
+               [choice] { return wxWindow::FindFocus() == choice || wxWindow::FindFocus() == nullptr; }))
+    return false;
+  const int before = choice->GetSelection();
+  wxUIActionSimulator keys;
+  keys.Char(WXK_DOWN);
+  const bool moved = WaitFor("the choice to take Down", [&] { return choice->GetSelection() == before + 1; });
+  keys.Char(WXK_UP);
+  return moved && WaitFor("the choice to take Up", [&] { return choice->GetSelection() == before; });
 }
 
 TEST_P(WindowKeyboardTest, ControlsSitOnOnePanelFillingTheWindow) {
@@ -176,10 +197,11 @@ TEST_P(WindowKeyboardTest, ControlsSitOnOnePanelFillingTheWindow) {
   wxWindow* panel = direct.front();
   EXPECT_NE(dynamic_cast<wxPanel*>(panel), nullptr) << nameOf(panel);
   EXPECT_TRUE(panel->HasFlag(wxTAB_TRAVERSAL));
-  EXPECT_TRUE(WaitFor("the panel to fill the window",
-                      [&] { return panel->GetPosition() == wxPoint(0, 0) && panel->GetSize() == frame->GetClientSize(); }))
-      << "panel " << panel->GetSize().x << "x" << panel->GetSize().y << ", client " << frame->GetClientSize().x << "x"
-      << frame->GetClientSize().y;
+  EXPECT_TRUE(WaitFor(
+      "the panel to fill the window",
+      [&] { return panel->GetPosition() == wxPoint(0, 0) && panel->GetSize() == frame->GetClientSize(); }))
+      << "panel " << panel->GetSize().x << "x" << panel->GetSize().y << ", client "
+      << frame->GetClientSize().x << "x" << frame->GetClientSize().y;
 
   std::vector<wxWindow*> controls;
   collectControls(panel, controls);
@@ -227,22 +249,24 @@ TEST_P(WindowKeyboardTest, TabAndShiftTabMoveInReadingOrder) {
   frame->Raise();
   ASSERT_TRUE(OnScreen::waitUntilActive(frame));
   order.front()->SetFocus();
-  ASSERT_TRUE(WaitFor("the first control to have the focus", [&] { return wxWindow::FindFocus() == order.front(); }))
-      << nameOf(wxWindow::FindFocus());
+  ASSERT_TRUE(WaitFor("the first control to have the focus", [&] {
+    return wxWindow::FindFocus() == order.front();
+  })) << nameOf(wxWindow::FindFocus());
 
   wxUIActionSimulator keys;
   for (std::size_t step = 1; step <= order.size(); ++step) {
     wxWindow* expected = order[step % order.size()];
     keys.Char(WXK_TAB);
-    EXPECT_TRUE(WaitFor("Tab to reach " + nameOf(expected), [&] { return wxWindow::FindFocus() == expected; }))
-        << "after " << step << " Tab presses the focus is on " << nameOf(wxWindow::FindFocus());
-    if (wxWindow::FindFocus() != expected) return;
+    EXPECT_TRUE(hasKeyboard(expected)) << "after " << step << " Tab presses the focus is on "
+                                       << nameOf(wxWindow::FindFocus()) << ", not on " << nameOf(expected);
+    if (HasFailure()) return;
   }
   for (std::size_t step = order.size(); step-- > 0;) {
     keys.Char(WXK_TAB, wxMOD_SHIFT);
-    EXPECT_TRUE(WaitFor("Shift+Tab to reach " + nameOf(order[step]), [&] { return wxWindow::FindFocus() == order[step]; }))
-        << "the focus is on " << nameOf(wxWindow::FindFocus());
-    if (wxWindow::FindFocus() != order[step]) return;
+    EXPECT_TRUE(hasKeyboard(order[step]))
+        << "after Shift+Tab the focus is on " << nameOf(wxWindow::FindFocus()) << ", not on "
+        << nameOf(order[step]);
+    if (HasFailure()) return;
   }
 }
 

@@ -165,7 +165,8 @@ TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) 
     EXPECT_EQ(box->GetLabel(), " ");
   }
   std::vector<std::string> boxLabels;
-  for (auto* box : childrenOf<wxStaticBox>(frame->m_Panel)) boxLabels.push_back(box->GetLabel().ToStdString());
+  for (auto* box : childrenOf<wxStaticBox>(frame->m_Panel))
+    boxLabels.push_back(box->GetLabel().ToStdString());
   EXPECT_EQ(boxLabels,
             (std::vector<std::string>{"&Response", "&Participant", "&Other Random", "Fixed &Covariate"}));
 }
@@ -561,7 +562,8 @@ TEST_F(ClassifyFrameTest, RowNamesLeftOutAndResponseSecondSwapsWithOneClick) {
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText().utf8_string(), status);
     EXPECT_EQ(frame->m_VariableCount, 2u);
     std::vector<std::string> shownTitles;
-    for (auto* text : childrenOf<wxStaticText>(frame->m_Panel)) shownTitles.push_back(text->GetLabel().utf8_string());
+    for (auto* text : childrenOf<wxStaticText>(frame->m_Panel))
+      shownTitles.push_back(text->GetLabel().utf8_string());
     EXPECT_EQ(shownTitles, (std::vector<std::string>{"Batch", "Yield"}));
 
     frame->Raise();

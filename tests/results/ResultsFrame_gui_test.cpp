@@ -162,12 +162,17 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
       {CommandId::FittedVsResidualA, "Fitted vs Residual", "&Fitted vs Residual", {250, 50}},
       {CommandId::NormalityA, "Normality", "&Normality", {450, 50}},
       {CommandId::Comparison, "Comparison", "&Comparison", {650, 75}},
-      {CommandId::FittedVsResidualB, "Model B Fitted vs Residual", "&Model B Fitted vs Residual", {250, 100}, {190, 30}},
+      {CommandId::FittedVsResidualB,
+       "Model B Fitted vs Residual",
+       "&Model B Fitted vs Residual",
+       {250, 100},
+       {190, 30}},
       {CommandId::NormalityB, "Model B Normality", "Model B N&ormality", {450, 100}, {190, 30}}};
   // A column starts at its place or, where the buttons left of it need
   // more room for their texts in the system's font, 10 pixels right of them.
   const auto rightOf = [&third](int top, int bottom) {
-    return std::max(third->FindWindow(top)->GetRect().GetRight(), third->FindWindow(bottom)->GetRect().GetRight()) +
+    return std::max(third->FindWindow(top)->GetRect().GetRight(),
+                    third->FindWindow(bottom)->GetRect().GetRight()) +
            1 + 10;
   };
   const int secondColumn = std::max(450, rightOf(CommandId::FittedVsResidualA, CommandId::FittedVsResidualB));
