@@ -6,11 +6,12 @@
 
 namespace {
 
-bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+// Letters and digits: a digit picks one of several labels that differ in a number.
+bool isMarkable(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Where the label's words start and end ([start, end)), letters only.
+// Where the label's words start and end ([start, end)).
 std::vector<std::pair<std::size_t, std::size_t>> words(const std::string& label) {
   std::vector<std::pair<std::size_t, std::size_t>> found;
   std::size_t at = 0;
@@ -28,7 +29,7 @@ std::vector<std::pair<std::size_t, std::size_t>> words(const std::string& label)
 
 std::optional<std::size_t> freeLetter(const std::string& label, const std::string& taken) {
   const auto isFree = [&](std::size_t at) {
-    return isLetter(label[at]) && taken.find(lower(label[at])) == std::string::npos;
+    return isMarkable(label[at]) && taken.find(lower(label[at])) == std::string::npos;
   };
   const auto spans = words(label);
   for (const auto& [start, end] : spans)

@@ -11,6 +11,7 @@
 
 #include "app/CommandIds.h"
 #include "app/MiniReview.h"
+#include "app/Mnemonic.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
@@ -195,6 +196,8 @@ int ModelFrame::nextMenuId() {
 void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) {
   const bool isSlopes = model == ModelARandom || model == ModelBRandom;
   std::vector<TermInfoForMenu>& items = m_TermInfo[CompareModelToInt(model)];
+  // Every kind's name begins with "Fixed": Alt reaches it by the next word.
+  std::string taken = "f";
   for (const auto& [kind, terms] : m_Terms) {
     if (kind.getInteractionLevel() < 0) continue;
     const wxString kindName = kind.getName();
@@ -213,7 +216,7 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
       m_IdToFormula[id] = term.getFormulaString();
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }
-    menu->Append(wxID_ANY, kindName, submenu, "");
+    menu->Append(wxID_ANY, wxString::FromUTF8(Mnemonic::mark(kind.getName(), taken)), submenu, "");
   }
   if (!allTermsOffered()) {
     menu->AppendSeparator();

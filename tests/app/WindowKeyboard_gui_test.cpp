@@ -276,6 +276,38 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowKeyboardTest, testing::ValuesIn(windowCa
 // Alt and a button's letter, as a user presses them, does what a click does.
 class AltKeyTest : public WindowKeyboardTest {};
 
+// Within one menu no two items share their letter, and every item the
+// program names itself (not a column's title or a term) has one.
+void expectLettersOfOwnItems(const wxMenu* menu, const std::string& path) {
+  std::map<char, std::string> letters;
+  for (const wxMenuItem* item : menu->GetMenuItems()) {
+    // wxGTK shows a popup's title as its first item.
+    if (item->IsSeparator() || !item->IsEnabled() || item->GetItemLabelText() == menu->GetTitle()) continue;
+    const std::string text = item->GetItemLabelText().utf8_string();
+    const char letter = mnemonicOf(item->GetItemLabel());
+    const bool dataNamed =
+        !item->IsSubMenu() ? item->IsCheckable() && text != "Intercept only" && text != "Correlated slopes?"
+                           : text.rfind("Fixed ", 0) != 0 && text != "slopes";
+    if (!dataNamed) EXPECT_NE(letter, 0) << path << " > " << text << " has no Alt letter";
+    if (letter != 0) {
+      const auto [at, added] = letters.emplace(letter, text);
+      EXPECT_TRUE(added) << path << ": " << text << " and " << at->second << " share " << letter;
+    }
+    if (item->IsSubMenu()) expectLettersOfOwnItems(item->GetSubMenu(), path + " > " + text);
+  }
+}
+
+TEST_F(AltKeyTest, EveryMenuOfTheModelCreationWindowHasLettersOfItsOwn) {
+  ModelFrame* frame = openModelWindow();
+  wxMenuBar* bar = frame->GetMenuBar();
+  for (std::size_t m = 0; m < bar->GetMenuCount(); ++m)
+    expectLettersOfOwnItems(bar->GetMenu(m), bar->GetMenuLabelText(m).utf8_string());
+  for (std::size_t model = 0; model < 2; ++model) {
+    expectLettersOfOwnItems(frame->m_FixedMenus[model], "Fixed-effects");
+    expectLettersOfOwnItems(frame->m_RandomMenus[model], "Random-effects");
+  }
+}
+
 TEST_F(AltKeyTest, AltCPressesCompareModels) {
   ModelFrame* frame = openModelWindow();
   ASSERT_TRUE(OnScreen::waitUntilPlaced(frame));
