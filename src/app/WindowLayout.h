@@ -40,8 +40,10 @@ inline wxSize contentSize(const wxWindow* panel, int marginDips) {
   return extent + panel->FromDIP(wxSize(marginDips, marginDips));
 }
 
-// Grows the frame, never shrinks it, so that its client area holds `content`.
+// Grows the frame, never shrinks it, so that its client area holds
+// `content`, and keeps the user from making it smaller than that.
 inline void growClientTo(wxWindow* frame, const wxSize& content) {
+  frame->SetMinClientSize(content);
   const wxSize client = frame->GetClientSize();
   if (content.x <= client.x && content.y <= client.y) return;
   frame->SetClientSize(std::max(client.x, content.x), std::max(client.y, content.y));
