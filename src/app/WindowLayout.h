@@ -28,11 +28,12 @@ inline wxSize fitting(const wxWindow* control, const wxSize& dipSize) {
 inline wxPanel* controlsPanel(wxWindow* frame) { return new wxPanel(frame, wxID_ANY); }
 
 // The smallest rectangle from the panel's top left corner that holds every
-// shown child, with `marginDips` beyond its right and bottom edges.
+// shown child the window places itself (not one a sizer places), with
+// `marginDips` beyond its right and bottom edges.
 inline wxSize contentSize(const wxWindow* panel, int marginDips) {
   wxSize extent;
   for (const wxWindow* child : panel->GetChildren()) {
-    if (!child->IsShown()) continue;
+    if (!child->IsShown() || child->GetContainingSizer()) continue;
     const wxRect rect = child->GetRect();
     extent.x = std::max(extent.x, rect.GetRight() + 1);
     extent.y = std::max(extent.y, rect.GetBottom() + 1);

@@ -39,19 +39,6 @@ constexpr int ContentMargin = 20;  // DIPs beyond the right and bottom edges of 
 constexpr int kPopupRetries = 10;
 constexpr int kPopupRetryMs = 50;
 
-// Right of and below every control the window places itself (those outside
-// the panel's sizer), with the margin.
-wxSize placedControlsExtent(const wxWindow* panel) {
-  wxSize extent;
-  for (const wxWindow* child : panel->GetChildren()) {
-    if (!child->IsShown() || child->GetContainingSizer()) continue;
-    const wxRect rect = child->GetRect();
-    extent.x = std::max(extent.x, rect.GetRight() + 1);
-    extent.y = std::max(extent.y, rect.GetBottom() + 1);
-  }
-  return extent + panel->FromDIP(wxSize(ContentMargin, ContentMargin));
-}
-
 // The widest client area the frame can have without passing the right edge
 // of its screen.
 int widestClientOnScreen(const wxWindow* frame) {
@@ -174,13 +161,13 @@ void ModelFrame::buildControls() {
                                   WindowLayout::at(m_Panel, 50, 65), wxDefaultSize, 0, "staticText");
   m_ModelBText = new wxStaticText(m_Panel, CommandId::ModelBText, "Model B is ",
                                   WindowLayout::at(m_Panel, 50, 190), wxDefaultSize, 0, "staticText");
-  const wxSize placed = placedControlsExtent(m_Panel);
+  const wxSize placed = WindowLayout::contentSize(m_Panel, ContentMargin);
   m_PlacedControls = m_MainSizer->Add(placed.x, placed.y);
   fitToContent();
 }
 
 void ModelFrame::fitToContent() {
-  m_PlacedControls->SetMinSize(placedControlsExtent(m_Panel));
+  m_PlacedControls->SetMinSize(WindowLayout::contentSize(m_Panel, ContentMargin));
   const wxSize wanted = m_MainSizer->GetMinSize();
   WindowLayout::growClientTo(this, wxSize(std::min(wanted.x, widestClientOnScreen(this)), wanted.y));
   m_Panel->Layout();
