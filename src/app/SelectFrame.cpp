@@ -15,12 +15,14 @@
 #include "app/MiniReview.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
+#include "app/WindowLayout.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 
 namespace {
 const std::string kProgramFilesPrefix = "C:\\Program Files\\";
+constexpr int ContentMargin = 20;  // DIPs right of and below the button
 
 // The Classify window's first status text; it says when the first column is
 // taken as row names, since that column is then not in the window.
@@ -45,7 +47,10 @@ wxEND_EVENT_TABLE()
 SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit this program"));
-  new wxButton(this, CommandId::SelectFile, "&Select File", wxPoint(220, 80), wxSize(140, 30));
+  wxPanel* panel = WindowLayout::controlsPanel(this);
+  auto* select = new wxButton(panel, CommandId::SelectFile, "&Select File", WindowLayout::at(panel, 220, 80));
+  select->SetSize(WindowLayout::fitting(select, wxSize(140, 30)));
+  WindowLayout::growClientTo(this, WindowLayout::contentSize(panel, ContentMargin));
   ChildFrames::setParent(this);
 }
 

@@ -10,10 +10,6 @@ class SelectFrame : public wxFrame {
   explicit SelectFrame(const wxString& title);
   ~SelectFrame() override;
 
-  // The window is laid out with fixed positions; without this the toolkit
-  // stretches the lone button over the whole window.
-  bool Layout() override { return true; }
-
   void OnQuit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnMiniReview(wxCommandEvent& event);

@@ -15,6 +15,7 @@
 #include "app/MiniReview.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
+#include "app/WindowLayout.h"
 #include "app/WxText.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
@@ -32,9 +33,11 @@ constexpr int TitleGap = 12;     // between the widest title and the first role 
 constexpr int BoxLabelGap = 20;  // clear space after each role's label
 constexpr int NextTop = 110;     // the Next button's top below the rows
 constexpr int NextHeight = 50;
-constexpr int LineGap = 10;    // between the roles' boxes and the response line
-constexpr int LabelGap = 8;    // between a label and its choice
-constexpr int OptionGap = 24;  // between the link's choice and the trials' label
+constexpr int LineGap = 10;        // between the roles' boxes and the response line
+constexpr int LabelGap = 8;        // between a label and its choice
+constexpr int OptionGap = 24;      // between the link's choice and the trials' label
+constexpr int ContentMargin = 12;  // beyond the right and bottom edges of the controls
+// Every length above is in DIPs.
 
 const char* const ClassificationErrorTitle = "Classification error";
 const char* const ColumnTitleErrorTitle = "Column title error";
@@ -43,18 +46,20 @@ const char* const ColumnTitleErrorTitle = "Column title error";
 // encloses in quotes is shown without them).
 wxString titleToText(const std::string& rawTitle) { return narrowToWx(RName::columnName(rawTitle)); }
 
+int dips(const wxWindow* window, int length) { return WindowLayout::dips(window, length); }
+
 // The first role column starts right of the widest title as the toolkit
 // draws it, whatever its letters: each title is measured in a label like the
 // ones that show them.
-int firstColumnLeft(wxWindow* frame, const std::vector<std::string>& titles) {
-  auto* probe = new wxStaticText(frame, wxID_ANY, wxEmptyString);
+int firstColumnLeft(wxWindow* panel, const std::vector<std::string>& titles) {
+  auto* probe = new wxStaticText(panel, wxID_ANY, wxEmptyString);
   int widest = 0;
   for (const std::string& title : titles) {
     probe->SetLabelText(titleToText(title));
     widest = std::max(widest, probe->GetBestSize().GetWidth());
   }
   probe->Destroy();
-  return TitleLeft + widest + TitleGap;
+  return dips(panel, TitleLeft) + widest + dips(panel, TitleGap);
 }
 
 void showError(wxWindow* parent, const std::string& message) {
@@ -82,6 +87,10 @@ unsigned roleIndex(const std::string& name) {
 
 const std::vector<std::string> ClassifyFrame::m_BoxNames = {"Response", "Participant", "Other Random",
                                                             "Fixed Covariate"};
+// Each role's name with its underlined letter: the first, but for the fixed
+// covariate, whose F would take Alt+F from the File menu.
+const std::vector<std::string> ClassifyFrame::m_BoxLabels = {"&Response", "&Participant", "&Other Random",
+                                                             "Fixed &Covariate"};
 const std::vector<bool> ClassifyFrame::m_IsBoxRadio = {true, true, false, false};
 
 // --- nested types
@@ -135,54 +144,59 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
     : wxFrame(parent, wxID_ANY, title, wxPoint(50, 50)) {
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit classifying variables"));
+  m_Panel = WindowLayout::controlsPanel(this);
 
   const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
   m_VariableCount = static_cast<unsigned>(titles.size());
-  const int x0 = firstColumnLeft(this, titles);
-  const int boxHeight = RowHeight * static_cast<int>(m_VariableCount) + 10;
+  const int x0 = firstColumnLeft(m_Panel, titles);
+  const int rows = static_cast<int>(m_VariableCount);
+  const int boxHeight = dips(this, RowHeight * rows + 10);
 
   std::vector<int> boxLeft;  // left edge of each role's box
   int xEnd = x0;
-  int y = FirstRowY;
+  int y = dips(this, FirstRowY);
   for (unsigned v = 0; v < m_VariableCount; ++v) {
-    new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
-                     wxPoint(TitleLeft, y), wxDefaultSize, wxALIGN_RIGHT);
+    new wxStaticText(m_Panel, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
+                     wxPoint(dips(this, TitleLeft), y), wxDefaultSize, wxALIGN_RIGHT);
     RoleSet roles{};
     for (unsigned j = 0; j < m_BoxNames.size(); ++j) {
       if (v == 0) {
         boxLeft.push_back(xEnd);
         xEnd += addRoleBox(j, xEnd, boxHeight);
       }
-      const wxPoint place(boxLeft[j] + ControlIndent, y);
+      const wxPoint place(boxLeft[j] + dips(this, ControlIndent), y);
       if (m_IsBoxRadio[j]) {
         addRadioButton(j, place);
         if (v == j) roles[j] = true;
       } else {
-        auto* box = new wxCheckBox(this, CommandId::ClassifyCheckBox, " ", place);
+        auto* box = new wxCheckBox(m_Panel, CommandId::ClassifyCheckBox, " ", place);
         MyCheckBox entry;
         entry.set(box, j, v);
         m_CheckBoxes.push_back(entry);
       }
     }
     m_Classification.push_back(roles);
-    y += RowHeight;
+    y += dips(this, RowHeight);
   }
 
-  const int rowsHeight = RowHeight * static_cast<int>(m_VariableCount);
-  new wxButton(this, CommandId::ClassifyNext, "&Next", wxPoint(xEnd + 12, rowsHeight + NextTop),
-               wxSize(75, NextHeight));
-  SetSize(xEnd + 187, rowsHeight + 260);
+  // Next is made last, so that Tab reaches it after what the response holds.
+  const wxPoint nextAt(xEnd + dips(this, 12), dips(this, RowHeight * rows + NextTop));
+  SetSize(xEnd + dips(this, 187), dips(this, RowHeight * rows + 260));
   if (m_VariableCount > 0)
-    addResponseLine(x0, BoxTop + boxHeight + LineGap, xEnd + 12, rowsHeight + NextTop + NextHeight);
+    addResponseLine(x0, dips(this, BoxTop) + boxHeight + dips(this, LineGap), nextAt.x,
+                    nextAt.y + dips(this, NextHeight));
+  auto* next = new wxButton(m_Panel, CommandId::ClassifyNext, "&Next", nextAt);
+  next->SetSize(WindowLayout::fitting(next, wxSize(75, NextHeight)));
+  WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, ContentMargin));
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
 
 int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
-  auto* box = new wxStaticBox(this, wxID_ANY, "&" + m_BoxNames[j], wxPoint(x, BoxTop));
+  auto* box = new wxStaticBox(m_Panel, wxID_ANY, m_BoxLabels[j], wxPoint(x, dips(this, BoxTop)));
   // The toolkit's natural width is the label's own, so without a gap the
   // labels of neighbouring boxes run together.
-  const int width = box->GetSize().GetWidth() + BoxLabelGap;
+  const int width = box->GetSize().GetWidth() + dips(this, BoxLabelGap);
   box->SetSize(width, height);
   if (m_IsBoxRadio[j]) m_RadioGroups.emplace_back(j);
   return width;
@@ -195,13 +209,13 @@ int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
 void ClassifyFrame::addRadioButton(unsigned j, const wxPoint& place) {
 #if defined(__WXGTK__) && !wxCHECK_VERSION(3, 2, 3)
   auto* button =
-      new wxRadioButton(this, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
-  auto* off = new wxRadioButton(this, wxID_ANY, wxEmptyString, place);
+      new wxRadioButton(m_Panel, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
+  auto* off = new wxRadioButton(m_Panel, wxID_ANY, wxEmptyString, place);
   off->Hide();
   radioGroup(j).setNext(button, off);
 #else
   radioGroup(j).setNext(
-      new wxRadioButton(this, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
+      new wxRadioButton(m_Panel, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
 #endif
 }
 
@@ -210,48 +224,46 @@ ClassifyFrame::MyRadioGroup& ClassifyFrame::radioGroup(unsigned j) {
                        [j](const MyRadioGroup& group) { return group.m_IBox == j; });
 }
 
-// Every control is placed by hand. The toolkit's own layout would stretch a
-// lone Next button (a file without titles) over the whole window.
-bool ClassifyFrame::Layout() { return true; }
-
 // --- what the response holds
 
 // Two lines in panels of their own below the roles: "Response:" and the
 // kind left of Next, then the link and the trials column below Next, where
 // the line may be as wide as the window.
 void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop) {
-  auto* kindLine = new wxPanel(this, wxID_ANY, wxPoint(TitleLeft, top));
-  auto* kindLabel = new wxStaticText(kindLine, wxID_ANY, "Response:");
+  const int titleLeft = dips(this, TitleLeft);
+  const int labelGap = dips(this, LabelGap);
+  auto* kindLine = new wxPanel(m_Panel, wxID_ANY, wxPoint(titleLeft, top));
+  auto* kindLabel = new wxStaticText(kindLine, wxID_ANY, "R&esponse:");
   m_KindChoice = new wxChoice(kindLine, CommandId::ClassifyResponseKind);
   for (ResponseKind::Kind kind : ResponseKind::kinds()) m_KindChoice->Append(ResponseKind::label(kind));
   m_KindChoice->SetSelection(0);
 
-  m_KindOptions = new wxPanel(this, wxID_ANY, wxPoint(TitleLeft, optionsTop));
-  auto* linkLabel = new wxStaticText(m_KindOptions, wxID_ANY, "Link:");
+  m_KindOptions = new wxPanel(m_Panel, wxID_ANY, wxPoint(titleLeft, optionsTop));
+  auto* linkLabel = new wxStaticText(m_KindOptions, wxID_ANY, "&Link:");
   m_LinkChoice = new wxChoice(m_KindOptions, CommandId::ClassifyLink);
   for (ResponseKind::Link link : ResponseKind::links()) m_LinkChoice->Append(ResponseKind::linkName(link));
   m_LinkChoice->SetSelection(0);
-  m_TrialsLabel = new wxStaticText(m_KindOptions, wxID_ANY, "Trials column:");
+  m_TrialsLabel = new wxStaticText(m_KindOptions, wxID_ANY, "&Trials column:");
   m_TrialsChoice = new wxChoice(m_KindOptions, CommandId::ClassifyTrials);
   listTrialsColumns();
 
   // The choices of both lines start at one edge, under the roles' boxes
   // unless the labels need more room.
-  const int choiceLeft = std::max(std::max(kindLabel->GetBestSize().x, linkLabel->GetBestSize().x) + LabelGap,
-                                  gridLeft - TitleLeft);
+  const int choiceLeft = std::max(std::max(kindLabel->GetBestSize().x, linkLabel->GetBestSize().x) + labelGap,
+                                  gridLeft - titleLeft);
   const int height = m_KindChoice->GetBestSize().y;
   const auto centred = [height](wxWindow* label) { return (height - label->GetBestSize().y) / 2; };
   kindLabel->Move(0, centred(kindLabel));
   m_KindChoice->SetSize(choiceLeft, 0, m_KindChoice->GetBestSize().x, height);
-  kindLine->SetSize(std::max(nextLeft - LabelGap - TitleLeft, m_KindChoice->GetRect().GetRight() + 1),
+  kindLine->SetSize(std::max(nextLeft - labelGap - titleLeft, m_KindChoice->GetRect().GetRight() + 1),
                     height);
 
   linkLabel->Move(0, centred(linkLabel));
   m_LinkChoice->SetSize(choiceLeft, 0, m_LinkChoice->GetBestSize().x, height);
-  const int trialsLeft = m_LinkChoice->GetRect().GetRight() + 1 + OptionGap;
+  const int trialsLeft = m_LinkChoice->GetRect().GetRight() + 1 + dips(this, OptionGap);
   m_TrialsLabel->Move(trialsLeft, centred(m_TrialsLabel));
-  m_TrialsChoice->Move(trialsLeft + m_TrialsLabel->GetBestSize().x + LabelGap, 0);
-  m_KindOptions->SetSize(GetClientSize().x - TitleLeft, height);
+  m_TrialsChoice->Move(trialsLeft + m_TrialsLabel->GetBestSize().x + labelGap, 0);
+  m_KindOptions->SetSize(GetClientSize().x - titleLeft, height);
 
   showKindOptions();
 }

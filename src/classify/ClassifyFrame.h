@@ -3,6 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 
@@ -67,11 +68,13 @@ class ClassifyFrame : public wxFrame {
   void OnNextButton(wxCommandEvent& event);
   void check(bool radioClicked);
   bool convert();
-  bool Layout() override;
 
   static const std::vector<std::string> m_BoxNames;
+  // The roles' box labels: each name with the letter Alt reaches it by.
+  static const std::vector<std::string> m_BoxLabels;
   static const std::vector<bool> m_IsBoxRadio;
 
+  wxPanel* m_Panel = nullptr;  // not owned; holds every control
   unsigned m_VariableCount = 0;
   std::vector<RoleSet> m_Classification;
   std::vector<MyRadioGroup> m_RadioGroups;

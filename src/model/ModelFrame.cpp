@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 
 #include "app/CommandIds.h"
 #include "app/MiniReview.h"
+#include "app/Mnemonic.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
+#include "app/WindowLayout.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/MenuText.h"
@@ -31,13 +34,20 @@ ModelFrame* ModelFrame::randomStyle::m_Parent = nullptr;
 
 namespace {
 
-const wxPoint kModelAFixedAt(50, 15);
-const wxPoint kModelARandomAt(250, 15);
-const wxPoint kModelBFixedAt(50, 140);
-const wxPoint kModelBRandomAt(250, 140);
+constexpr int ContentMargin = 20;  // DIPs beyond the right and bottom edges of the controls
 
 constexpr int kPopupRetries = 10;
 constexpr int kPopupRetryMs = 50;
+
+// The widest client area the frame can have without passing the right edge
+// of its screen.
+int widestClientOnScreen(const wxWindow* frame) {
+  const int display = wxDisplay::GetFromWindow(frame);
+  const wxRect screen =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const int decorations = frame->GetSize().x - frame->GetClientSize().x;
+  return std::max(frame->GetClientSize().x, screen.GetRight() + 1 - frame->GetPosition().x - decorations);
+}
 
 // The line closing a term menu whose highest interactions are left out.
 wxString omittedInteractionsNote(int topLevel) {
@@ -73,8 +83,8 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 ModelFrame::ModelFrame()
-    : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50), wxSize(700, 330), wxDEFAULT_FRAME_STYLE,
-              "frame"),
+    : wxFrame(nullptr, wxID_ANY, "Model Creation", wxPoint(50, 50),
+              wxWindow::FromDIP(wxSize(700, 330), nullptr), wxDEFAULT_FRAME_STYLE, "frame"),
       m_TermInfo(2) {
   m_RetryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { popUpMenu(m_RetryModel); });
   Bind(wxEVT_IDLE, &ModelFrame::reopenWhenIdle, this);
@@ -101,14 +111,14 @@ void ModelFrame::buildMenuBar() {
   m_fileMenu->AppendCheckItem(CommandId::WorkOffline, "Work &Offline", "");
   m_fileMenu->Check(CommandId::WorkOffline, LMMdata::m_WorkOffline);
   auto* advanced = new wxMenu;
-  advanced->Append(CommandId::RDirectory, "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
+  advanced->Append(CommandId::RDirectory, "&Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2",
                    "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
   advanced->AppendCheckItem(
       CommandId::CreateUserLibrary,
-      "Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote, "");
+      "&Create folder for R packages in user " + Txt::sdQuote + "Documents" + Txt::sdQuote, "");
   advanced->Check(CommandId::CreateUserLibrary, true);
   LMMdata::setCreateUserLibrary(true);
-  m_fileMenu->AppendSubMenu(advanced, "Advanced", "");
+  m_fileMenu->AppendSubMenu(advanced, "&Advanced", "");
   m_fileMenu->AppendCheckItem(
       CommandId::SmallSampleTest, "&Small-sample test",
       "After the chi-squared test, the test that holds for few participants or items, "
@@ -123,25 +133,44 @@ void ModelFrame::buildMenuBar() {
   SetMenuBar(menuBar);
 }
 
+// Made in the order Tab visits them: model A's buttons, model B's, then
+// Compare Models.
 void ModelFrame::buildControls() {
+  m_Panel = WindowLayout::controlsPanel(this);
+  m_MainSizer = new wxBoxSizer(wxVERTICAL);
+  m_Panel->SetSizer(m_MainSizer);
   struct ButtonSpec {
     int id;
     const char* label;
-    wxPoint at;
+    int x;
+    int y;
   };
   const ButtonSpec buttons[] = {
-      {CommandId::CompareModels, "&Compare Models", wxPoint(400, 83)},
-      {CommandId::ModelAFixed, "Model &A Fixed", kModelAFixedAt},
-      {CommandId::ModelARandom, "Model A &Random", kModelARandomAt},
-      {CommandId::ModelBFixed, "Model &B Fixed", kModelBFixedAt},
-      {CommandId::ModelBRandom, "&Model B Random", kModelBRandomAt},
+      {CommandId::ModelAFixed, "Model &A Fixed", 50, 15},
+      {CommandId::ModelARandom, "Model A &Random", 250, 15},
+      {CommandId::ModelBFixed, "Model &B Fixed", 50, 140},
+      {CommandId::ModelBRandom, "&Model B Random", 250, 140},
+      {CommandId::CompareModels, "&Compare Models", 400, 83},
   };
-  for (const ButtonSpec& button : buttons)
-    new wxButton(this, button.id, button.label, button.at, wxSize(140, 30), 0, wxDefaultValidator, "button");
-  m_ModelAText = new wxStaticText(this, CommandId::ModelAText, "Model A is ", wxPoint(50, 65), wxDefaultSize,
-                                  0, "staticText");
-  m_ModelBText = new wxStaticText(this, CommandId::ModelBText, "Model B is ", wxPoint(50, 190), wxDefaultSize,
-                                  0, "staticText");
+  for (const ButtonSpec& spec : buttons) {
+    auto* button = new wxButton(m_Panel, spec.id, spec.label, WindowLayout::at(m_Panel, spec.x, spec.y),
+                                wxDefaultSize, 0, wxDefaultValidator, "button");
+    button->SetSize(WindowLayout::fitting(button, wxSize(140, 30)));
+  }
+  m_ModelAText = new wxStaticText(m_Panel, CommandId::ModelAText, "Model A is ",
+                                  WindowLayout::at(m_Panel, 50, 65), wxDefaultSize, 0, "staticText");
+  m_ModelBText = new wxStaticText(m_Panel, CommandId::ModelBText, "Model B is ",
+                                  WindowLayout::at(m_Panel, 50, 190), wxDefaultSize, 0, "staticText");
+  const wxSize placed = WindowLayout::contentSize(m_Panel, ContentMargin);
+  m_PlacedControls = m_MainSizer->Add(placed.x, placed.y);
+  fitToContent();
+}
+
+void ModelFrame::fitToContent() {
+  m_PlacedControls->SetMinSize(WindowLayout::contentSize(m_Panel, ContentMargin));
+  const wxSize wanted = m_MainSizer->GetMinSize();
+  WindowLayout::growClientTo(this, wxSize(std::min(wanted.x, widestClientOnScreen(this)), wanted.y));
+  m_Panel->Layout();
 }
 
 int ModelFrame::nextMenuId() {
@@ -154,6 +183,8 @@ int ModelFrame::nextMenuId() {
 void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) {
   const bool isSlopes = model == ModelARandom || model == ModelBRandom;
   std::vector<TermInfoForMenu>& items = m_TermInfo[CompareModelToInt(model)];
+  // Every kind's name begins with "Fixed": Alt reaches it by the next word.
+  std::string taken = "f";
   for (const auto& [kind, terms] : m_Terms) {
     if (kind.getInteractionLevel() < 0) continue;
     const wxString kindName = kind.getName();
@@ -172,7 +203,7 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
       m_IdToFormula[id] = term.getFormulaString();
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }
-    menu->Append(wxID_ANY, kindName, submenu, "");
+    menu->Append(wxID_ANY, wxString::FromUTF8(Mnemonic::mark(kind.getName(), taken)), submenu, "");
   }
   if (!allTermsOffered()) {
     menu->AppendSeparator();
@@ -262,16 +293,18 @@ void ModelFrame::reopenWhenIdle(wxIdleEvent& event) {
   popUpMenu(model);
 }
 
+// Each menu opens at its button's top left corner.
 bool ModelFrame::showPopup(int model) {
+  const auto at = [this](int buttonId) { return m_Panel->FindWindow(buttonId)->GetPosition(); };
   switch (model) {
     case ModelAFixed:
-      return PopupMenu(m_FixedMenus[0], kModelAFixedAt);
+      return PopupMenu(m_FixedMenus[0], at(CommandId::ModelAFixed));
     case ModelARandom:
-      return PopupMenu(m_RandomMenus[0], kModelARandomAt);
+      return PopupMenu(m_RandomMenus[0], at(CommandId::ModelARandom));
     case ModelBFixed:
-      return PopupMenu(m_FixedMenus[1], kModelBFixedAt);
+      return PopupMenu(m_FixedMenus[1], at(CommandId::ModelBFixed));
     case ModelBRandom:
-      return PopupMenu(m_RandomMenus[1], kModelBRandomAt);
+      return PopupMenu(m_RandomMenus[1], at(CommandId::ModelBRandom));
     default:
       return true;
   }

@@ -2,6 +2,8 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -94,6 +96,15 @@ class ModelFrame : public wxFrame {
   void prepareR();
   PreparedR* preparedR() const { return m_PreparedR.get(); }
 
+  // The panel that holds every control, and its sizer: at its top the room
+  // of the controls the window places itself (buttons and formulas); what
+  // is added below them goes into this sizer, followed by fitToContent().
+  wxPanel* controlsPanel() const { return m_Panel; }
+  wxBoxSizer* mainSizer() const { return m_MainSizer; }
+  // Grows the window, up to its screen's right edge, until the controls and
+  // the formulas fit; never shrinks it.
+  void fitToContent();
+
   void addFixed(wxMenu* menu, CompareModel model, std::string factor);
   static int CompareModelToInt(CompareModel model);
   void UpdateTermInfo(CompareModel model, int id);
@@ -154,6 +165,9 @@ class ModelFrame : public wxFrame {
   int m_PopupRetries = 0;
   wxTimer m_RetryTimer;
   std::vector<std::unique_ptr<wxMenu>> m_PopupOwners;
+  wxPanel* m_Panel = nullptr;               // not owned
+  wxBoxSizer* m_MainSizer = nullptr;        // owned by m_Panel
+  wxSizerItem* m_PlacedControls = nullptr;  // the spacer the placed controls take up
   // The R the next Compare Models hands its script to; ended with the window.
   std::unique_ptr<PreparedR> m_PreparedR;
   wxDECLARE_EVENT_TABLE();

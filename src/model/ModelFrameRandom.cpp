@@ -45,17 +45,17 @@ void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
     if (correlatedId == wxID_NONE) break;
     auto* factorMenu = new wxMenu(MenuText::label(RName::columnName(name)));
 
-    factorMenu->AppendCheckItem(interceptId, "Intercept only", "");
+    factorMenu->AppendCheckItem(interceptId, "&Intercept only", "");
     factorMenu->Check(interceptId, false);
     window->Bind(wxEVT_MENU, &randomStyle::update, interceptId);
 
-    factorMenu->AppendCheckItem(correlatedId, "Correlated slopes?", "");
+    factorMenu->AppendCheckItem(correlatedId, "&Correlated slopes?", "");
     factorMenu->Check(correlatedId, true);
     window->Bind(wxEVT_MENU, &randomStyle::update, correlatedId);
 
     auto* slopesMenu = new wxMenu("slopes");
     window->addFixed(slopesMenu, isModelB ? ModelBRandom : ModelARandom, name);
-    factorMenu->Append(wxID_ANY, "slopes", slopesMenu, "");
+    factorMenu->Append(wxID_ANY, "&slopes", slopesMenu, "");
 
     m_Factors.push_back({name, interceptId, correlatedId, slopesMenu, factorMenu, CorrelatedSlope});
     randomMenu->Append(wxID_ANY, MenuText::label(RName::columnName(name)), factorMenu, "");
@@ -157,6 +157,7 @@ void ModelFrame::updateModelStaticText() {
   const std::vector<std::string> formulas = printModels();
   m_ModelAText->SetLabelText("Model A is : " + narrowToWx(shownModel(formulas[0])));
   m_ModelBText->SetLabelText("Model B is : " + narrowToWx(shownModel(formulas[1])));
+  fitToContent();
 }
 
 std::string ModelFrame::RandomStructureToString(RandomStructure structure) {

@@ -9,22 +9,39 @@
 
 #include "PelvoxConfig.h"
 #include "app/CommandIds.h"
+#include "app/WindowLayout.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "results/ResultsFrame.h"
 #include "rrun/ComparisonScript.h"
 
+namespace {
+constexpr int ContentMargin = 20;  // DIPs beyond the right and bottom edges of the controls
+}  // namespace
+
 ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
-    : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400), wxSize(1500, 600)),
+    : wxFrame(parent, wxID_ANY, "Error running R", wxPoint(50, 400),
+              wxWindow::FromDIP(wxSize(1500, 600), parent)),
       m_Parent(parent),
       m_IComparison(LMMdata::getIComparison()),
       m_Kind(LMMdata::getResponseKind()) {
-  new wxStaticText(this, wxID_ANY, narrowToWx(instructionsText()), wxPoint(50, 50), wxSize(1400, 135));
-  new wxTextCtrl(this, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
-                 wxPoint(50, 190), wxSize(1400, 50), wxTE_READONLY);
-  new wxStaticText(this, wxID_ANY, narrowToWx(nextStepsText()), wxPoint(50, 250), wxSize(1400, 220));
-  new wxButton(this, CommandId::ManualRunDone, "DONE", wxPoint(50, 480), wxSize(140, 30));
-  new wxButton(this, CommandId::ManualRunCancel, "CANCEL", wxPoint(350, 480), wxSize(140, 30));
+  wxPanel* panel = WindowLayout::controlsPanel(this);
+  // Each at its place and size in DIPs, grown where its text needs more.
+  const auto place = [panel](wxWindow* control, int x, int y, int width, int height) {
+    control->SetSize(
+        wxRect(WindowLayout::at(panel, x, y), WindowLayout::fitting(control, wxSize(width, height))));
+  };
+  const auto text = [panel](const std::string& lines) {
+    return new wxStaticText(panel, wxID_ANY, wxControl::EscapeMnemonics(narrowToWx(lines)));
+  };
+  place(text(instructionsText()), 50, 50, 1400, 135);
+  place(new wxTextCtrl(panel, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
+                       wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
+        50, 190, 1400, 50);
+  place(text(nextStepsText()), 50, 250, 1400, 220);
+  place(new wxButton(panel, CommandId::ManualRunDone, "&DONE"), 50, 480, 140, 30);
+  place(new wxButton(panel, CommandId::ManualRunCancel, "&CANCEL"), 350, 480, 140, 30);
+  WindowLayout::growClientTo(this, WindowLayout::contentSize(panel, ContentMargin));
   Bind(wxEVT_BUTTON, &ErrorRFrame::OnDoneErrorR, this, CommandId::ManualRunDone);
   Bind(wxEVT_BUTTON, &ErrorRFrame::OnCancelErrorR, this, CommandId::ManualRunCancel);
 }

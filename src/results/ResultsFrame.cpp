@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "app/CommandIds.h"
+#include "app/Mnemonic.h"
+#include "app/WindowLayout.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "results/TextWindow.h"
@@ -31,9 +33,21 @@ constexpr int PlotLeft = 250;
 constexpr int ColumnGap = 10;
 constexpr int ComparisonGap = 10;  // between the plot columns and Comparison
 constexpr int RightMargin = 60;
+constexpr int BottomMargin = 20;  // and right, at least
+// Every length above is in DIPs.
 
-wxButton* addButton(wxFrame* frame, int id, const std::string& label, int x, int y, int width = 140) {
-  return new wxButton(frame, id, narrowToWx(label), wxPoint(x, y), wxSize(width, 30));
+const char* const SummaryALabel = "Model &A Summary";
+const char* const SummaryBLabel = "Model &B Summary";
+const char* const ComparisonLabel = "&Comparison";
+
+// A button at (x, y) in DIPs, at least `width` by 30 DIPs, its label marked
+// with a letter of its own among the window's `taken` ones.
+wxButton* addButton(wxWindow* panel, std::string& taken, int id, const std::string& label, int x, int y,
+                    int width = 140) {
+  auto* button =
+      new wxButton(panel, id, narrowToWx(Mnemonic::mark(label, taken)), WindowLayout::at(panel, x, y));
+  button->SetSize(WindowLayout::fitting(button, wxSize(width, 30)));
+  return button;
 }
 
 wxRect screenOf(const wxWindow* window) {
@@ -97,22 +111,39 @@ wxEND_EVENT_TABLE()
 
 ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind)
     : wxFrame(parent, wxID_ANY, "Results " + std::to_string(iComparison), wxPoint(100, 100),
-              wxSize(850, 250)),
+              wxWindow::FromDIP(wxSize(850, 250), parent)),
       m_IComparison(iComparison),
       m_Kind(kind) {
-  addButton(this, CommandId::SummaryA, "Model A Summary", 50, 50);
-  addButton(this, CommandId::SummaryB, "Model B Summary", 50, 100);
+  m_Panel = WindowLayout::controlsPanel(this);
+  // Made in the order Tab visits them: model A's row, model B's row, then
+  // Comparison. The summaries and Comparison have the letters A, B and C;
+  // the plots take letters of their own.
+  std::string taken = "abc";
   const PlotLabels labels = plotLabels(kind);
   if (kind != ResponseKind::Measurement) {
-    addGeneralizedPlotButtons(labels);
-    return;
+    addGeneralizedPlotButtons(labels, taken);
+  } else {
+    addButton(m_Panel, taken, CommandId::SummaryA, SummaryALabel, 50, 50);
+    wxButton* fittedA = addButton(m_Panel, taken, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
+    wxButton* secondA = addButton(m_Panel, taken, CommandId::NormalityA, labels.secondA, 450, 50);
+    addButton(m_Panel, taken, CommandId::SummaryB, SummaryBLabel, 50, 100);
+    // Model B's plots below model A's; their longer labels need more width.
+    wxButton* fittedB =
+        addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
+    wxButton* secondB = addButton(m_Panel, taken, CommandId::NormalityB, labels.secondB, 450, 100, 190);
+    wxButton* comparison = addButton(m_Panel, taken, CommandId::Comparison, ComparisonLabel, 650, 75);
+    // A column moves right only where the one before it needs the room.
+    const auto rightOf = [](wxButton* top, wxButton* bottom) {
+      return std::max(top->GetRect().GetRight(), bottom->GetRect().GetRight()) + 1;
+    };
+    const auto moveRight = [](wxButton* button, int left) {
+      button->Move(std::max(button->GetPosition().x, left), button->GetPosition().y);
+    };
+    moveRight(secondA, rightOf(fittedA, fittedB) + WindowLayout::dips(this, ColumnGap));
+    moveRight(secondB, rightOf(fittedA, fittedB) + WindowLayout::dips(this, ColumnGap));
+    moveRight(comparison, rightOf(secondA, secondB) + WindowLayout::dips(this, ComparisonGap));
   }
-  addButton(this, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
-  addButton(this, CommandId::NormalityA, labels.secondA, 450, 50);
-  addButton(this, CommandId::Comparison, "Comparison", 650, 75);
-  // Model B's plots below model A's; their longer labels need more width.
-  addButton(this, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100, 190);
-  addButton(this, CommandId::NormalityB, labels.secondB, 450, 100, 190);
+  WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, BottomMargin));
 }
 
 ResultsFrame::PlotLabels ResultsFrame::plotLabels(ResponseKind::Kind kind) {
@@ -132,21 +163,32 @@ ResultsFrame::PlotLabels ResultsFrame::plotLabels(ResponseKind::Kind kind) {
           "Model B Random Effects Quantiles"};
 }
 
-void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels) {
-  wxButton* fittedA = addButton(this, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
-  wxButton* fittedB = addButton(this, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100);
-  wxButton* secondA = addButton(this, CommandId::NormalityA, labels.secondA, PlotLeft, 50);
-  wxButton* secondB = addButton(this, CommandId::NormalityB, labels.secondB, PlotLeft, 100);
-  const auto fitColumn = [](wxButton* top, wxButton* bottom, int left) {
-    const int width = std::max({190, top->GetBestSize().x, bottom->GetBestSize().x});
-    top->SetSize(left, top->GetPosition().y, width, 30);
-    bottom->SetSize(left, bottom->GetPosition().y, width, 30);
+// In the same order for Tab; the places of the plots and of Comparison
+// follow from the columns' widths.
+void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels, std::string& taken) {
+  addButton(m_Panel, taken, CommandId::SummaryA, SummaryALabel, 50, 50);
+  wxButton* fittedA = addButton(m_Panel, taken, CommandId::FittedVsResidualA, labels.fittedA, PlotLeft, 50);
+  wxButton* secondA = addButton(m_Panel, taken, CommandId::NormalityA, labels.secondA, PlotLeft, 50);
+  addButton(m_Panel, taken, CommandId::SummaryB, SummaryBLabel, 50, 100);
+  wxButton* fittedB = addButton(m_Panel, taken, CommandId::FittedVsResidualB, labels.fittedB, PlotLeft, 100);
+  wxButton* secondB = addButton(m_Panel, taken, CommandId::NormalityB, labels.secondB, PlotLeft, 100);
+  wxButton* comparison = addButton(m_Panel, taken, CommandId::Comparison, ComparisonLabel, PlotLeft, 75);
+  const int height =
+      std::max({fittedA->GetSize().y, fittedB->GetSize().y, secondA->GetSize().y, secondB->GetSize().y});
+  const auto fitColumn = [this, height](wxButton* top, wxButton* bottom, int left) {
+    const int width =
+        std::max({WindowLayout::dips(this, 190), top->GetBestSize().x, bottom->GetBestSize().x});
+    top->SetSize(left, top->GetPosition().y, width, height);
+    bottom->SetSize(left, bottom->GetPosition().y, width, height);
     return left + width;
   };
-  const int secondLeft = fitColumn(fittedA, fittedB, PlotLeft) + ColumnGap;
-  const int comparisonLeft = fitColumn(secondA, secondB, secondLeft) + ComparisonGap;
-  addButton(this, CommandId::Comparison, "Comparison", comparisonLeft, 75);
-  SetSize(std::max(GetSize().x, comparisonLeft + 140 + RightMargin), GetSize().y);
+  const int secondLeft =
+      fitColumn(fittedA, fittedB, WindowLayout::dips(this, PlotLeft)) + WindowLayout::dips(this, ColumnGap);
+  const int comparisonLeft =
+      fitColumn(secondA, secondB, secondLeft) + WindowLayout::dips(this, ComparisonGap);
+  comparison->Move(comparisonLeft, comparison->GetPosition().y);
+  SetSize(std::max(GetSize().x, comparison->GetRect().GetRight() + 1 + WindowLayout::dips(this, RightMargin)),
+          GetSize().y);
 }
 
 // The kind of model fitted, for every kind but the linear one, whose window

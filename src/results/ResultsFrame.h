@@ -75,8 +75,9 @@ class ResultsFrame : public wxFrame {
   void placeInCascade(const wxWindow* parent);
   // The plot buttons of a generalized kind: each model's two plots side by
   // side in columns as wide as their texts, the Comparison button after them.
-  void addGeneralizedPlotButtons(const PlotLabels& labels);
+  void addGeneralizedPlotButtons(const PlotLabels& labels, std::string& taken);
 
+  wxWindow* m_Panel = nullptr;  // not owned; holds every button
   std::uint32_t m_IComparison;
   ResponseKind::Kind m_Kind;
   int m_CascadeSlot = 0;

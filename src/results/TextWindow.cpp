@@ -10,6 +10,7 @@
 
 namespace {
 
+// Both in DIPs.
 constexpr int Margin = 10;
 // Room for the scroll bars and the text control's own border.
 constexpr int ScrollBarRoom = 40;
@@ -52,12 +53,12 @@ TextWindow::TextWindow(wxWindow* parent, const wxString& text, const wxString& c
   close->SetDefault();
 
   auto* column = new wxBoxSizer(wxVERTICAL);
-  column->Add(m_Text, wxSizerFlags(1).Expand().Border(wxALL, Margin));
-  column->Add(close, wxSizerFlags().Right().Border(wxLEFT | wxRIGHT | wxBOTTOM, Margin));
+  column->Add(m_Text, wxSizerFlags(1).Expand().Border(wxALL, FromDIP(Margin)));
+  column->Add(close, wxSizerFlags().Right().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(Margin)));
   SetSizer(column);
 
   SetSize(sizeForText(text));
-  SetMinSize(wxSize(300, 200));
+  SetMinSize(FromDIP(wxSize(300, 200)));
   placeOverParent();
   m_Text->SetFocus();
   m_Text->SetInsertionPoint(0);
@@ -80,7 +81,8 @@ wxSize TextWindow::sizeForText(const wxString& text) const {
   const wxSize extent = textExtent(this, text, m_Text->GetFont());
   const wxSize buttonRow = GetSizer()->GetItem(1)->GetMinSizeWithBorder();
   const wxSize decorations = GetSize() - GetClientSize();
-  wxSize wanted(extent.x + 2 * Margin + ScrollBarRoom, extent.y + 2 * Margin + ScrollBarRoom + buttonRow.y);
+  const int room = FromDIP(2 * Margin + ScrollBarRoom);
+  wxSize wanted(extent.x + room, extent.y + room + buttonRow.y);
   wanted += decorations;
 
   const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);

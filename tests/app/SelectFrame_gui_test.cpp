@@ -47,7 +47,7 @@ TEST_F(SelectFile, StartUpWindow) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetLabel(), "&Select File");
   EXPECT_EQ(button->GetPosition(), wxPoint(220, 80));
-  EXPECT_EQ(button->GetSize(), wxSize(140, 30));
+  EXPECT_EQ(button->GetSize(), GuiTest::dipsOrBest(button, wxSize(140, 30)));
   const wxSize client = m_Select->GetClientSize();
   EXPECT_GE(client.x, 360);
   EXPECT_GE(client.y, 110);

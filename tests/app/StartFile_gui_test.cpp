@@ -35,7 +35,7 @@ class StartFile : public AppGuiTest::DataFolderTest {
   // The labels of the Classify window's static texts, top to bottom.
   static Titles shownTitles(wxWindow* classify) {
     Titles shown;
-    for (wxWindow* child : classify->GetChildren())
+    for (wxWindow* child : GuiTest::controlsPanel(classify)->GetChildren())
       if (auto* text = dynamic_cast<wxStaticText*>(child)) shown.push_back(text->GetLabel().ToStdString());
     return shown;
   }

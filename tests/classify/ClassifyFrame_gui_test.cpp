@@ -153,21 +153,22 @@ TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) 
     EXPECT_EQ(frame->m_CheckBoxes[k].getIBox(), 2 + k % 2);
   }
   unsigned shownButtons = 0;
-  for (auto* button : childrenOf<wxRadioButton>(frame)) {
+  for (auto* button : childrenOf<wxRadioButton>(frame->m_Panel)) {
     if (!button->IsShown()) continue;
     ++shownButtons;
     EXPECT_EQ(button->GetId(), CommandId::ClassifyRadioButton);
     EXPECT_EQ(button->GetLabel(), " ");
   }
   EXPECT_EQ(shownButtons, 8u);
-  for (auto* box : childrenOf<wxCheckBox>(frame)) {
+  for (auto* box : childrenOf<wxCheckBox>(frame->m_Panel)) {
     EXPECT_EQ(box->GetId(), CommandId::ClassifyCheckBox);
     EXPECT_EQ(box->GetLabel(), " ");
   }
   std::vector<std::string> boxLabels;
-  for (auto* box : childrenOf<wxStaticBox>(frame)) boxLabels.push_back(box->GetLabel().ToStdString());
+  for (auto* box : childrenOf<wxStaticBox>(frame->m_Panel))
+    boxLabels.push_back(box->GetLabel().ToStdString());
   EXPECT_EQ(boxLabels,
-            (std::vector<std::string>{"&Response", "&Participant", "&Other Random", "&Fixed Covariate"}));
+            (std::vector<std::string>{"&Response", "&Participant", "&Other Random", "Fixed &Covariate"}));
 }
 
 TEST_F(ClassifyFrameTest, RadioButtonsAreNotGroupedByTheToolkit) {
@@ -341,15 +342,14 @@ TEST_F(ClassifyFrameTest, SingleColumnShowsOneOfEachButtonAndNextRefuses) {
 TEST_F(ClassifyFrameTest, NoTitlesShowsOnlyNextWhichRefuses) {
   ClassifyFrame* frame = open({});
   std::vector<wxWindow*> controls;
-  for (wxWindow* child : frame->GetChildren())
-    if (child != frame->GetStatusBar()) controls.push_back(child);
+  for (wxWindow* child : frame->m_Panel->GetChildren()) controls.push_back(child);
   ASSERT_EQ(controls.size(), 1u);
   auto* next = dynamic_cast<wxButton*>(controls[0]);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->GetId(), CommandId::ClassifyNext);
   // x0 = 62 with no titles; the lone button keeps its place and size.
   EXPECT_EQ(next->GetPosition(), wxPoint(74, 110));
-  EXPECT_EQ(next->GetSize(), wxSize(75, 50));
+  EXPECT_EQ(next->GetSize(), GuiTest::dipsOrBest(next, wxSize(75, 50)));
   EXPECT_EQ(frame->GetSize(), wxSize(249, 260));
 
   wxTEST_DIALOG(pressNext(frame), classificationError(interpretingError()));
@@ -361,9 +361,9 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
   ClassifyFrame* frame = open({"A", "Ten_chars_", "C", "D", "E"});
   EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
 
-  std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame);
+  std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame->m_Panel);
   ASSERT_EQ(boxes.size(), 4u);
-  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame);
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame->m_Panel);
   ASSERT_EQ(texts.size(), 5u);
   int x = 50 + texts[1]->GetSize().GetWidth() + 12;  // right of the widest title, "Ten_chars_"
   for (unsigned j = 0; j < 4; ++j) {
@@ -390,7 +390,7 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->GetLabel(), "&Next");
   EXPECT_EQ(next->GetPosition(), wxPoint(x + 12, 360));
-  EXPECT_EQ(next->GetSize(), wxSize(75, 50));
+  EXPECT_EQ(next->GetSize(), GuiTest::dipsOrBest(next, wxSize(75, 50)));
   EXPECT_EQ(frame->GetSize(), wxSize(x + 187, 510));
 }
 
@@ -407,9 +407,9 @@ TEST_F(ClassifyFrameTest, TitlesAndRoleLabelsNeverRunTogether) {
   for (const std::vector<std::string>& titles : files) {
     SCOPED_TRACE(titles.front());
     ClassifyFrame* frame = open(titles);
-    std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame);
+    std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame->m_Panel);
     ASSERT_EQ(boxes.size(), 4u);
-    for (wxStaticText* text : childrenOf<wxStaticText>(frame)) {
+    for (wxStaticText* text : childrenOf<wxStaticText>(frame->m_Panel)) {
       const int clearSpace = boxes[0]->GetPosition().x - (text->GetRect().GetRight() + 1);
       EXPECT_GE(clearSpace, 12) << text->GetLabel();
     }
@@ -431,7 +431,7 @@ TEST_F(ClassifyFrameTest, TitlesShownAsTheyAre) {
                                "Gr\xfc\xdf"
                                "e",
                                "\xc3\xa9t\xc3\xa9"});
-  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame);
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame->m_Panel);
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0]->GetLabelText(), "A&B");
   EXPECT_EQ(texts[1]->GetLabelText(), "_x");
@@ -562,7 +562,8 @@ TEST_F(ClassifyFrameTest, RowNamesLeftOutAndResponseSecondSwapsWithOneClick) {
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText().utf8_string(), status);
     EXPECT_EQ(frame->m_VariableCount, 2u);
     std::vector<std::string> shownTitles;
-    for (auto* text : childrenOf<wxStaticText>(frame)) shownTitles.push_back(text->GetLabel().utf8_string());
+    for (auto* text : childrenOf<wxStaticText>(frame->m_Panel))
+      shownTitles.push_back(text->GetLabel().utf8_string());
     EXPECT_EQ(shownTitles, (std::vector<std::string>{"Batch", "Yield"}));
 
     frame->Raise();

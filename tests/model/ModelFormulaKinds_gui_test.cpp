@@ -2,6 +2,7 @@
 // measurement as ever, the glmer call with its family for the other kinds,
 // with the names as R reads them.
 #include <gtest/gtest.h>
+#include <wx/display.h>
 
 #include <optional>
 #include <string>
@@ -78,6 +79,30 @@ TEST_F(ModelFormulaKindsTest, EachKindShowsHowLme4IsCalled) {
     // The script is handed the right-hand sides, whatever the kind.
     EXPECT_EQ(frame->printModels(), (std::vector<std::string>{a, b}));
   }
+}
+
+// A glmer call longer than the window is wide: the window grows until the
+// whole line shows, and stays on its screen.
+TEST_F(ModelFormulaKindsTest, TheWindowGrowsToShowALongGlmerCallWhole) {
+  classify(accuracyColumns());
+  ASSERT_TRUE(LMMdata::setResponseKind(ResponseKind::SuccessesOfTrials, ResponseKind::Probit, 4u));
+  ModelFrame* frame = newWindow();
+  ASSERT_TRUE(waitUntilPlaced(frame));
+  const wxSize before = frame->GetSize();
+  for (const char* term : {"if", "Cond", "if:Cond"}) choose(frame, {Choice::Fixed, 0, "", term});
+  choose(frame, {Choice::Slope, 0, "sub ject", "if"});
+  choose(frame, {Choice::Slope, 0, "sub ject", "Cond"});
+  ASSERT_GT(frame->m_ModelAText->GetBestSize().x, before.x) << "the call is not longer than the window";
+
+  ASSERT_TRUE(WaitFor("the window to take its new width",
+                      [&] { return frame->GetClientSize().x > frame->m_ModelAText->GetRect().GetRight(); }));
+  EXPECT_EQ(frame->m_ModelAText->GetSize().x, frame->m_ModelAText->GetBestSize().x);
+  EXPECT_GT(frame->GetSize().x, before.x);
+  EXPECT_EQ(frame->GetSize().y, before.y);
+  const int display = wxDisplay::GetFromWindow(frame);
+  EXPECT_TRUE(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                  .GetClientArea()
+                  .Contains(frame->GetScreenRect()));
 }
 
 }  // namespace

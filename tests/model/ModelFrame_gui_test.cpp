@@ -76,7 +76,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
     ASSERT_NE(button, nullptr) << expected.id;
     EXPECT_EQ(button->GetLabel().utf8_string(), expected.label);
     EXPECT_EQ(button->GetPosition(), expected.at);
-    EXPECT_EQ(button->GetSize(), wxSize(140, 30));
+    EXPECT_EQ(button->GetSize(), GuiTest::dipsOrBest(button, wxSize(140, 30)));
     EXPECT_EQ(button->GetName(), "button");
   }
 
@@ -97,16 +97,19 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_TRUE(file[1]->IsCheckable());
   EXPECT_FALSE(file[1]->IsChecked());
   ASSERT_TRUE(file[2]->IsSubMenu());
-  EXPECT_EQ(file[2]->GetItemLabel(), "Advanced");
+  EXPECT_EQ(file[2]->GetItemLabel(), "&Advanced");
+  EXPECT_EQ(file[2]->GetItemLabelText(), "Advanced");
   wxMenuItemList& advanced = file[2]->GetSubMenu()->GetMenuItems();
   ASSERT_EQ(advanced.size(), 2u);
   EXPECT_EQ(advanced[0]->GetId(), CommandId::RDirectory);
-  EXPECT_EQ(advanced[0]->GetItemLabel(), "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2");
+  EXPECT_EQ(advanced[0]->GetItemLabel(), "&Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2");
+  EXPECT_EQ(advanced[0]->GetItemLabelText(), "Where is R installed? (e.g. C:\\Program Files\\R\\R-3.1.2");
   EXPECT_EQ(advanced[0]->GetHelp(),
             "Select folder where R was installed, for example C:\\Program Files\\R\\R-3.1.2");
   EXPECT_FALSE(advanced[0]->IsCheckable());
   EXPECT_EQ(advanced[1]->GetId(), CommandId::CreateUserLibrary);
-  EXPECT_EQ(advanced[1]->GetItemLabel(), "Create folder for R packages in user \"Documents\"");
+  EXPECT_EQ(advanced[1]->GetItemLabel(), "&Create folder for R packages in user \"Documents\"");
+  EXPECT_EQ(advanced[1]->GetItemLabelText(), "Create folder for R packages in user \"Documents\"");
   EXPECT_TRUE(advanced[1]->IsChecked());
   EXPECT_TRUE(LMMdata::m_CreateUserLibrary);
   EXPECT_EQ(file[3]->GetId(), CommandId::SmallSampleTest);

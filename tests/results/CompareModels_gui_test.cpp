@@ -295,7 +295,8 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
   EXPECT_EQ(wxSize(1500, 600), manual->GetSize());
   wxTextCtrl* command = nullptr;
   std::vector<std::string> labels;
-  for (wxWindow* child : manual->GetChildren()) {
+  ASSERT_NE(nullptr, GuiTest::controlsPanel(manual));
+  for (wxWindow* child : GuiTest::controlsPanel(manual)->GetChildren()) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(child)) command = text;
     if (auto* label = dynamic_cast<wxStaticText*>(child)) labels.push_back(label->GetLabel().utf8_string());
   }
@@ -306,8 +307,10 @@ TEST_F(CompareModelsTest, RThatCannotBeStartedOpensTheManualRunWindow) {
   EXPECT_EQ((std::vector<std::string>{ModelFrame::ErrorRFrame::instructionsText(),
                                       ModelFrame::ErrorRFrame::nextStepsText()}),
             labels);
-  EXPECT_EQ("DONE", manual->FindWindow(CommandId::ManualRunDone)->GetLabel());
-  EXPECT_EQ("CANCEL", manual->FindWindow(CommandId::ManualRunCancel)->GetLabel());
+  EXPECT_EQ("DONE", wxControl::RemoveMnemonics(manual->FindWindow(CommandId::ManualRunDone)->GetLabel()));
+  EXPECT_EQ("CANCEL", wxControl::RemoveMnemonics(manual->FindWindow(CommandId::ManualRunCancel)->GetLabel()));
+  EXPECT_EQ("&DONE", manual->FindWindow(CommandId::ManualRunDone)->GetLabel());
+  EXPECT_EQ("&CANCEL", manual->FindWindow(CommandId::ManualRunCancel)->GetLabel());
   setenv("PATH", m_OldPath.c_str(), 1);  // the picture is taken by a program on the path
   GuiTest::screenshot(GuiTest::screenshotDir() + "/walkthrough-7-manual-run.png");
   setenv("PATH", noR.c_str(), 1);

@@ -89,7 +89,8 @@ TEST_F(ErrorRFrameTest, ShowsBothTextBlocksAndAReadOnlyCommand) {
 
   std::vector<std::string> labels;
   wxTextCtrl* command = nullptr;
-  for (wxWindow* child : frame->GetChildren()) {
+  ASSERT_NE(nullptr, GuiTest::controlsPanel(frame));
+  for (wxWindow* child : GuiTest::controlsPanel(frame)->GetChildren()) {
     if (auto* label = dynamic_cast<wxStaticText*>(child)) labels.push_back(label->GetLabel().utf8_string());
     if (auto* text = dynamic_cast<wxTextCtrl*>(child)) command = text;
   }

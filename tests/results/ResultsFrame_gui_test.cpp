@@ -152,23 +152,40 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
   struct Button {
     int id;
     const char* label;
+    const char* marked;  // with the letter Alt presses it by
     wxPoint position;
     wxSize size = {140, 30};
   };
   const Button buttons[] = {
-      {CommandId::SummaryA, "Model A Summary", {50, 50}},
-      {CommandId::SummaryB, "Model B Summary", {50, 100}},
-      {CommandId::FittedVsResidualA, "Fitted vs Residual", {250, 50}},
-      {CommandId::NormalityA, "Normality", {450, 50}},
-      {CommandId::Comparison, "Comparison", {650, 75}},
-      {CommandId::FittedVsResidualB, "Model B Fitted vs Residual", {250, 100}, {190, 30}},
-      {CommandId::NormalityB, "Model B Normality", {450, 100}, {190, 30}}};
+      {CommandId::SummaryA, "Model A Summary", "Model &A Summary", {50, 50}},
+      {CommandId::SummaryB, "Model B Summary", "Model &B Summary", {50, 100}},
+      {CommandId::FittedVsResidualA, "Fitted vs Residual", "&Fitted vs Residual", {250, 50}},
+      {CommandId::NormalityA, "Normality", "&Normality", {450, 50}},
+      {CommandId::Comparison, "Comparison", "&Comparison", {650, 75}},
+      {CommandId::FittedVsResidualB,
+       "Model B Fitted vs Residual",
+       "&Model B Fitted vs Residual",
+       {250, 100},
+       {190, 30}},
+      {CommandId::NormalityB, "Model B Normality", "Model B N&ormality", {450, 100}, {190, 30}}};
+  // A column starts at its place or, where the buttons left of it need
+  // more room for their texts in the system's font, 10 pixels right of them.
+  const auto rightOf = [&third](int top, int bottom) {
+    return std::max(third->FindWindow(top)->GetRect().GetRight(),
+                    third->FindWindow(bottom)->GetRect().GetRight()) +
+           1 + 10;
+  };
+  const int secondColumn = std::max(450, rightOf(CommandId::FittedVsResidualA, CommandId::FittedVsResidualB));
   for (const Button& expected : buttons) {
     auto* button = dynamic_cast<wxButton*>(third->FindWindow(expected.id));
     ASSERT_NE(nullptr, button) << expected.label;
-    EXPECT_EQ(expected.label, button->GetLabel());
-    EXPECT_EQ(expected.position, button->GetPosition()) << expected.label;
-    EXPECT_EQ(expected.size, button->GetSize()) << expected.label;
+    EXPECT_EQ(expected.label, button->GetLabelText());
+    EXPECT_EQ(expected.marked, button->GetLabel());
+    wxPoint place = expected.position;
+    if (place.x == 450) place.x = secondColumn;
+    if (place.x == 650) place.x = std::max(650, rightOf(CommandId::NormalityA, CommandId::NormalityB));
+    EXPECT_EQ(place, button->GetPosition()) << expected.label;
+    EXPECT_EQ(GuiTest::dipsOrBest(button, expected.size), button->GetSize()) << expected.label;
   }
 }
 

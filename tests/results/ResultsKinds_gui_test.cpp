@@ -37,7 +37,8 @@ const int kPlotButtons[] = {CommandId::FittedVsResidualA, CommandId::NormalityA,
 
 std::vector<std::string> plotButtonTexts(wxWindow* frame) {
   std::vector<std::string> texts;
-  for (int id : kPlotButtons) texts.push_back(frame->FindWindow(id)->GetLabel().utf8_string());
+  for (int id : kPlotButtons)
+    texts.push_back(wxControl::RemoveMnemonics(frame->FindWindow(id)->GetLabel()).utf8_string());
   return texts;
 }
 
@@ -121,8 +122,8 @@ TEST_P(ResultsPlotButtonsTest, SayWhatTheyShowAndOpenTheModelsPlotFiles) {
         CommandId::FittedVsResidualB, CommandId::NormalityB, CommandId::Comparison}) {
     auto* button = dynamic_cast<wxButton*>(frame->FindWindow(id));
     ASSERT_NE(button, nullptr) << id;
-    SCOPED_TRACE(button->GetLabel().utf8_string());
-    EXPECT_GE(button->GetSize().x, button->GetTextExtent(button->GetLabel()).x + 16);
+    SCOPED_TRACE(button->GetLabelText().utf8_string());
+    EXPECT_GE(button->GetSize().x, button->GetTextExtent(button->GetLabelText()).x + 16);
     EXPECT_TRUE(client.Contains(button->GetRect()));
     for (const wxRect& other : taken) EXPECT_FALSE(other.Intersects(button->GetRect()));
     taken.push_back(button->GetRect());

@@ -3,8 +3,10 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -66,6 +68,22 @@ bool screenshot(const std::string& path) {
   flush();
   const std::string command = "import -window root '" + path + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
+}
+
+wxSize dipsOrBest(const wxWindow* control, const wxSize& dips) {
+  const wxSize wanted = control->FromDIP(dips);
+  const wxSize best = control->GetBestSize();
+  return wxSize(std::max(wanted.x, best.x), std::max(wanted.y, best.y));
+}
+
+wxWindow* controlsPanel(const wxWindow* frame) {
+  wxWindow* found = nullptr;
+  for (wxWindow* child : frame->GetChildren()) {
+    if (!dynamic_cast<wxPanel*>(child)) continue;
+    if (found) return nullptr;
+    found = child;
+  }
+  return found;
 }
 
 }  // namespace GuiTest

@@ -24,6 +24,13 @@ void chooseMenuItem(wxWindow* window, wxMenu* menu, int id, bool checked);
 bool screenshot(const std::string& path);
 // Folder for screenshots: $PELVOX_SCREENSHOT_DIR, or the temporary folder.
 std::string screenshotDir();
+// A control's size as the windows lay it out: `dips` (pixels of a 96-dpi
+// screen) on the control's screen, each side grown to the control's best
+// size where its text in the system's font needs more.
+wxSize dipsOrBest(const wxWindow* control, const wxSize& dips);
+// The panel a frame's controls sit on: the frame's one child panel, or null
+// when it has none or several.
+wxWindow* controlsPanel(const wxWindow* frame);
 }  // namespace GuiTest
 
 namespace GuiTest {

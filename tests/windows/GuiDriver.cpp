@@ -7,6 +7,11 @@
 //   GuiDriver gone TITLE            waits until no such window is left
 //   GuiDriver press TITLE LABEL     presses the window's button so labelled
 //   GuiDriver text TITLE PART       waits for a control whose text holds PART
+//   GuiDriver keys TITLE KEY...     brings the window to the front and types
+//                                   keys as the keyboard does: tab, shift+tab,
+//                                   alt+LETTER
+//   GuiDriver focus TITLE LABEL     waits until the control so labelled has
+//                                   the window's keyboard focus
 //   GuiDriver menu KEY...           waits for an open popup menu and sends it
 //                                   keys: down, up, right, left, return, escape
 //   GuiDriver close TITLE           asks the window to close
@@ -14,6 +19,7 @@
 // Exit status 0 on success, 1 when the wait ran out (after PELVOX_DRIVER_SECONDS, 120 by default).
 #include <windows.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,14 @@ std::wstring wide(const char* text) {
   const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
   std::wstring converted(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text, -1, converted.data(), size);
+  converted.resize(static_cast<std::size_t>(size > 0 ? size - 1 : 0));
+  return converted;
+}
+
+std::string narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string converted(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, converted.data(), size, nullptr, nullptr);
   converted.resize(static_cast<std::size_t>(size > 0 ? size - 1 : 0));
   return converted;
 }
@@ -116,6 +130,48 @@ bool press(HWND button) {
 const std::map<std::string, WPARAM> kKeys = {{"down", VK_DOWN}, {"up", VK_UP},         {"right", VK_RIGHT},
                                              {"left", VK_LEFT}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}};
 
+// The control that has the keyboard focus in the window's thread.
+HWND focusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+void sendKey(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof(input));
+}
+
+// One key as the keyboard types it, with a modifier held down around it.
+bool typeKey(const std::string& name) {
+  WORD modifier = 0;
+  std::string key = name;
+  if (key.rfind("shift+", 0) == 0) {
+    modifier = VK_SHIFT;
+    key = key.substr(6);
+  } else if (key.rfind("alt+", 0) == 0) {
+    modifier = VK_MENU;
+    key = key.substr(4);
+  }
+  WORD code = 0;
+  if (key == "tab")
+    code = VK_TAB;
+  else if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])))
+    code = static_cast<WORD>(std::toupper(static_cast<unsigned char>(key[0])));
+  else
+    return false;
+  if (modifier) sendKey(modifier, false);
+  sendKey(code, false);
+  sendKey(code, true);
+  if (modifier) sendKey(modifier, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return true;
+}
+
 int fail(const std::string& what) {
   std::fprintf(stderr, "GuiDriver: %s\n", what.c_str());
   return 1;
@@ -170,6 +226,19 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return (button = childLabelled(window, what)) != nullptr; }))
       return fail("no button " + std::string(argv[3]));
     return press(button) ? 0 : fail("cannot bring the window to the front");
+  }
+  if (step == "keys") {
+    SetForegroundWindow(window);
+    if (!waitFor([&] { return GetForegroundWindow() == window; }))
+      return fail("cannot bring the window to the front");
+    for (int i = 3; i < argc; ++i)
+      if (!typeKey(argv[i])) return fail(std::string("unknown key ") + argv[i]);
+    return 0;
+  }
+  if (step == "focus") {
+    if (waitFor([&] { return textOf(focusOf(window)) == what; })) return 0;
+    return fail("no focus on \"" + std::string(argv[3]) + "\": it is on a control labelled \"" +
+                narrow(textOf(focusOf(window))) + "\"");
   }
   if (step == "text")
     return waitFor([&] { return childHolds(window, what); }) ? 0 : fail("no text " + std::string(argv[3]));
