@@ -233,7 +233,9 @@ TEST_P(WindowKeyboardTest, NoTwoLabelsShareTheirAltLetterAndEveryButtonHasOne) {
                           dynamic_cast<wxStaticText*>(control);
     if (!labelled) continue;
     const char letter = mnemonicOf(control->GetLabel());
-    if (dynamic_cast<wxButton*>(control)) EXPECT_NE(letter, 0) << nameOf(control) << " has no Alt letter";
+    if (dynamic_cast<wxButton*>(control)) {
+      EXPECT_NE(letter, 0) << nameOf(control) << " has no Alt letter";
+    }
     take(letter, nameOf(control));
   }
 }
@@ -288,7 +290,9 @@ void expectLettersOfOwnItems(const wxMenu* menu, const std::string& path) {
     const bool dataNamed =
         !item->IsSubMenu() ? item->IsCheckable() && text != "Intercept only" && text != "Correlated slopes?"
                            : text.rfind("Fixed ", 0) != 0 && text != "slopes";
-    if (!dataNamed) EXPECT_NE(letter, 0) << path << " > " << text << " has no Alt letter";
+    if (!dataNamed) {
+      EXPECT_NE(letter, 0) << path << " > " << text << " has no Alt letter";
+    }
     if (letter != 0) {
       const auto [at, added] = letters.emplace(letter, text);
       EXPECT_TRUE(added) << path << ": " << text << " and " << at->second << " share " << letter;
