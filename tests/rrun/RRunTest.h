@@ -132,17 +132,18 @@ inline std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-// What R prints for `code`, run as the script reference.R in `folder`
-// (its output in reference.out); R is expected to end with success.
-inline std::string rPrints(const std::string& code, const std::string& folder) {
-  const std::string script = folder + "/reference.R";
-  const std::string out = folder + "/reference.out";
+// What R prints for `code`, run as the script `name`.R in `folder` (its
+// output in `name`.out); R is expected to end with success.
+inline std::string rPrints(const std::string& code, const std::string& folder,
+                           const std::string& name = "reference") {
+  const std::string script = folder + "/" + name + ".R";
+  const std::string out = folder + "/" + name + ".out";
 #ifdef _WIN32
   // Rterm.exe (through the stand-in) is the only R a Windows program can
   // start; the output goes to its own file, away from the transcript.
   TestFiles::writeFile(script,
-                       "sink(\"" + RName::escapeString(Platform::pathForR(out)) + "\")\n" + code + "sink()\n");
-  EXPECT_EQ(Platform::runR(kRFolder, script, folder + "/reference.Rout"), 0) << code;
+                       "sink(\"" + RName::escapeString(Platform::pathForR(out)) + "\")\n" + code + "\nsink()\n");
+  EXPECT_EQ(Platform::runR(kRFolder, script, folder + "/" + name + ".Rout"), 0) << code;
 #else
   TestFiles::writeFile(script, code);
   const std::string command =
