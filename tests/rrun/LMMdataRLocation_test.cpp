@@ -165,9 +165,9 @@ TEST_F(RLocationTest, FolderSetIsReadBackByASecondProcess) {
   const std::string mark = m_Dir + "/second-process-ran";
   LMMdata::setRDirectory(folder);
 
-  const std::optional<int> status =
-      TestProcess::runThisProgram({"--gtest_filter=RLocationSecondProcess.ReadsTheFolder"},
-                                  {{"PELVOX_EXPECTED_R_FOLDER", folder}, {"PELVOX_SECOND_PROCESS_MARK", mark}});
+  const std::optional<int> status = TestProcess::runThisProgram(
+      {"--gtest_filter=RLocationSecondProcess.ReadsTheFolder"},
+      {{"PELVOX_EXPECTED_R_FOLDER", folder}, {"PELVOX_SECOND_PROCESS_MARK", mark}});
   ASSERT_TRUE(status.has_value()) << "the second process did not start or did not exit";
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(TestFiles::readFile(mark), "read");

@@ -141,8 +141,8 @@ inline std::string rPrints(const std::string& code, const std::string& folder,
 #ifdef _WIN32
   // Rterm.exe (through the stand-in) is the only R a Windows program can
   // start; the output goes to its own file, away from the transcript.
-  TestFiles::writeFile(script,
-                       "sink(\"" + RName::escapeString(Platform::pathForR(out)) + "\")\n" + code + "\nsink()\n");
+  TestFiles::writeFile(
+      script, "sink(\"" + RName::escapeString(Platform::pathForR(out)) + "\")\n" + code + "\nsink()\n");
   EXPECT_EQ(Platform::runR(kRFolder, script, folder + "/" + name + ".Rout"), 0) << code;
 #else
   TestFiles::writeFile(script, code);

@@ -130,13 +130,14 @@ class SmallSampleRunTest : public testing::Test {
   // Runs R code on the same file, read by hand (d, with cond a factor), and
   // returns what it prints.
   std::string byHand(const DataSet& data, const std::string& code) {
-    return RRunTest::rPrints("suppressMessages({library(lme4); library(pbkrtest)})\n"
-                             "d <- read.csv(\"" +
-                                 m_DataPath + "\", sep = \"" + data.separator +
-                                 "\")\n"
-                                 "d$cond <- as.factor(d$cond)\n" +
-                                 code,
-                             m_Dir, "by-hand");
+    return RRunTest::rPrints(
+        "suppressMessages({library(lme4); library(pbkrtest)})\n"
+        "d <- read.csv(\"" +
+            m_DataPath + "\", sep = \"" + data.separator +
+            "\")\n"
+            "d$cond <- as.factor(d$cond)\n" +
+            code,
+        m_Dir, "by-hand");
   }
 
   std::string file(LMMdata::Suffix kind) const { return TestFiles::readFile(LMMdata::printPath(kind, -1)); }

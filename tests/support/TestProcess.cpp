@@ -15,6 +15,11 @@
 
 namespace TestProcess {
 
+namespace {
+// GoogleTest's variables that give a program a share of its tests.
+const char* const kShardVariables[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"};
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -27,24 +32,28 @@ std::wstring wide(const std::string& text) {
   return result;
 }
 
-// The variables set for the child only: this process's values put back
-// afterwards.
-class AddedVariables {
+// The variables set (or removed) for the child only: this process's values
+// put back afterwards.
+class ChildVariables {
  public:
-  explicit AddedVariables(const Variables& added) {
-    for (const auto& [name, value] : added) {
-      const char* old = std::getenv(name.c_str());
-      m_Old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      Platform::setEnvironment(name, value);
-    }
+  explicit ChildVariables(const Variables& added) {
+    for (const char* name : kShardVariables) change(name, std::nullopt);
+    for (const auto& [name, value] : added) change(name, value);
   }
-  AddedVariables(const AddedVariables&) = delete;
-  AddedVariables& operator=(const AddedVariables&) = delete;
-  ~AddedVariables() {
-    for (const auto& [name, value] : m_Old) Platform::setEnvironment(name, value);
+  ChildVariables(const ChildVariables&) = delete;
+  ChildVariables& operator=(const ChildVariables&) = delete;
+  ~ChildVariables() {
+    for (auto old = m_Old.rbegin(); old != m_Old.rend(); ++old)
+      Platform::setEnvironment(old->first, old->second);
   }
 
  private:
+  void change(const std::string& name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name.c_str());
+    m_Old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    Platform::setEnvironment(name, value);
+  }
+
   std::vector<std::pair<std::string, std::optional<std::string>>> m_Old;
 };
 
@@ -57,7 +66,7 @@ std::optional<int> runThisProgram(const std::vector<std::string>& arguments, con
   // The arguments are the test's own words, without blanks or quotes.
   std::wstring commandLine = L"\"" + std::wstring(program, length) + L"\"";
   for (const std::string& argument : arguments) commandLine += L" " + wide(argument);
-  const AddedVariables variables(added);
+  const ChildVariables variables(added);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -84,6 +93,7 @@ std::optional<int> runThisProgram(const std::vector<std::string>& arguments, con
   const pid_t child = fork();
   if (child < 0) return std::nullopt;
   if (child == 0) {
+    for (const char* name : kShardVariables) unsetenv(name);
     for (const auto& [name, value] : added) setenv(name.c_str(), value.c_str(), 1);
     execv("/proc/self/exe", argv.data());
     _exit(127);
