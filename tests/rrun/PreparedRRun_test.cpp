@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "RRunTest.h"
 #include "data/LMMdata.h"
@@ -105,11 +107,23 @@ Outcome outcomeOf(const std::string& text) {
   return outcome;
 }
 
+// Removes the file if it is there. Under Wine the end of the stand-in R is
+// reported a moment before the stand-in lets go of the transcript it wrote,
+// so on Windows a file still in use is waited for (ten seconds at most).
+void removeFile(const std::string& path) {
+#ifdef _WIN32
+  std::error_code inUse;
+  for (int round = 0; round < 1000 && !std::filesystem::remove(path, inUse) && inUse; ++round)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#endif
+  std::filesystem::remove(path);
+}
+
 // Leaves the script and removes everything a run writes, so that the next
 // run of the same script starts from the same files.
 void removeOutputs() {
   for (LMMdata::Suffix kind : kAllOutputs)
-    for (int n : {-1, 1, 2}) std::filesystem::remove(LMMdata::printPath(kind, n));
+    for (int n : {-1, 1, 2}) removeFile(LMMdata::printPath(kind, n));
   LMMdata::m_AnyWarnings = false;
   LMMdata::m_LastErrorR = 0;
 }

@@ -196,5 +196,7 @@ int main(int argc, char** argv) {
   // still wait on it and ends with the process.
   input.detach();
   std::fflush(nullptr);
+  CloseHandle(out);
+  if (err != out) CloseHandle(err);
   ExitProcess(status >= 0 && status < 256 ? static_cast<UINT>(status) : 127u);
 }
