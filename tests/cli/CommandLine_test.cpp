@@ -1,8 +1,10 @@
 #include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -125,8 +127,6 @@ TEST_F(StartFile, OnlyMissingPathsAndFoldersAreProblems) {
   TestFiles::writeFile(m_Dir + "/rt.csv", "rt;subject\n");
   TestFiles::writeFile(m_Dir + "/empty.csv", "");
   std::filesystem::create_directory(m_Dir + "/study");
-  std::filesystem::create_symlink(m_Dir + "/rt.csv", m_Dir + "/link.csv");
-  std::filesystem::create_symlink(m_Dir + "/gone.csv", m_Dir + "/dangling.csv");
   struct Case {
     std::string path;
     std::string title;
@@ -134,12 +134,10 @@ TEST_F(StartFile, OnlyMissingPathsAndFoldersAreProblems) {
   };
   const std::string missing = "The data file given on the command line does not exist:";
   const std::string folder = "The path given on the command line is a folder, not a data file:";
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {m_Dir + "/rt.csv", "", ""},
       {m_Dir + "/empty.csv", "", ""},
-      {m_Dir + "/link.csv", "", ""},
       {m_Dir + "/nothing.csv", "File not found", missing},
-      {m_Dir + "/dangling.csv", "File not found", missing},
       {m_Dir + "/nothing/rt.csv", "File not found", missing},
       {m_Dir + "/rt.csv/rt.csv", "File not found", missing},
       {"", "File not found", missing},
@@ -147,6 +145,13 @@ TEST_F(StartFile, OnlyMissingPathsAndFoldersAreProblems) {
       {m_Dir + "/study/", "Not a data file", folder},
       {m_Dir, "Not a data file", folder},
   };
+#ifndef _WIN32
+  // Symbolic links need an administrator's right on Windows.
+  std::filesystem::create_symlink(m_Dir + "/rt.csv", m_Dir + "/link.csv");
+  std::filesystem::create_symlink(m_Dir + "/gone.csv", m_Dir + "/dangling.csv");
+  cases.push_back({m_Dir + "/link.csv", "", ""});
+  cases.push_back({m_Dir + "/dangling.csv", "File not found", missing});
+#endif
   for (const Case& c : cases) {
     const CommandLine::Problem problem = CommandLine::startFileProblem(c.path);
     EXPECT_EQ(problem.title, c.title) << c.path;
@@ -167,6 +172,15 @@ TEST_F(StartFile, FullPathIsTakenFromTheCurrentFolder) {
     std::string given;
     std::string full;
   };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"rt.csv", here + "\\rt.csv"},
+      {"data\\rt.csv", here + "\\data\\rt.csv"},
+      {"D:\\study\\rt.csv", "D:\\study\\rt.csv"},
+      {"D:\\study data\\r\xC3\xA9ponse.csv", "D:\\study data\\r\xC3\xA9ponse.csv"},
+      {"r\xC3\xA9ponse.csv", here + "\\r\xC3\xA9ponse.csv"},
+  };
+#else
   const Case cases[] = {
       {"rt.csv", here + "/rt.csv"},
       {"data/rt.csv", here + "/data/rt.csv"},
@@ -174,12 +188,16 @@ TEST_F(StartFile, FullPathIsTakenFromTheCurrentFolder) {
       {"/srv/study data/r\xC3\xA9ponse.csv", "/srv/study data/r\xC3\xA9ponse.csv"},
       {"r\xC3\xA9ponse.csv", here + "/r\xC3\xA9ponse.csv"},
   };
+#endif
   for (const Case& c : cases) EXPECT_EQ(CommandLine::fullPath(c.given), c.full) << c.given;
   std::filesystem::current_path(saved);
 }
 
+#ifndef _WIN32
 // The real program, started as from a terminal without a display: help,
 // version and wrong arguments answer there and then, and no window opens.
+// (On Windows pelvox.exe is a windowed program, which has no terminal to
+// answer in.)
 class Program : public StartFile {
  protected:
   struct Run {
@@ -233,5 +251,7 @@ TEST_F(Program, AnswersWithoutADisplay) {
     EXPECT_EQ(result.err, c.err) << c.arguments;
   }
 }
+
+#endif
 
 }  // namespace

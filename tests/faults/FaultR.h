@@ -1,18 +1,54 @@
 #pragma once
-// An R installation folder for tests whose bin/R starts this machine's R
-// with every package library outside R's own taken away, so that lme4
-// cannot be found while base R still runs.
+// An R installation folder for tests whose R starts this machine's R with
+// every package library outside R's own taken away, so that lme4 cannot be
+// found while base R still runs.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "platform/Platform.h"
+#include "rrun/RRunTest.h"
 #include "support/TestFiles.h"
 
 namespace FaultR {
 
+#ifdef _WIN32
+// Makes `folder`\bin\x64\Rterm.exe, a copy of the stand-in R, with the R_*
+// variables that take the libraries away in the stand-in's environment
+// file beside it, and an empty library folder; returns `folder`. The Linux
+// R runs in a folder where "C:" names drive C, so the library's Windows
+// path names it for R too.
+inline std::string makeRWithoutLme4(const std::string& folder) {
+  const std::string empty = folder + "/empty-library";
+  const std::filesystem::path bin = Platform::filePath(folder + "/bin/x64");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(Platform::filePath(empty));
+  std::filesystem::copy_file(Platform::filePath(Platform::rProgram(RRunTest::kRFolder)), bin / "Rterm.exe");
+  const std::string library = Platform::pathForR(empty);
+  TestFiles::writeFile(folder + "/bin/x64/Rterm.environment",
+                       "R_LIBS=\nR_LIBS_SITE=" + library + "\nR_LIBS_USER=" + library + "\n");
+  return folder;
+}
+
+// What R started from `folder` prints for `code`: Rterm.exe is the only R
+// a Windows program can start, so the output goes to a file of its own,
+// away from R's echo of the script.
+inline std::string rSays(const std::string& folder, const std::string& code) {
+  const std::string scratch = TestFiles::makeTempDir();  // never inside an R installation
+  const std::string script = scratch + "/probe.R";
+  const std::string out = scratch + "/probe.out";
+  TestFiles::writeFile(script, "sink(\"" + RName::escapeString(out) + "\")\n" + code + "\nsink()\n");
+  Platform::runR(folder, script, scratch + "/probe.Rout");
+  const std::string output = TestFiles::readFile(out);
+  TestFiles::removeAll(scratch);
+  return output;
+}
+#else
 inline const std::string kRealR = "/usr/lib/R/bin/R";
 
 // Makes `folder`/bin/R and an empty library folder beside it; returns
@@ -55,5 +91,6 @@ inline std::string rSays(const std::string& folder, const std::string& code) {
   TestFiles::removeAll(scratch);
   return output;
 }
+#endif
 
 }  // namespace FaultR

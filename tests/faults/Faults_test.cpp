@@ -106,7 +106,7 @@ TEST_F(FaultRunTest, TestOnlyRFolderRunsRWithoutFindingLme4) {
       "cat(requireNamespace('lme4', quietly = TRUE), requireNamespace('stats', quietly = TRUE), sep = '/')";
   EXPECT_EQ("FALSE/TRUE", FaultR::rSays(rFolder, probe));
   // This machine's R itself does find it.
-  EXPECT_EQ("TRUE/TRUE", FaultR::rSays("/usr/lib/R", probe));
+  EXPECT_EQ("TRUE/TRUE", FaultR::rSays(RRunTest::kRFolder, probe));
 }
 
 TEST_F(FaultRunTest, Lme4MissingWhileOfflineStopsWithItsReason) {

@@ -1,8 +1,11 @@
 // Waiting for R with a function called meanwhile: the stand-in for R ends
 // only once that function has run, so a wait that blocks without calling it
-// ends with the stand-in giving up (exit 7) and the call count at zero.
+// ends with the stand-in giving up (exit 7) and the call count at zero. On
+// Windows the R of the Windows tests runs a script that does the same.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -23,6 +26,22 @@ class PlatformWaitTest : public testing::Test {
   }
   void TearDown() override { TestFiles::removeAll(m_Dir); }
 
+#ifdef _WIN32
+  // R waits (ten seconds at most) for the file "go", then ends with this
+  // exit status.
+  void standInEndingWith(int exitStatus) {
+    TestFiles::writeFile(m_Dir + "/in.R", "for (i in 1:200) {\n  if (file.exists('" +
+                                              Platform::pathForR(m_Dir) +
+                                              "/go')) q(status = " + std::to_string(exitStatus) +
+                                              ")\n  Sys.sleep(0.05)\n}\nq(status = 7)\n");
+    std::filesystem::remove(m_Dir + "/go");
+  }
+
+  int run() { return Platform::runR(RRunTest::kRFolder, m_Dir + "/in.R", m_Dir + "/out.Rout"); }
+
+  EnvGuard m_Path{"PATH",
+                  std::getenv("PATH") ? std::optional<std::string>(std::getenv("PATH")) : std::nullopt};
+#else
   // R's stand-in waits (ten seconds at most) for the file "go", then ends
   // with this exit status.
   void standInEndingWith(int exitStatus) {
@@ -34,9 +53,11 @@ class PlatformWaitTest : public testing::Test {
   }
 
   int run() { return Platform::runR(m_Dir, m_Dir + "/in.R", m_Dir + "/out.Rout"); }
-  void go() { TestFiles::writeFile(m_Dir + "/go", ""); }
 
   EnvGuard m_Path{"PATH", std::string("/usr/bin:/bin")};
+#endif
+  void go() { TestFiles::writeFile(m_Dir + "/go", ""); }
+
   std::string m_Dir;
 };
 

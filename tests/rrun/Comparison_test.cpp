@@ -81,7 +81,7 @@ class ComparisonFile : public testing::Test {
 
   // What lme4 itself says, with the models fitted under the script's names.
   std::string lme4Says(const std::string& code) const {
-    return FaultR::rSays("/usr/lib/R",
+    return FaultR::rSays(RRunTest::kRFolder,
                          "suppressMessages(library(lme4))\n"
                          "dataObj <- read.csv(\"" +
                              RName::escapeString(m_DataPath) +

@@ -110,16 +110,8 @@ class CovariateScalingTest : public testing::Test {
     std::string text = fileText(Units::Milliseconds);
     for (char& c : text) c = c == ',' ? '.' : c == ';' ? ',' : c;
     TestFiles::writeFile(plain, text);
-    const std::string script = m_Dir + "/by-hand.R";
-    TestFiles::writeFile(script,
-                         "suppressMessages(library(lme4))\nd <- read.csv(\"" + plain + "\")\n" + code);
-    const std::string out = m_Dir + "/by-hand.out";
-    EXPECT_EQ(std::system(("Rscript --vanilla " + RRunTest::shellQuoted(script) + " > " +
-                           RRunTest::shellQuoted(out) + " 2>/dev/null")
-                              .c_str()),
-              0)
-        << code;
-    return TestFiles::readFile(out);
+    return RRunTest::rPrints("suppressMessages(library(lme4))\nd <- read.csv(\"" + plain + "\")\n" + code,
+                             m_Dir, "by-hand");
   }
 
   // lme4's result line for the two models fitted by hand to the milliseconds

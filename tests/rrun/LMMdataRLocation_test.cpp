@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "RRunTest.h"
 #include "data/LMMdata.h"
 #include "support/TestFiles.h"
+#include "support/TestProcess.h"
 
 namespace {
 
 using RRunTest::EnvGuard;
 
+// The user's folders in the test's own temporary folder: HOME and
+// XDG_CONFIG_HOME, or on Windows the profile folder (USERPROFILE), which
+// exists on every Windows and is named here beyond ASCII, as "Zoë".
 class RLocationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestFiles::resetDataStore();
     m_Dir = TestFiles::makeTempDir();
+#ifdef _WIN32
+    std::filesystem::create_directories(Platform::filePath(profile()));
+    m_Home = std::make_unique<EnvGuard>("USERPROFILE", profile());
+#else
     m_Home = std::make_unique<EnvGuard>("HOME", m_Dir + "/home");
     m_Config = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", m_Dir + "/config");
+#endif
   }
   void TearDown() override {
     m_Config.reset();
@@ -26,10 +33,26 @@ class RLocationTest : public ::testing::Test {
     TestFiles::removeAll(m_Dir);
   }
 
+#ifdef _WIN32
+  std::string profile() const { return windowsPath(m_Dir) + "\\Zo\xC3\xAB"; }
+  std::string settingsFolder() const { return profile() + "\\Pelvox"; }
+  // What a case removes to start again without the file: the settings
+  // folder, as the profile folder always exists.
+  std::string configFolder() const { return settingsFolder(); }
+  std::string locationFile() const { return settingsFolder() + "\\RDirectoryInfo.txt"; }
+  static std::string windowsPath(std::string path) {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+#else
+  std::string settingsFolder() const { return m_Dir + "/config/Pelvox"; }
+  std::string configFolder() const { return m_Dir + "/config"; }
   std::string locationFile() const { return m_Dir + "/config/Pelvox/RDirectoryInfo.txt"; }
+#endif
 
   void writeLocationFile(const std::string& content) {
-    std::filesystem::create_directories(m_Dir + "/config/Pelvox");
+    std::filesystem::create_directories(Platform::filePath(settingsFolder()));
     TestFiles::writeFile(locationFile(), content);
   }
 
@@ -56,7 +79,7 @@ TEST_F(RLocationTest, FirstLineOfTheFileDecides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestFiles::resetDataStore();
-    TestFiles::removeAll(m_Dir + "/config");
+    TestFiles::removeAll(configFolder());
     if (c.content) writeLocationFile(*c.content);
     EXPECT_EQ(LMMdata::getRDirectory(), c.known);
     EXPECT_EQ(LMMdata::m_RDirectory, c.folder);
@@ -67,19 +90,22 @@ TEST_F(RLocationTest, FirstLineOfTheFileDecides) {
 TEST_F(RLocationTest, SetWritesOneLineAndCreatesTheFolder) {
   writeLocationFile("/old/R\nmore\nlines\n");
   LMMdata::setRDirectory("C:\\Program Files\\R\\R-3.1.2");
-  EXPECT_EQ(TestFiles::readFile(locationFile()), "C:\\Program Files\\R\\R-3.1.2\n");
+  EXPECT_EQ(TestFiles::readText(locationFile()), "C:\\Program Files\\R\\R-3.1.2\n");
 
-  TestFiles::removeAll(m_Dir + "/config");
+  TestFiles::removeAll(configFolder());
   LMMdata::setRDirectory("/usr/lib/R");
-  EXPECT_EQ(TestFiles::readFile(locationFile()), "/usr/lib/R\n");
+  EXPECT_EQ(TestFiles::readText(locationFile()), "/usr/lib/R\n");
   EXPECT_TRUE(LMMdata::getRDirectory());
   EXPECT_EQ(LMMdata::m_RDirectory, "/usr/lib/R");
 }
 
 TEST_F(RLocationTest, WithoutXdgTheFileLiesBelowHome) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no XDG folders: the file lies below the profile folder";
+#endif
   EnvGuard config("XDG_CONFIG_HOME", std::nullopt);
   LMMdata::setRDirectory("/usr/lib/R");
-  EXPECT_EQ(TestFiles::readFile(m_Dir + "/home/.config/Pelvox/RDirectoryInfo.txt"), "/usr/lib/R\n");
+  EXPECT_EQ(TestFiles::readText(m_Dir + "/home/.config/Pelvox/RDirectoryInfo.txt"), "/usr/lib/R\n");
 }
 
 TEST_F(RLocationTest, KnownFolderOutlivesTheFile) {
@@ -94,8 +120,12 @@ TEST_F(RLocationTest, KnownFolderOutlivesTheFile) {
 }
 
 TEST_F(RLocationTest, UnknownProfileKeepsTheFolderForThisRunOnly) {
+#ifdef _WIN32
+  EnvGuard home("USERPROFILE", std::nullopt);
+#else
   EnvGuard config("XDG_CONFIG_HOME", std::nullopt);
   EnvGuard home("HOME", std::nullopt);
+#endif
   EXPECT_FALSE(LMMdata::getRDirectory());
   EXPECT_EQ(LMMdata::m_RDirectory, "_NOT_SET_");
   LMMdata::setRDirectory("/usr/lib/R");
@@ -127,23 +157,19 @@ TEST(RLocationSecondProcess, ReadsTheFolder) {
 }
 
 TEST_F(RLocationTest, FolderSetIsReadBackByASecondProcess) {
+#ifdef _WIN32
+  const std::string folder = "C:\\Users\\Zo\xC3\xAB\\R with blanks\\R-4.2.2";
+#else
   const std::string folder = "/opt/R with blanks/R-4.2.2";
+#endif
   const std::string mark = m_Dir + "/second-process-ran";
   LMMdata::setRDirectory(folder);
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("PELVOX_EXPECTED_R_FOLDER", folder.c_str(), 1);
-    setenv("PELVOX_SECOND_PROCESS_MARK", mark.c_str(), 1);
-    execl("/proc/self/exe", "pelvox_core_tests", "--gtest_filter=RLocationSecondProcess.ReadsTheFolder",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::optional<int> status = TestProcess::runThisProgram(
+      {"--gtest_filter=RLocationSecondProcess.ReadsTheFolder"},
+      {{"PELVOX_EXPECTED_R_FOLDER", folder}, {"PELVOX_SECOND_PROCESS_MARK", mark}});
+  ASSERT_TRUE(status.has_value()) << "the second process did not start or did not exit";
+  EXPECT_EQ(*status, 0);
   EXPECT_EQ(TestFiles::readFile(mark), "read");
 }
 

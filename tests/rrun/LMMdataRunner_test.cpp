@@ -146,14 +146,25 @@ TEST_F(RunnerTest, TwoRunsPutTheRBinFolderTwiceInFrontOfPath) {
   LMMdata::RunR();
 
   EXPECT_EQ(LMMdata::GetLastErrorR(), 0);
-  EXPECT_EQ(std::string(std::getenv("PATH")), "/usr/lib/R/bin:/usr/lib/R/bin:" + oldPath);
+#ifdef _WIN32
+  const std::string bin = RRunTest::kRFolder + "\\bin;";
+#else
+  const std::string bin = "/usr/lib/R/bin:";
+#endif
+  EXPECT_EQ(std::string(std::getenv("PATH")), bin + bin + oldPath);
   EXPECT_EQ(resultLine(), first);
   EXPECT_EQ(TestFiles::readFile(m_DataPath), m_DataBefore);
 }
 
 TEST_F(RunnerTest, HostileTitlesAndFolderRunNothing) {
   const std::string marker = m_Dir + "/owned";
+#ifdef _WIN32
+  // Windows refuses a double quote, and the colon of the marker's path, in a
+  // file name: R code in this folder's name would end R with status 9.
+  const std::string folder = m_Dir + "/a');q(status = 9);('$(exit 9)";
+#else
   const std::string folder = m_Dir + "/a\");system(\"touch " + marker + "\");(\"'$(touch " + marker + ")";
+#endif
   std::filesystem::create_directories(folder);
   const DataSet data{
       {"x[system('touch " + marker + "')]", "a`)+system('touch " + marker + "')+(`", "Freq", "RT"}};

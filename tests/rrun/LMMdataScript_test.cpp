@@ -38,7 +38,8 @@ class ScriptTest : public ::testing::Test {
     return {"A + B + A:B + (1|Participant) + (1|Item)", "A + B + (1|Participant) + (1|Item)"};
   }
 
-  std::string scriptText() const { return TestFiles::readFile(LMMdata::printPath(LMMdata::Input, -1)); }
+  // The script is a text file with the system's line ends.
+  std::string scriptText() const { return TestFiles::readText(LMMdata::printPath(LMMdata::Input, -1)); }
 
   std::vector<std::string> factorLines() const {
     std::vector<std::string> found;
@@ -65,6 +66,11 @@ TEST_F(ScriptTest, WholeScriptMatchesTheCheckedFile) {
   const std::string expected = TestFiles::readFile(expectedDir() + "/six_columns.1.R");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(scriptText(), replaceAll(expected, "@DATA@", dataPath));
+#ifdef _WIN32
+  // Every line ends as Windows' text files do.
+  EXPECT_EQ(TestFiles::readFile(LMMdata::printPath(LMMdata::Input, -1)),
+            replaceAll(replaceAll(expected, "@DATA@", dataPath), "\n", "\r\n"));
+#endif
 }
 
 TEST_F(ScriptTest, RunOptionsSetTheirTwoLines) {
@@ -120,6 +126,9 @@ TEST_F(ScriptTest, NoFactorLinesWhenNoColumnQualifies) {
 }
 
 TEST_F(ScriptTest, BackslashInAFolderNameStaysPartOfTheName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a backslash separates folders on Windows (BackslashSeparatesFoldersOnWindows)";
+#endif
   // On this system a backslash is an ordinary character of a file name: the
   // outputs go beside the data file, in the folder of that very name.
   const std::string folder = m_Dir + "/Study\\Session 1";
@@ -137,6 +146,27 @@ TEST_F(ScriptTest, BackslashInAFolderNameStaysPartOfTheName) {
   EXPECT_NE(script.find("write(rt,file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
 }
 
+#ifdef _WIN32
+// On Windows a backslash separates folders: the outputs go beside the data
+// file, and R is given the path with forward slashes.
+TEST_F(ScriptTest, BackslashSeparatesFoldersOnWindows) {
+  const std::string folder = m_Dir + "/Study\\Session 1";
+  std::filesystem::create_directories(folder);
+  TestFiles::resetDataStore();
+  TestFiles::writeFile(folder + "/rt.csv", "Participant;A;RT\n");
+  LMMdata::read(folder + "/rt.csv");
+  ASSERT_TRUE(LMMdata::Classified(0, 2, {false, false, false}, {false, false, false}));
+  LMMdata::write({"A + (1|Participant)", "(1|Participant)"});
+
+  ASSERT_TRUE(LMMdata::m_LastInputWritten);
+  const std::string script = TestFiles::readText(m_Dir + "/Study/Session 1/rt.csv.1.R");
+  const std::string inR = m_Dir + "/Study/Session 1";
+  EXPECT_NE(script.find("dataFile <- \"" + inR + "/rt.csv\"\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("write(rt,file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
+  EXPECT_EQ(script.find("Study\\"), std::string::npos) << script;
+}
+#endif
+
 TEST_F(ScriptTest, SecondComparisonTakesNumberTwoAndKeepsTheFirstScript) {
   prepareSixColumns(m_Dir + "/rt.csv");
   LMMdata::write(sixColumnFormulas());
@@ -144,8 +174,8 @@ TEST_F(ScriptTest, SecondComparisonTakesNumberTwoAndKeepsTheFirstScript) {
   LMMdata::write({"A + (1|Participant)", "(1|Participant)"});
 
   EXPECT_EQ(LMMdata::m_IComparison, 2u);
-  EXPECT_EQ(TestFiles::readFile(m_Dir + "/rt.csv.1.R"), first);
-  const std::string second = TestFiles::readFile(m_Dir + "/rt.csv.2.R");
+  EXPECT_EQ(TestFiles::readText(m_Dir + "/rt.csv.1.R"), first);
+  const std::string second = TestFiles::readText(m_Dir + "/rt.csv.2.R");
   EXPECT_EQ(second.find(".1."), std::string::npos);
   for (const char* name : {"rt.csv.2.lmm.model_1.summary.txt", "rt.csv.2.lmm.model_2.linearity.pdf",
                            "rt.csv.2.lmm.model_2.normality.pdf", "rt.csv.2.Result", "rt.csv.2.Warning.txt"})
@@ -246,7 +276,14 @@ TEST_F(ScriptTest, RowNamesColumnIsReadUnderANameOfItsOwnAndNotUsed) {
 }
 
 TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
+#ifdef _WIN32
+  // Windows refuses a double quote in a file name.
+  const std::string folder = m_Dir + "/it's here";
+  const std::string escapedFolder = m_Dir + "/it\\'s here";
+#else
   const std::string folder = m_Dir + "/it's \"here\"";
+  const std::string escapedFolder = m_Dir + "/it\\'s \\\"here\\\"";
+#endif
   std::filesystem::create_directories(folder);
   TestFiles::resetDataStore();
   TestFiles::writeFile(folder + "/rt.csv", "subject id,x[system('id')],\"cond \"\"A\"\"\",if,RT`s\n");
@@ -256,7 +293,6 @@ TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
   LMMdata::write({"`x[system('id')]` + (1|`subject id`)", "(1|`subject id`)"});
 
   const std::string script = scriptText();
-  const std::string escapedFolder = m_Dir + "/it\\'s \\\"here\\\"";
   EXPECT_NE(script.find("dataFile <- \"" + escapedFolder + "/rt.csv\"\n"), std::string::npos);
   EXPECT_NE(
       script.find("dataTitles <- c(\"subject id\", \"x[system(\\'id\\')]\", \"cond \\\"A\\\"\", \"if\", "

@@ -3,14 +3,20 @@
 // died, already ran or was made for other settings is passed over for a cold
 // start with the same result.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
+#endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "RRunTest.h"
 #include "data/LMMdata.h"
@@ -101,11 +107,23 @@ Outcome outcomeOf(const std::string& text) {
   return outcome;
 }
 
+// Removes the file if it is there. Under Wine the end of the stand-in R is
+// reported a moment before the stand-in lets go of the transcript it wrote,
+// so on Windows a file still in use is waited for (ten seconds at most).
+void removeFile(const std::string& path) {
+#ifdef _WIN32
+  std::error_code inUse;
+  for (int round = 0; round < 1000 && !std::filesystem::remove(path, inUse) && inUse; ++round)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#endif
+  std::filesystem::remove(path);
+}
+
 // Leaves the script and removes everything a run writes, so that the next
 // run of the same script starts from the same files.
 void removeOutputs() {
   for (LMMdata::Suffix kind : kAllOutputs)
-    for (int n : {-1, 1, 2}) std::filesystem::remove(LMMdata::printPath(kind, n));
+    for (int n : {-1, 1, 2}) removeFile(LMMdata::printPath(kind, n));
   LMMdata::m_AnyWarnings = false;
   LMMdata::m_LastErrorR = 0;
 }
@@ -130,10 +148,29 @@ bool ranCold(const std::string& text) {
   return text.find("Loading required package: lme4") != std::string::npos;
 }
 
+#ifdef _WIN32
+void killAndWaitForEnd(int pid) {
+  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  ASSERT_NE(process, nullptr);
+  EXPECT_TRUE(TerminateProcess(process, 9));
+  EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(process);
+}
+#else
 void killAndWaitForEnd(int pid) {
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   siginfo_t info{};
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+}
+#endif
+
+// The search path after the runner put the R folder's bin in front once.
+std::string pathWithRBinBefore(const std::string& path) {
+#ifdef _WIN32
+  return LMMdata::m_RDirectory + "\\bin;" + path;
+#else
+  return LMMdata::m_RDirectory + "/bin:" + path;
+#endif
 }
 
 class PreparedRRunTest : public ::testing::Test {
@@ -175,7 +212,7 @@ class PreparedRRunTest : public ::testing::Test {
   Outcome runWith(PreparedR* prepared) {
     const std::string pathBefore = std::getenv("PATH");
     const Outcome outcome = outcomeOf(LMMdata::RunR(prepared));
-    EXPECT_EQ(std::string(std::getenv("PATH")), LMMdata::m_RDirectory + "/bin:" + pathBefore);
+    EXPECT_EQ(std::string(std::getenv("PATH")), pathWithRBinBefore(pathBefore));
     return outcome;
   }
 
@@ -234,7 +271,14 @@ TEST_F(PreparedRRunTest, NoPreparedRIsAColdRun) {
 
 TEST_F(PreparedRRunTest, PreparedRForOtherSettingsIsNotUsed) {
   const std::string otherR = m_Dir + "/R-elsewhere";
+#ifdef _WIN32
+  // A link needs an administrator's right on Windows: a copy of the stand-in.
+  std::filesystem::create_directories(Platform::filePath(otherR + "/bin/x64"));
+  std::filesystem::copy_file(Platform::filePath(Platform::rProgram(RRunTest::kRFolder)),
+                             Platform::filePath(Platform::rProgram(otherR)));
+#else
   std::filesystem::create_directory_symlink(RRunTest::kRFolder, otherR);
+#endif
   struct Case {
     const char* what;
     std::function<void()> change;

@@ -132,23 +132,35 @@ inline std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
+// What R prints for `code`, run as the script `name`.R in `folder` (its
+// output in `name`.out); R is expected to end with success.
+inline std::string rPrints(const std::string& code, const std::string& folder,
+                           const std::string& name = "reference") {
+  const std::string script = folder + "/" + name + ".R";
+  const std::string out = folder + "/" + name + ".out";
+#ifdef _WIN32
+  // Rterm.exe (through the stand-in) is the only R a Windows program can
+  // start; the output goes to its own file, away from the transcript.
+  TestFiles::writeFile(
+      script, "sink(\"" + RName::escapeString(Platform::pathForR(out)) + "\")\n" + code + "\nsink()\n");
+  EXPECT_EQ(Platform::runR(kRFolder, script, folder + "/" + name + ".Rout"), 0) << code;
+#else
+  TestFiles::writeFile(script, code);
+  const std::string command =
+      "Rscript --vanilla " + shellQuoted(script) + " > " + shellQuoted(out) + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << code;
+#endif
+  return TestFiles::readFile(out);
+}
+
 // R's own likelihood-ratio test of the same two models, with the columns
 // taken by position, printed as the script prints its result line.
 inline std::string referenceResult(const std::string& dataPath, const DataSet& data,
                                    const std::string& folder) {
   const bool big = data.titles.size() > 4;
   std::ostringstream r;
-  const std::string out = folder + "/reference.out";
-#ifdef _WIN32
-  // Rterm.exe (through the stand-in) is the only R a Windows program can
-  // start; the result goes to its own file, away from the transcript.
-  r << "sink(\"" << RName::escapeString(Platform::pathForR(out)) << "\")\n";
   r << "d <- read.csv(\"" << RName::escapeString(Platform::pathForR(dataPath)) << "\", sep = \""
-    << data.separator
-#else
-  r << "d <- read.csv(\"" << RName::escapeString(dataPath) << "\", sep = \"" << data.separator
-#endif
-    << "\", check.names = FALSE)\n"
+    << data.separator << "\", check.names = FALSE)\n"
     << "names(d) <- paste0(\"v\", seq_along(d))\n"
     << "d$v2 <- as.factor(d$v2)\n"
     << "suppressMessages(library(lme4))\n"
@@ -158,18 +170,7 @@ inline std::string referenceResult(const std::string& dataPath, const DataSet& d
     << "t <- anova(a, b)\n"
     << "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
     << "cat(\"\\n\")\n";
-  const std::string script = folder + "/reference.R";
-#ifdef _WIN32
-  r << "sink()\n";
-  TestFiles::writeFile(script, r.str());
-  EXPECT_EQ(Platform::runR(kRFolder, script, folder + "/reference.Rout"), 0) << r.str();
-#else
-  TestFiles::writeFile(script, r.str());
-  const std::string command =
-      "Rscript --vanilla " + shellQuoted(script) + " > " + shellQuoted(out) + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << r.str();
-#endif
-  return TestFiles::readFile(out);
+  return rPrints(r.str(), folder);
 }
 
 // A number as a spreadsheet writes it: four decimals, with a decimal comma

@@ -61,7 +61,7 @@ TEST(ScriptPlaceholderTest, TitlesThatLookLikePlaceholdersAreOnlyTitles) {
   LMMdata::read(dir + "/rt.csv");
   ASSERT_TRUE(LMMdata::Classified(0, 2, {false, false, false}, {false, false, false}));
   LMMdata::write({"..functions.. + (1|..models..)", "(1|..models..)"});
-  const std::string script = TestFiles::readFile(LMMdata::printPath(LMMdata::Input, -1));
+  const std::string script = TestFiles::readText(LMMdata::printPath(LMMdata::Input, -1));
   EXPECT_NE(script.find("dataTitles <- c(\"..models..\", \"..functions..\", \"..errorFile..\")\n"),
             std::string::npos);
   EXPECT_NE(

@@ -76,21 +76,16 @@ std::string fileText(const Format& f) {
 std::string referenceResult(const std::string& folder) {
   const std::string plain = folder + "/reference.csv";
   TestFiles::writeFile(plain, fileText({"v1,v2,v3,v4"}));
-  const std::string script = folder + "/reference.R";
-  TestFiles::writeFile(script, "d <- read.csv(\"" + RName::escapeString(plain) +
-                                   "\")\n"
-                                   "d$v2 <- as.factor(d$v2)\n"
-                                   "suppressMessages(library(lme4))\n"
-                                   "a <- lmer(v4 ~ v2 + v3 + (1|v1), data = d, REML = FALSE)\n"
-                                   "b <- lmer(v4 ~ v3 + (1|v1), data = d, REML = FALSE)\n"
-                                   "t <- anova(a, b)\n"
-                                   "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
-                                   "cat(\"\\n\")\n");
-  const std::string out = folder + "/reference.out";
-  const std::string command = "Rscript --vanilla " + RRunTest::shellQuoted(script) + " > " +
-                              RRunTest::shellQuoted(out) + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return TestFiles::readFile(out);
+  return RRunTest::rPrints("d <- read.csv(\"" + RName::escapeString(plain) +
+                               "\")\n"
+                               "d$v2 <- as.factor(d$v2)\n"
+                               "suppressMessages(library(lme4))\n"
+                               "a <- lmer(v4 ~ v2 + v3 + (1|v1), data = d, REML = FALSE)\n"
+                               "b <- lmer(v4 ~ v3 + (1|v1), data = d, REML = FALSE)\n"
+                               "t <- anova(a, b)\n"
+                               "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
+                               "cat(\"\\n\")\n",
+                           folder);
 }
 
 class ResearcherFiles : public testing::Test {
@@ -230,6 +225,9 @@ TEST_F(ResearcherFiles, FolderNamesAreFileNamesAsTheyStand) {
 // pdf() cannot take a file name that is not UTF-8: the script says so before
 // it reads anything, instead of failing at the first plot.
 TEST_F(ResearcherFiles, FolderNameThatIsNotUtf8StopsTheRunAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names files in UTF-16, so every folder name has a UTF-8 form";
+#endif
   const std::string folder = m_Dir + "/\xE9tude";
   std::filesystem::create_directories(folder);
   compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));

@@ -108,24 +108,18 @@ class ResponseKindsTest : public testing::Test {
                      const std::string& prepare = "") {
     const std::string plain = m_Dir + "/plain.csv";
     TestFiles::writeFile(plain, fileText(data, false));
-    const std::string script = m_Dir + "/by-hand.R";
-    TestFiles::writeFile(script,
-                         "suppressMessages(library(lme4))\n"
-                         "d <- read.csv(\"" +
-                             plain +
-                             "\")\n"
-                             "d$cond <- as.factor(d$cond)\n" +
-                             prepare + "a <- " + fitA + "\nb <- " + fitB +
-                             "\n"
-                             "t <- anova(a, b)\n"
-                             "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
-                             "cat(\"\\n\")\n");
-    const std::string out = m_Dir + "/by-hand.out";
-    EXPECT_EQ(std::system(("Rscript --vanilla " + RRunTest::shellQuoted(script) + " > " +
-                           RRunTest::shellQuoted(out) + " 2>/dev/null")
-                              .c_str()),
-              0);
-    return TestFiles::readFile(out);
+    return RRunTest::rPrints(
+        "suppressMessages(library(lme4))\n"
+        "d <- read.csv(\"" +
+            plain +
+            "\")\n"
+            "d$cond <- as.factor(d$cond)\n" +
+            prepare + "a <- " + fitA + "\nb <- " + fitB +
+            "\n"
+            "t <- anova(a, b)\n"
+            "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n"
+            "cat(\"\\n\")\n",
+        m_Dir, "by-hand");
   }
 
   std::string file(LMMdata::Suffix kind, int n = -1) const {

@@ -130,20 +130,14 @@ class SmallSampleRunTest : public testing::Test {
   // Runs R code on the same file, read by hand (d, with cond a factor), and
   // returns what it prints.
   std::string byHand(const DataSet& data, const std::string& code) {
-    const std::string script = m_Dir + "/by-hand.R";
-    TestFiles::writeFile(script,
-                         "suppressMessages({library(lme4); library(pbkrtest)})\n"
-                         "d <- read.csv(\"" +
-                             m_DataPath + "\", sep = \"" + data.separator +
-                             "\")\n"
-                             "d$cond <- as.factor(d$cond)\n" +
-                             code);
-    const std::string out = m_Dir + "/by-hand.out";
-    EXPECT_EQ(std::system(("Rscript --vanilla " + RRunTest::shellQuoted(script) + " > " +
-                           RRunTest::shellQuoted(out) + " 2>/dev/null")
-                              .c_str()),
-              0);
-    return TestFiles::readFile(out);
+    return RRunTest::rPrints(
+        "suppressMessages({library(lme4); library(pbkrtest)})\n"
+        "d <- read.csv(\"" +
+            m_DataPath + "\", sep = \"" + data.separator +
+            "\")\n"
+            "d$cond <- as.factor(d$cond)\n" +
+            code,
+        m_Dir, "by-hand");
   }
 
   std::string file(LMMdata::Suffix kind) const { return TestFiles::readFile(LMMdata::printPath(kind, -1)); }
@@ -255,6 +249,9 @@ std::string libraryWithout(const std::string& folder, const std::string& hidden)
 }
 
 TEST_F(SmallSampleRunTest, MissingPackageOfflineSaysWhichTestCouldNotBeRunAndTheChiSquaredComes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links into the Linux R's site library, which a Windows program cannot make";
+#endif
   RRunTest::EnvGuard site("R_LIBS_SITE", libraryWithout(m_Dir + "/site-library", "pbkrtest"));
   compare(kEuropean, RRunTest::formulas(kEuropean));
   expectChiSquared(kEuropean);

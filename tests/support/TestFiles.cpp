@@ -38,6 +38,13 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 bool exists(const std::string& path) { return fs::exists(path); }
 
 void removeAll(const std::string& path) {

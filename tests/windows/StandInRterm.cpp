@@ -10,6 +10,9 @@
 // Wine's drives, so the Windows paths of the script ("C:/users/...") name
 // the same files for the Linux R.
 //   PELVOX_LINUX_R  the Linux R to run (default: R on the search path)
+// Lines NAME=VALUE of a file Rterm.environment beside the stand-in go to R's
+// environment after the R_* variables, so that a test can make an R folder
+// of its own, such as one whose R finds no package libraries.
 // Winsock before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -19,6 +22,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +134,19 @@ std::vector<std::string> windowsRVariables() {
   return entries;
 }
 
+// The lines NAME=VALUE of Rterm.environment beside this program, if any.
+std::vector<std::string> ownFolderVariables() {
+  std::vector<wchar_t> program(32768);
+  const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  std::wstring path(program.data(), length);
+  path = path.substr(0, path.find_last_of(L'\\') + 1) + L"Rterm.environment";
+  std::vector<std::string> entries;
+  std::ifstream in{std::filesystem::path(path)};
+  for (std::string line; std::getline(in, line);)
+    if (line.find('=') != std::string::npos) entries.push_back(line);
+  return entries;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +175,8 @@ int main(int argc, char** argv) {
                                     std::to_string(ports[1]),
                                     std::to_string(ports[2]),
                                     merged ? "merged" : "separate"};
-  const std::vector<std::string> rVariables = windowsRVariables();
+  std::vector<std::string> rVariables = windowsRVariables();
+  for (const std::string& entry : ownFolderVariables()) rVariables.push_back(entry);
   words.push_back(std::to_string(rVariables.size()));
   words.insert(words.end(), rVariables.begin(), rVariables.end());
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
@@ -177,5 +196,7 @@ int main(int argc, char** argv) {
   // still wait on it and ends with the process.
   input.detach();
   std::fflush(nullptr);
+  CloseHandle(out);
+  if (err != out) CloseHandle(err);
   ExitProcess(status >= 0 && status < 256 ? static_cast<UINT>(status) : 127u);
 }

@@ -172,7 +172,7 @@ TEST(WindowsPreparedRTest, FailingScriptIsAFailedRunAndNoRIsNone) {
 // own Wine prefix, never on a Windows whose R they would unregister.
 bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
-class RLocationTest : public ::testing::Test {
+class WindowsRLocationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!underWine()) GTEST_SKIP() << "changes the registry's R entries: runs under Wine only";
@@ -198,13 +198,13 @@ class RLocationTest : public ::testing::Test {
   std::string m_Dir;
 };
 
-TEST_F(RLocationTest, HighestVersionInProgramFilesWithoutARecord) {
+TEST_F(WindowsRLocationTest, HighestVersionInProgramFilesWithoutARecord) {
   EnvGuard w6432("ProgramW6432", m_Dir);
   for (const char* name : {"R-3.6.3", "R-4.10.0", "R-4.9.1", "Rtools", "R-devel"}) installIn(name);
   EXPECT_EQ(Platform::guessedRFolder(), m_Dir + "\\R\\R-4.10.0");
 }
 
-TEST_F(RLocationTest, RecordedFolderComesFirst) {
+TEST_F(WindowsRLocationTest, RecordedFolderComesFirst) {
   EnvGuard w6432("ProgramW6432", m_Dir);
   installIn("R-4.3.2");
   record(HKEY_CURRENT_USER, L"D:\\Users\\Zo\u00eb\\R\\R-4.1.0");
@@ -213,7 +213,7 @@ TEST_F(RLocationTest, RecordedFolderComesFirst) {
   EXPECT_EQ(Platform::guessedRFolder(), "C:\\Program Files\\R\\R-4.2.0");
 }
 
-TEST_F(RLocationTest, NoRAnywhereOffersTheUsualFolder) {
+TEST_F(WindowsRLocationTest, NoRAnywhereOffersTheUsualFolder) {
   EnvGuard w6432("ProgramW6432", m_Dir);
   EXPECT_EQ(Platform::guessedRFolder(), "C:\\Program Files\\R\\R-3.1.2");
 }
