@@ -70,6 +70,20 @@ std::filesystem::file_time_type modified(const std::string& path) {
   return error ? std::filesystem::file_time_type::min() : time;
 }
 
+void removeFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(Platform::filePath(path), error);
+}
+
+// A cancelled run leaves no result: a result file is removed when the run
+// could have written it (it is not older than the script), while one of an
+// earlier session that the run did not reach stays as it was.
+void removeCancelledResult() {
+  const std::string result = LMMdata::printPath(LMMdata::Result, -1);
+  if (canOpen(result) && modified(result) >= modified(LMMdata::printPath(LMMdata::Input, -1)))
+    removeFile(result);
+}
+
 std::string noResultText() {
   std::ostringstream text;
   text << "Script was run in R" << Txt::endl
@@ -108,7 +122,17 @@ std::string PreparedRSettings::fromStore() {
 std::string LMMdata::RunR() { return RunR(nullptr); }
 
 std::string LMMdata::RunR(PreparedR* prepared) {
+  // The script writes the progress file while it runs and removes it; one
+  // left by a run that was ended is not this run's.
+  const std::string progress = printPath(Progress, -1);
+  removeFile(progress);
   const int status = runScript(prepared);
+  removeFile(progress);
+  if (status == Platform::kCancelled) {
+    m_LastErrorR = Cancelled;
+    removeCancelledResult();
+    return "_ERROR_";
+  }
   if (status != 0) {
     // The script leaves its reason behind whenever it stops; without one, R
     // did not get to run it.
