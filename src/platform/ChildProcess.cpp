@@ -29,7 +29,7 @@ bool isCalling(Waiting waiting) {
 }
 
 // How long R may take to quit when asked, before everything is killed.
-constexpr int kGraceMs = 1000;
+constexpr int kGraceMs = 2000;
 constexpr int kGracePollMs = 10;
 }  // namespace
 
@@ -232,10 +232,15 @@ bool hasEnded(pid_t child) {
 
 }  // namespace
 
+// An interrupted R leaves what it computes; the script's error handler then
+// quits it, and R removes its temporary folder. (R's SIGUSR2 was tried: it
+// saves the workspace to the working folder first, which takes seconds.)
 void endAll(ChildRef child) {
-  ::kill(child, SIGUSR2);
-  for (int waited = 0; waited < kGraceMs && !hasEnded(child); waited += kGracePollMs)
+  ::kill(child, SIGINT);
+  for (int waited = 0; waited < kGraceMs && !hasEnded(child); waited += kGracePollMs) {
+    callWhileWaiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(kGracePollMs));
+  }
   // R's forked workers, socket workers and whatever else it started.
   ::killpg(child, SIGKILL);
   int status = 0;

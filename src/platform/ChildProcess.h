@@ -121,10 +121,11 @@ End waitForEnd(ChildRef child, Waiting waiting);
 // Whether the innermost Platform::WhileWaiting was asked to cancel the run.
 bool cancelAsked();
 
-// Ends R and every process it started, and reaps R. R is first asked to quit
-// at once (on POSIX its signal for that, SIGUSR2: no workspace saved, its
-// temporary folder removed), and its whole process group is killed once R
-// has gone or after a short grace; on Windows its job is terminated.
+// Ends R and every process it started, and reaps R. On POSIX R is first
+// interrupted (the comparison script then quits R through its error handler,
+// and R removes its temporary folder), and its whole process group is killed
+// once R has gone or after a grace of two seconds, during which the innermost
+// Platform::WhileWaiting is still called; on Windows its job is terminated.
 void endAll(ChildRef child);
 
 // The run's status as Platform::runR gives it: 0, 1 or Platform::kCancelled.

@@ -39,7 +39,7 @@ class Platform {
   // over while it waits for R (about fifty times a second), so that the
   // caller can keep its windows drawn. The innermost living object counts.
   // Once cancel() was called, the wait ends R and everything R started
-  // (R is asked to quit, then its whole process group is killed a moment
+  // (R is interrupted, then its whole process group is killed a moment
   // later; on Windows its job is terminated) and the run gives kCancelled.
   class WhileWaiting {
    public:

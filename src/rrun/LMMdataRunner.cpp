@@ -75,13 +75,16 @@ void removeFile(const std::string& path) {
   std::filesystem::remove(Platform::filePath(path), error);
 }
 
-// A cancelled run leaves no result: a result file is removed when the run
-// could have written it (it is not older than the script), while one of an
-// earlier session that the run did not reach stays as it was.
-void removeCancelledResult() {
-  const std::string result = LMMdata::printPath(LMMdata::Result, -1);
-  if (canOpen(result) && modified(result) >= modified(LMMdata::printPath(LMMdata::Input, -1)))
-    removeFile(result);
+// A cancelled run leaves no result, nor the reason the script's error
+// handler wrote when R was interrupted: each is removed when the run could
+// have written it (it is not older than the script), while one of an earlier
+// session that the run did not reach stays as it was.
+void removeWhatACancelledRunWrote() {
+  const std::string script = LMMdata::printPath(LMMdata::Input, -1);
+  for (const LMMdata::Suffix kind : {LMMdata::Result, LMMdata::Error}) {
+    const std::string path = LMMdata::printPath(kind, -1);
+    if (canOpen(path) && modified(path) >= modified(script)) removeFile(path);
+  }
 }
 
 std::string noResultText() {
@@ -130,7 +133,7 @@ std::string LMMdata::RunR(PreparedR* prepared) {
   removeFile(progress);
   if (status == Platform::kCancelled) {
     m_LastErrorR = Cancelled;
-    removeCancelledResult();
+    removeWhatACancelledRunWrote();
     return "_ERROR_";
   }
   if (status != 0) {
