@@ -72,18 +72,19 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
-#in this R, from `seed`; the workers refit them in shares (at least four per
-#worker, each taken by the next free worker, so that a busy core holds up
-#little) and the statistics are put back in order, so the result is the same
-#on any number of workers. Forked workers where R can fork, else socket
-#workers. While it runs, progressFile (unless NULL) says how many simulations
-#are done; it is removed at the end.
+#in this R, from `seed`; the workers refit them in shares (four per worker,
+#each taken by the next free worker, so that a busy core holds up little; more
+#shares cost a fork each) and the statistics are put back in order, so the
+#result is the same on any number of workers. Forked workers where R can
+#fork, else socket workers; one worker takes 50 shares in turn in this R.
+#While it runs, progressFile (unless NULL) says how many simulations are
+#done, after each share; it is removed at the end.
 bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
-	shareCount <- min(simulations, max(4 * workers, 50))
+	shareCount <- min(simulations, if (workers == 1) 50 else 4 * workers)
 	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
 	if (!is.null(progressFile)) on.exit(unlink(progressFile))
 	report <- progressReport(progressFile, simulations)
