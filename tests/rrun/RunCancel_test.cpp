@@ -158,4 +158,49 @@ TEST_F(RunCancelTest, CancelDuringTheBootstrapOfAPreparedREndsEveryProcessAndLea
   expectNextRunsToItsEnd(next.get());
 }
 
+// What a cancelled run could have written goes, what an earlier session left
+// stays: a script of R's own that, like the comparison's, keeps its stop
+// reason through its error handler, writes a result file (or not) and then
+// waits to be cancelled.
+TEST_F(RunCancelTest, ResultAndStopReasonTheRunWroteAreRemovedAndAnEarlierResultStays) {
+  struct Case {
+    const char* what;
+    bool runWritesResult;
+  };
+  for (const Case& c : {Case{"the run wrote a result", true}, Case{"an earlier session's result", false}}) {
+    SCOPED_TRACE(c.what);
+    writeBootstrap(39);
+    const std::string result = LMMdata::printPath(LMMdata::Result, -1);
+    const std::string error = LMMdata::printPath(LMMdata::Error, -1);
+    const std::string started = m_User->dir() + "/started";
+    std::filesystem::remove(started);
+    const std::string quote = "\"";
+    TestFiles::writeFile(
+        LMMdata::printPath(LMMdata::Input, -1),
+        "options(error = function() { writeLines('interrupted', " + quote + error + quote +
+            "); quit(save = 'no', status = 1, runLast = FALSE) })\n" +
+            (c.runWritesResult ? "write(c(1, 2), file = " + quote + result + quote + ")\n" : "") +
+            "writeLines('yes', " + quote + started + quote + ")\nrepeat Sys.sleep(0.05)\n");
+    const std::string earlier = "1,2.5,0.11\n";
+    if (!c.runWritesResult) {
+      TestFiles::writeFile(result, earlier);
+      std::filesystem::last_write_time(
+          result,
+          std::filesystem::last_write_time(LMMdata::printPath(LMMdata::Input, -1)) - std::chrono::hours(1));
+    }
+    Platform::WhileWaiting* waiting = nullptr;
+    Platform::WhileWaiting watch([&] {
+      if (TestFiles::exists(started)) waiting->cancel();
+    });
+    waiting = &watch;
+    EXPECT_EQ(LMMdata::RunR(), "_ERROR_");
+    EXPECT_EQ(LMMdata::GetLastErrorR(), LMMdata::Cancelled);
+    EXPECT_FALSE(TestFiles::exists(error));
+    if (c.runWritesResult)
+      EXPECT_FALSE(TestFiles::exists(result));
+    else
+      EXPECT_EQ(TestFiles::readFile(result), earlier);
+  }
+}
+
 }  // namespace
