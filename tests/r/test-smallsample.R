@@ -150,6 +150,11 @@ test_that("the bootstrap says how many simulations are done while it runs, and r
 	expect_equal(parts, unname(lapply(shares, counted)))
 	expect_equal(reported[length(reported)], 60L)
 	expect_true(all(diff(reported) > 0))
+	reported <- integer(0)
+	plain <- function(columns) as.numeric(columns)
+	expect_equal(socketShares(shares, plain, 2, function(done) reported <<- c(reported, done)),
+		unname(lapply(shares, plain)))
+	expect_equal(reported, c(20L, 40L, 60L))
 	withFile <- bootstrapStatistics(correlated, intercepts, 24, 11, workers = 3, progressFile = progressFile)
 	expect_identical(withFile, bootstrapStatistics(correlated, intercepts, 24, 11, workers = 1))
 	expect_false(file.exists(progressFile))
