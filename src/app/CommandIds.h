@@ -42,6 +42,10 @@ constexpr int RDirectory = 142;            // Advanced > Where is R installed?
 constexpr int CreateUserLibrary = 143;     // Advanced > Create folder for R packages
 constexpr int SmallSampleTest = 128;       // File > Small-sample test
 constexpr int BootstrapSimulations = 129;  // File > Bootstrap simulations...
+// The strip shown while R runs long: its bar, its line of text, its Cancel.
+constexpr int RunProgressBar = 125;
+constexpr int RunProgressText = 126;
+constexpr int RunCancel = 127;
 
 // Results window
 constexpr int SummaryA = 144;

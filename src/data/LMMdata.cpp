@@ -32,6 +32,7 @@ std::string LMMdata::m_TxtSuffix = ".txt";
 std::string LMMdata::m_WarningSuffix = ".Warning";
 std::string LMMdata::m_ErrorSuffix = ".Error";
 std::string LMMdata::m_ComparisonSuffix = ".Comparison";
+std::string LMMdata::m_ProgressSuffix = ".Progress";
 bool LMMdata::m_WorkOffline = false;
 bool LMMdata::m_CreateUserLibrary = false;
 bool LMMdata::m_SmallSampleTest = false;

@@ -28,7 +28,9 @@ class LMMdata {
     // Why R stopped before the comparison was complete.
     Error = 7,
     // lme4's whole likelihood-ratio table and the notes on reading it.
-    Comparison = 8
+    Comparison = 8,
+    // How far a long part of the run has come ("done total"), while it runs.
+    Progress = 9
   };
 
   // --- header reader and classification (data/LMMdata.cpp)
@@ -71,7 +73,10 @@ class LMMdata {
     RNotStarted = 1,
     ScriptNotWritten = 2,
     // R ran and the script stopped, its reason in the Error file.
-    ScriptStopped = 3
+    ScriptStopped = 3,
+    // The user cancelled the run: R and its workers were ended, and no
+    // result file of this run is left.
+    Cancelled = 4
   };
   static std::string RunR();
   // The same run through an R prepared in advance when it is alive and fits
@@ -142,6 +147,7 @@ class LMMdata {
   static std::string m_WarningSuffix;
   static std::string m_ErrorSuffix;
   static std::string m_ComparisonSuffix;
+  static std::string m_ProgressSuffix;
   static bool m_WorkOffline;
   static bool m_CreateUserLibrary;
   // The small-sample test beside the chi-squared one, with each model's

@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include <errno.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,7 +27,28 @@ void callWhileWaiting() {
 bool isCalling(Waiting waiting) {
   return waiting == Waiting::CallingWhileWaiting && Platform::WhileWaiting::innermost();
 }
+
+// How long R may take to quit when asked, before everything is killed.
+constexpr int kGraceMs = 2000;
+constexpr int kGracePollMs = 10;
 }  // namespace
+
+bool cancelAsked() {
+  const Platform::WhileWaiting* hook = Platform::WhileWaiting::innermost();
+  return hook && hook->cancelled();
+}
+
+int statusOf(End end) {
+  switch (end) {
+    case End::Succeeded:
+      return 0;
+    case End::Cancelled:
+      return Platform::kCancelled;
+    case End::Failed:
+      break;
+  }
+  return 1;
+}
 
 #ifdef _WIN32
 
@@ -65,6 +87,17 @@ Handle openInheritable(const std::string& path, DWORD access, DWORD disposition)
 // (a Windows file name cannot hold one).
 std::wstring commandLine(const std::wstring& program) { return L"\"" + program + L"\" --vanilla"; }
 
+// A job whose processes all end when its last handle is closed, should this
+// program end before them.
+Handle newJob() {
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job.ok()) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
 }  // namespace
 
 Handle openInheritableScript(const std::string& path) {
@@ -75,7 +108,7 @@ Handle openInheritableTranscript(const std::string& path) {
   return openInheritable(path, GENERIC_WRITE, CREATE_ALWAYS);
 }
 
-Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment) {
+Child spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment) {
   std::vector<HANDLE> inherited = {in};
   if (out != in) inherited.push_back(out);
   SIZE_T size = 0;
@@ -96,26 +129,42 @@ Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* 
   const std::wstring path = wide(program);
   std::wstring line = commandLine(path);
   PROCESS_INFORMATION started{};
-  const DWORD flags =
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  // Suspended until it is in its job, so that nothing it starts escapes it.
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                      (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL ok = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                                  const_cast<wchar_t*>(environment), nullptr, &startup.StartupInfo, &started);
   DeleteProcThreadAttributeList(attributes);
   if (!ok) return {};
+  Child child;
+  child.process.reset(started.hProcess);
+  child.job = newJob();
+  if (child.job.ok() && !AssignProcessToJobObject(child.job.get(), started.hProcess)) child.job.reset();
+  ResumeThread(started.hThread);
   CloseHandle(started.hThread);
-  return Handle(started.hProcess);
+  return child;
 }
 
-bool endedWithSuccess(HANDLE child, Waiting waiting) {
+End waitForEnd(ChildRef child, Waiting waiting) {
   for (;;) {
     const bool calling = isCalling(waiting);
-    const DWORD waited = WaitForSingleObject(child, calling ? kWhileWaitingMs : INFINITE);
+    const DWORD waited = WaitForSingleObject(child.process.get(), calling ? kWhileWaitingMs : INFINITE);
     if (waited == WAIT_OBJECT_0) break;
-    if (waited != WAIT_TIMEOUT) return false;
+    if (waited != WAIT_TIMEOUT) return End::Failed;
     callWhileWaiting();
+    if (calling && cancelAsked()) {
+      endAll(child);
+      return End::Cancelled;
+    }
   }
   DWORD status = 1;
-  return GetExitCodeProcess(child, &status) && status == 0;
+  return GetExitCodeProcess(child.process.get(), &status) && status == 0 ? End::Succeeded : End::Failed;
+}
+
+// Rterm has no signal to quit by; the job ends R and its workers at once.
+void endAll(ChildRef child) {
+  if (!child.job.ok() || !TerminateJobObject(child.job.get(), 1)) TerminateProcess(child.process.get(), 1);
+  WaitForSingleObject(child.process.get(), INFINITE);
 }
 
 #else
@@ -136,24 +185,66 @@ pid_t spawnR(const std::string& program, int inFd, int outFd, char* const enviro
   posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   char arg0[] = "R";
   char arg1[] = "--vanilla";
   char* argv[] = {arg0, arg1, nullptr};
   pid_t child = -1;
-  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment);
+  const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environment);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return failed ? -1 : child;
 }
 
-bool endedWithSuccess(pid_t child, Waiting waiting) {
+End waitForEnd(ChildRef child, Waiting waiting) {
   int status = 0;
   for (;;) {
     const bool calling = isCalling(waiting);
     const pid_t waited = ::waitpid(child, &status, calling ? WNOHANG : 0);
     if (waited < 0 && errno == EINTR) continue;
-    if (waited != 0) return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (waited != 0)
+      return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? End::Succeeded : End::Failed;
     callWhileWaiting();
+    if (calling && cancelAsked()) {
+      endAll(child);
+      return End::Cancelled;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(kWhileWaitingMs));
+  }
+}
+
+namespace {
+
+// Whether the child has ended, leaving it unreaped: while it is a zombie its
+// id stays its process group's, which no other process can take.
+bool hasEnded(pid_t child) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+    if (errno != EINTR) return true;
+  return info.si_pid == child;
+}
+
+}  // namespace
+
+// An interrupted R leaves what it computes; the script's error handler then
+// quits it, and R removes its temporary folder. (R's SIGUSR2 was tried: it
+// saves the workspace to the working folder first, which takes seconds.)
+void endAll(ChildRef child) {
+  ::kill(child, SIGINT);
+  for (int waited = 0; waited < kGraceMs && !hasEnded(child); waited += kGracePollMs) {
+    callWhileWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kGracePollMs));
+  }
+  // R's forked workers, socket workers and whatever else it started.
+  ::killpg(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 

@@ -51,12 +51,22 @@ bool isExecutableFile(const std::string& path);
 Handle openInheritableScript(const std::string& path);
 Handle openInheritableTranscript(const std::string& path);
 
+// R's process and the job object that holds it and every process it starts
+// (no job when the system refuses one: then only R itself can be ended).
+// Closing the job ends whatever is still in it.
+struct Child {
+  Handle process;
+  Handle job;
+  bool ok() const { return process.ok(); }
+};
+using ChildRef = const Child&;
+
 // Starts `program --vanilla` with standard input from `in` and standard
 // output and standard error to `out`, without a console window, in this
-// process's environment or the given one (a UTF-16 environment block); the
-// process handle, or an empty one. Only these handles are inherited, so no
-// other child holds them open.
-Handle spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment = nullptr);
+// process's environment or the given one (a UTF-16 environment block), in a
+// job of its own before it runs; empty when it cannot be started. Only these
+// handles are inherited, so no other child holds them open.
+Child spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* environment = nullptr);
 
 #else
 
@@ -83,10 +93,13 @@ class Fd {
 
 bool isExecutableFile(const std::string& path);
 
+using ChildRef = pid_t;
+
 // Starts `program` as "R --vanilla" with standard input from `inFd` and both
 // standard output and standard error to `outFd` (the transcript is the
 // whole record of the run, as R's batch mode keeps it), in the given
-// environment; the child's id, or -1.
+// environment, in a process group of its own (whose id is the child's, and
+// which R's workers share); the child's id, or -1.
 pid_t spawnR(const std::string& program, int inFd, int outFd, char* const environment[]);
 
 #endif
@@ -97,12 +110,25 @@ enum class Waiting {
   CallingWhileWaiting  // the innermost Platform::WhileWaiting is called about fifty times a second
 };
 
-// Waits for the child to end; true when it exited with status 0 (a killed
-// child or one that cannot be waited for is a failure).
-#ifdef _WIN32
-bool endedWithSuccess(HANDLE child, Waiting waiting);
-#else
-bool endedWithSuccess(pid_t child, Waiting waiting);
-#endif
+enum class End { Succeeded, Failed, Cancelled };
+
+// Waits for the child to end: Succeeded when it exited with status 0 (a
+// killed child or one that cannot be waited for Failed). While calling the
+// innermost Platform::WhileWaiting, a cancel asked of it ends the child and
+// everything it started (endAll): Cancelled.
+End waitForEnd(ChildRef child, Waiting waiting);
+
+// Whether the innermost Platform::WhileWaiting was asked to cancel the run.
+bool cancelAsked();
+
+// Ends R and every process it started, and reaps R. On POSIX R is first
+// interrupted (the comparison script then quits R through its error handler,
+// and R removes its temporary folder), and its whole process group is killed
+// once R has gone or after a grace of two seconds, during which the innermost
+// Platform::WhileWaiting is still called; on Windows its job is terminated.
+void endAll(ChildRef child);
+
+// The run's status as Platform::runR gives it: 0, 1 or Platform::kCancelled.
+int statusOf(End end);
 
 }  // namespace ChildProcess

@@ -127,9 +127,9 @@ int Platform::runR(const std::string& rFolder, const std::string& scriptPath,
   if (!script.ok()) return 1;
   const ChildProcess::Handle transcript = ChildProcess::openInheritableTranscript(transcriptPath);
   if (!transcript.ok()) return 1;
-  const ChildProcess::Handle child = ChildProcess::spawnR(program, script.get(), transcript.get());
+  const ChildProcess::Child child = ChildProcess::spawnR(program, script.get(), transcript.get());
   if (!child.ok()) return 1;
-  return ChildProcess::endedWithSuccess(child.get(), ChildProcess::Waiting::CallingWhileWaiting) ? 0 : 1;
+  return ChildProcess::statusOf(ChildProcess::waitForEnd(child, ChildProcess::Waiting::CallingWhileWaiting));
 }
 
 std::string Platform::settingsFolder() {
@@ -224,7 +224,7 @@ int Platform::runR(const std::string& rFolder, const std::string& scriptPath,
   if (!transcript.ok()) return 1;
   const pid_t child = ChildProcess::spawnR(program, script.get(), transcript.get(), environ);
   if (child < 0) return 1;
-  return ChildProcess::endedWithSuccess(child, ChildProcess::Waiting::CallingWhileWaiting) ? 0 : 1;
+  return ChildProcess::statusOf(ChildProcess::waitForEnd(child, ChildProcess::Waiting::CallingWhileWaiting));
 }
 
 std::string Platform::settingsFolder() {

@@ -23,15 +23,24 @@ class Platform {
   // path ("Path" on Windows, "PATH" elsewhere); every call prepends it again.
   static void prependRBinToPath(const std::string& rFolder);
 
+  // What runR and PreparedR::run return for a run that was cancelled
+  // (WhileWaiting::cancel): R and every process it started were ended.
+  static constexpr int kCancelled = 2;
+
   // Runs R --vanilla (rProgram) with the script on standard input and standard output
   // and standard error written to the transcript, and waits for it. 0 when R ended with exit
-  // status 0; 1 when R could not be started, was killed or failed.
+  // status 0; 1 when R could not be started, was killed or failed; kCancelled.
+  // R runs in a process group of its own (on Windows in a job object of its
+  // own), so that a cancel reaches every process it starts.
   static int runR(const std::string& rFolder, const std::string& scriptPath,
                   const std::string& transcriptPath);
 
   // While an object of this class lives, runR calls its function over and
   // over while it waits for R (about fifty times a second), so that the
   // caller can keep its windows drawn. The innermost living object counts.
+  // Once cancel() was called, the wait ends R and everything R started
+  // (R is interrupted, then its whole process group is killed a moment
+  // later; on Windows its job is terminated) and the run gives kCancelled.
   class WhileWaiting {
    public:
     explicit WhileWaiting(std::function<void()> call);
@@ -43,9 +52,13 @@ class Platform {
     static const WhileWaiting* innermost();
     void operator()() const { m_Call(); }
 
+    void cancel() { m_Cancelled = true; }
+    bool cancelled() const { return m_Cancelled; }
+
    private:
     std::function<void()> m_Call;
     const WhileWaiting* m_Outer;
+    bool m_Cancelled = false;
   };
 
   // The per-user folder that holds the R location file, or empty when the

@@ -136,7 +136,7 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs)); 
 }  // namespace
 
 struct PreparedR::Process {
-  Handle process;
+  ChildProcess::Child child;
   Handle input;   // R's standard input
   Handle output;  // R's standard output and standard error, one pipe
   std::string early;
@@ -145,16 +145,30 @@ struct PreparedR::Process {
   bool isReady() const { return early.find(kReadyLine) != std::string::npos; }
 };
 
+namespace {
+
+// Ends the R of a cancelled run and everything it started.
+int cancel(PreparedR::Process& r, std::thread* feed = nullptr) {
+  ChildProcess::endAll(r.child);
+  if (feed) feed->join();
+  r.output.reset();
+  r.reaped = true;
+  return Platform::kCancelled;
+}
+
+}  // namespace
+
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Handle inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite, true) || !makePipe(outRead, outWrite, false)) return nullptr;
   const std::wstring environment = childEnvironment(rFolder);
-  Handle child = ChildProcess::spawnR(program, inRead.get(), outWrite.get(), environment.c_str());
+  ChildProcess::Child child =
+      ChildProcess::spawnR(program, inRead.get(), outWrite.get(), environment.c_str());
   if (!child.ok()) return nullptr;
   auto process = std::make_unique<Process>();
-  process->process = std::move(child);
+  process->child = std::move(child);
   process->input = std::move(inWrite);
   process->output = std::move(outRead);
   const HANDLE input = process->input.get();
@@ -170,15 +184,13 @@ PreparedR::~PreparedR() {
   // Without its input R quits; without its output it cannot block on it.
   m_Process->input.reset();
   m_Process->output.reset();
-  if (WaitForSingleObject(m_Process->process.get(), kQuitPolls * 10) != WAIT_OBJECT_0) {
-    TerminateProcess(m_Process->process.get(), 1);
-    WaitForSingleObject(m_Process->process.get(), INFINITE);
-  }
+  if (WaitForSingleObject(m_Process->child.process.get(), kQuitPolls * 10) != WAIT_OBJECT_0)
+    ChildProcess::endAll(m_Process->child);
 }
 
 bool PreparedR::alive() {
   if (!m_Process || m_Process->used || m_Process->reaped) return false;
-  if (WaitForSingleObject(m_Process->process.get(), 0) == WAIT_TIMEOUT) return true;
+  if (WaitForSingleObject(m_Process->child.process.get(), 0) == WAIT_TIMEOUT) return true;
   m_Process->reaped = true;
   return false;
 }
@@ -197,6 +209,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
     if (!readAvailable(r.output.get(), r.early) && !r.isReady()) return kNotUsable;
     if (r.isReady()) break;
     whileWaiting();
+    if (ChildProcess::cancelAsked()) return cancel(r);
     pause();
   }
   // As in Platform::runR: a script or transcript that cannot be opened is a
@@ -218,22 +231,27 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
       if (!writeAll(input.get(), buffer, got)) break;
     input.reset();  // R reads to the end of its input
   });
-  for (std::string text; readAvailable(r.output.get(), text); text.clear()) {
+  bool cancelled = false;
+  for (std::string text; !cancelled && readAvailable(r.output.get(), text); text.clear()) {
     if (text.empty()) {
       whileWaiting();
+      cancelled = ChildProcess::cancelAsked();
       pause();
     } else {
       writeAll(transcript.get(), text.data(), text.size());
     }
   }
+  // Once R is gone, the feed's writes fail and it ends.
+  if (cancelled) return cancel(r, &feed);
   feed.join();
   r.output.reset();
   r.reaped = true;
-  return ChildProcess::endedWithSuccess(r.process.get(), ChildProcess::Waiting::Blocked) ? 0 : 1;
+  return ChildProcess::statusOf(ChildProcess::waitForEnd(r.child, ChildProcess::Waiting::Blocked));
 }
 
 int PreparedR::pid() const {
-  return m_Process && m_Process->process.ok() ? static_cast<int>(GetProcessId(m_Process->process.get())) : -1;
+  return m_Process && m_Process->child.ok() ? static_cast<int>(GetProcessId(m_Process->child.process.get()))
+                                            : -1;
 }
 #else
 
@@ -289,7 +307,7 @@ pid_t spawnR(const std::string& program, std::vector<std::string> environment, i
 }
 
 bool endedWithSuccess(pid_t child) {
-  return ChildProcess::endedWithSuccess(child, ChildProcess::Waiting::Blocked);
+  return ChildProcess::waitForEnd(child, ChildProcess::Waiting::Blocked) == ChildProcess::End::Succeeded;
 }
 
 // Writes to R's standard input; an R that has ended gives EPIPE, not a
@@ -383,12 +401,14 @@ class EarlyOutput {
       return got < 0 && errno == EAGAIN;
     }
   }
-  // Until R has run the warm-up; false when R ended before.
+  // Until R has run the warm-up; false when R ended before, or the run was
+  // cancelled meanwhile.
   bool waitUntilReady(int fd) {
     while (!m_Ready) {
       pollfd ready{fd, POLLIN, 0};
       if (::poll(&ready, 1, kPollMs) < 0 && errno != EINTR) return false;
       whileWaiting();
+      if (ChildProcess::cancelAsked()) return false;
       if (!read(fd) && !m_Ready) return false;
     }
     return true;
@@ -416,16 +436,28 @@ namespace {
 
 // Feeds the script and copies R's output until R closes its output; both
 // pipes are non-blocking, so a script or an output larger than a pipe's
-// buffer cannot stall either side.
-void exchange(Fd& input, Fd& output, ScriptFeed& feed, int transcript) {
+// buffer cannot stall either side. False when the run was cancelled first.
+bool exchange(Fd& input, Fd& output, ScriptFeed& feed, int transcript) {
   for (bool open = true; open;) {
     pollfd fds[2] = {{output.get(), POLLIN, 0}, {input.ok() ? input.get() : -1, POLLOUT, 0}};
     const int ready = ::poll(fds, 2, kPollMs);
     whileWaiting();
-    if (ready < 0 && errno != EINTR) return;
+    if (ChildProcess::cancelAsked()) return false;
+    if (ready < 0 && errno != EINTR) return true;
     if (fds[1].revents && !feed.into(input.get())) input.reset();  // R reads to the end of its input
     if (fds[0].revents) open = copyAvailable(output.get(), transcript);
   }
+  return true;
+}
+
+// Ends the R of a cancelled run and everything it started; its output stays
+// open until then, so that R quits as asked rather than of SIGPIPE.
+int cancel(PreparedR::Process& r) {
+  r.input.reset();
+  ChildProcess::endAll(r.id);
+  r.output.reset();
+  r.reaped = true;
+  return Platform::kCancelled;
 }
 
 }  // namespace
@@ -488,7 +520,8 @@ bool PreparedR::ready() {
 int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   m_Process->used = true;
-  if (!m_Process->early.waitUntilReady(m_Process->output.get())) return kNotUsable;
+  if (!m_Process->early.waitUntilReady(m_Process->output.get()))
+    return ChildProcess::cancelAsked() ? cancel(*m_Process) : kNotUsable;
   // As in Platform::runR: a script or transcript that cannot be opened is a
   // failed run. The destructor ends the R that was not given a script.
   Fd script(::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -498,7 +531,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
   const std::string banner = m_Process->early.banner();
   writeAll(transcript.get(), banner.data(), banner.size());
   ScriptFeed feed(std::move(script));
-  exchange(m_Process->input, m_Process->output, feed, transcript.get());
+  if (!exchange(m_Process->input, m_Process->output, feed, transcript.get())) return cancel(*m_Process);
   m_Process->input.reset();
   m_Process->output.reset();
   m_Process->reaped = true;

@@ -41,7 +41,9 @@ class PreparedR {
 
   // Runs the script as Platform::runR does: the transcript gets everything R
   // writes to standard output and standard error, its banner first. 0 when R
-  // ended with exit status 0, 1 when it failed or was killed, kNotUsable
+  // ended with exit status 0, 1 when it failed or was killed, Platform::kCancelled
+  // when the run was cancelled (Platform::WhileWaiting), also while it
+  // waited for the warm-up: R and everything it started are ended; kNotUsable
   // when it was not alive or ended before its warm-up (the transcript is
   // then left untouched). Waits for the warm-up first.
   int run(const std::string& scriptPath, const std::string& transcriptPath);
@@ -49,8 +51,10 @@ class PreparedR {
   // The R process's id (for tests), or -1.
   int pid() const;
 
- private:
+  // The R process and its pipes (PreparedR.cpp).
   struct Process;
+
+ private:
   // Only start() makes one.
   struct Key {
     explicit Key() = default;

@@ -1,9 +1,13 @@
 #include <wx/app.h>
 #include <wx/eventfilter.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
 #include <wx/utils.h>
 
 #include <sstream>
+#include <vector>
 
 #include "PelvoxConfig.h"
 #include "data/LMMdata.h"
@@ -12,6 +16,7 @@
 #include "platform/Platform.h"
 #include "results/ErrorRFrame.h"
 #include "results/ResultsFrame.h"
+#include "results/RunProgress.h"
 
 std::string ModelFrame::m_GuessedRDirectory = Platform::guessedRFolder();
 
@@ -73,22 +78,27 @@ void setStatusText(wxFrame* frame, const wxString& text) {
   if (frame->GetStatusBar()) frame->SetStatusText(text);
 }
 
-// While it lives, no input reaches any window. The Model Creation window is
-// disabled (its menus would tick their items by themselves); the other
-// windows hold only buttons, menus and read-only text, so their input and
-// their closing are dropped before anything handles them. Disabling those
-// too cost a whole restyle and redraw of each one when it was enabled again,
-// between R's end and the Results box: one more for every Results window
-// left open.
+// While it lives, no input reaches any window but the run's progress strip
+// (its Cancel). The Model Creation window's controls and menus are disabled
+// (its menus would tick their items by themselves), the strip's ancestors
+// staying enabled; the other windows hold only buttons, menus and read-only
+// text, so their input and their closing are dropped before anything handles
+// them. Disabling those too cost a whole restyle and redraw of each one when
+// it was enabled again, between R's end and the Results box: one more for
+// every Results window left open.
 class NoInput : public wxEventFilter {
  public:
-  explicit NoInput(wxWindow* frame) : m_Frame(frame) {
-    m_Frame->Disable();
+  NoInput(wxFrame* frame, const RunProgress& progress) : m_Frame(frame), m_Progress(progress) {
+    for (wxWindow* child : frame->GetChildren()) disableAllBut(child);
+    if (wxMenuBar* bar = frame->GetMenuBar())
+      for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) bar->EnableTop(i, false);
     wxEvtHandler::AddFilter(this);
   }
   ~NoInput() override {
     wxEvtHandler::RemoveFilter(this);
-    m_Frame->Enable();
+    if (wxMenuBar* bar = m_Frame->GetMenuBar())
+      for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) bar->EnableTop(i, true);
+    for (wxWindow* window : m_Disabled) window->Enable();
   }
   NoInput(const NoInput&) = delete;
   NoInput& operator=(const NoInput&) = delete;
@@ -96,23 +106,47 @@ class NoInput : public wxEventFilter {
   int FilterEvent(wxEvent& event) override {
     const bool input =
         event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT || event.GetEventType() == wxEVT_CLOSE_WINDOW;
-    return input ? Event_Ignore : Event_Skip;
+    return input && !m_Progress.holds(event.GetEventObject()) ? Event_Ignore : Event_Skip;
   }
 
  private:
-  wxWindow* m_Frame;
+  // The controls, and the panels within which they lie, that hold no strip;
+  // the strip comes later, on one of the panels kept enabled.
+  void disableAllBut(wxWindow* window) {
+    if (window->IsTopLevel() || !window->IsThisEnabled() || dynamic_cast<wxStatusBar*>(window) ||
+        dynamic_cast<wxMenuBar*>(window))
+      return;
+    if (dynamic_cast<wxPanel*>(window) && !window->GetChildren().empty()) {
+      for (wxWindow* child : window->GetChildren()) disableAllBut(child);
+      return;
+    }
+    window->Disable();
+    m_Disabled.push_back(window);
+  }
+
+  wxFrame* m_Frame;
+  const RunProgress& m_Progress;
+  std::vector<wxWindow*> m_Disabled;
 };
 
 // R may run for many seconds. Meanwhile the pointer and the status bar say
 // why nothing responds, the windows keep being drawn, and no input reaches
-// them, so that the press still ends before the next input is handled.
+// them but Cancel, so that the press still ends before the next input is
+// handled. A run longer than a moment shows its progress and Cancel.
 std::string runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
-  NoInput noInput(frame);
+  Platform::WhileWaiting* waiting = nullptr;
+  RunProgress progress(frame, frame->GetSizer(), LMMdata::printPath(LMMdata::Progress, -1),
+                       LMMdata::getIComparison(), [&waiting] { waiting->cancel(); });
+  NoInput noInput(frame, progress);
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
-  Platform::WhileWaiting redraw([] { wxTheApp->Yield(true); });
+  Platform::WhileWaiting redraw([&progress] {
+    wxTheApp->Yield(true);
+    progress.update();
+  });
+  waiting = &redraw;
   const std::string report = LMMdata::RunR(frame->preparedR());
   setStatusText(frame, before);
   return report;
@@ -166,6 +200,10 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
     }
     case LMMdata::ScriptStopped:
       showBox(this, stoppedText(), "R stopped", wxOK | wxICON_ERROR);
+      break;
+    case LMMdata::Cancelled:
+      showBox(this, RunProgress::cancelledText(LMMdata::getIComparison()), RunProgress::kCancelledCaption,
+              wxOK | wxICON_INFORMATION);
       break;
     default:
       showBox(this, writeErrorText(), "ERROR", wxOK | wxICON_ERROR);

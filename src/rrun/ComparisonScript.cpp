@@ -138,7 +138,8 @@ std::string smallSampleCode(const std::optional<ScriptSpec::SmallSample>& test, 
          "L, term = " + rString(code.formula(test->term)) +
          ", simulations = " + std::to_string(test->simulations) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
-         ", fit = " + rString(ComparisonHeadlines::kFitHeading) + "))";
+         ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
+         "), progressFile = " + textOrNull(test->progressFile) + ")";
 }
 
 // The script's functions: those of every comparison, then the small-sample ones.

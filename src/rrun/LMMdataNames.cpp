@@ -21,6 +21,8 @@ std::string tailOf(LMMdata::Suffix kind, int n) {
       return LMMdata::m_ErrorSuffix + LMMdata::m_TxtSuffix;
     case LMMdata::Comparison:
       return LMMdata::m_ComparisonSuffix + LMMdata::m_TxtSuffix;
+    case LMMdata::Progress:
+      return LMMdata::m_ProgressSuffix + LMMdata::m_TxtSuffix;
     case LMMdata::Summary:
       return modelTail(n, LMMdata::m_SummarySuffix);
     case LMMdata::Linearity:

@@ -70,6 +70,23 @@ std::filesystem::file_time_type modified(const std::string& path) {
   return error ? std::filesystem::file_time_type::min() : time;
 }
 
+void removeFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(Platform::filePath(path), error);
+}
+
+// A cancelled run leaves no result, nor the reason the script's error
+// handler wrote when R was interrupted: each is removed when the run could
+// have written it (it is not older than the script), while one of an earlier
+// session that the run did not reach stays as it was.
+void removeWhatACancelledRunWrote() {
+  const std::string script = LMMdata::printPath(LMMdata::Input, -1);
+  for (const LMMdata::Suffix kind : {LMMdata::Result, LMMdata::Error}) {
+    const std::string path = LMMdata::printPath(kind, -1);
+    if (canOpen(path) && modified(path) >= modified(script)) removeFile(path);
+  }
+}
+
 std::string noResultText() {
   std::ostringstream text;
   text << "Script was run in R" << Txt::endl
@@ -108,7 +125,17 @@ std::string PreparedRSettings::fromStore() {
 std::string LMMdata::RunR() { return RunR(nullptr); }
 
 std::string LMMdata::RunR(PreparedR* prepared) {
+  // The script writes the progress file while it runs and removes it; one
+  // left by a run that was ended is not this run's.
+  const std::string progress = printPath(Progress, -1);
+  removeFile(progress);
   const int status = runScript(prepared);
+  removeFile(progress);
+  if (status == Platform::kCancelled) {
+    m_LastErrorR = Cancelled;
+    removeWhatACancelledRunWrote();
+    return "_ERROR_";
+  }
   if (status != 0) {
     // The script leaves its reason behind whenever it stops; without one, R
     // did not get to run it.

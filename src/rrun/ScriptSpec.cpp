@@ -159,9 +159,11 @@ ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
   for (std::size_t i = 0; i < formulas.size(); ++i)
     parts.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
   parts.notes = comparisonNotes(formulas);
-  if (LMMdata::m_SmallSampleTest)
+  if (LMMdata::m_SmallSampleTest) {
     parts.smallSample =
         SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
+    parts.smallSample->progressFile = LMMdata::printPath(LMMdata::Progress, -1);
+  }
   parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);
   parts.resultFile = LMMdata::printPath(LMMdata::Result, -1);
   parts.warningFile = LMMdata::printPath(LMMdata::Warning, -1);

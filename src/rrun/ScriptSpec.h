@@ -40,6 +40,8 @@ struct ScriptSpec {
     std::string term;    // exactRLRT: the one random effect the larger adds
     unsigned simulations = 1000;
     unsigned seed = kBootstrapSeed;
+    // Where the bootstrap says how many simulations are done while it runs.
+    std::string progressFile;
   };
   static constexpr unsigned kBootstrapSeed = 20231;
 

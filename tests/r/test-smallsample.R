@@ -121,10 +121,7 @@ test_that("socket workers, where R cannot fork, refit each share with lme4 in or
 	expect_equal(socketShares(shares, refitted, 2), lapply(shares, refitted))
 })
 
-test_that("a test that would take too long is not run, and says why", {
-	expect_error(bootstrapStatistics(correlated, intercepts, 1000, 11, workers = 2, maxMinutes = 0),
-		paste0("^1000 simulations would take about [0-9]+ minutes on 2 workers [(]one simulation's refits took ",
-			"[0-9.]+ s[)]; choose fewer in File->Bootstrap simulations[.][.][.]$"))
+test_that("Kenward-Roger's test of too many rows is not run, and says why; a bootstrap of any length runs", {
 	expect_error(kenwardRogerTest(intercepts, noDays, sleep, maxRows = 50),
 		"^with 80 rows it would take too long [(]its work grows with the square of the number of rows; it is run up to 50 rows[)]$")
 	expect_length(bootstrapStatistics(correlated, intercepts, 5, 11, workers = 2), 5)
@@ -135,4 +132,37 @@ test_that("a bootstrap p value at the smallest the simulations can show says so"
 	expect_match(text, paste0("^LRT = [0-9.]+, p = 0.05 [(]19 simulations, seed 7; the smallest p value 19",
 		" simulations can show is 1/[(]19 [+] 1[)] = 0.05; no simulated statistic reached the observed one, so the",
 		" p value is at that limit[)]$"))
+})
+
+test_that("the bootstrap says how many simulations are done while it runs, and removes its progress file", {
+	progressFile <- tempfile(fileext = ".Progress.txt")
+	seen <- character(0)
+	counted <- function(columns)
+	{
+		seen <<- c(seen, if (file.exists(progressFile)) readLines(progressFile) else "none")
+		vapply(columns, function(i) as.numeric(i), 0)
+	}
+	shares <- split(1:60, rep(1:6, each = 10))
+	expect_equal(sharesInTurn(shares, counted, progressReport(progressFile, 60)), unname(lapply(shares, counted)))
+	expect_equal(seen[1:6], c("none", paste(seq(10, 50, by = 10), 60)))
+	reported <- integer(0)
+	parts <- forkedShares(shares, counted, 3, function(done) reported <<- c(reported, done))
+	expect_equal(parts, unname(lapply(shares, counted)))
+	expect_equal(reported[length(reported)], 60L)
+	expect_true(all(diff(reported) > 0))
+	reported <- integer(0)
+	plain <- function(columns) as.numeric(columns)
+	expect_equal(socketShares(shares, plain, 2, function(done) reported <<- c(reported, done)),
+		unname(lapply(shares, plain)))
+	expect_equal(reported, c(20L, 40L, 60L))
+	withFile <- bootstrapStatistics(correlated, intercepts, 24, 11, workers = 3, progressFile = progressFile)
+	expect_identical(withFile, bootstrapStatistics(correlated, intercepts, 24, 11, workers = 1))
+	expect_false(file.exists(progressFile))
+})
+
+test_that("a forked worker that ends without its result fails the bootstrap, with the others collected", {
+	dies <- function(columns) if (1 %in% columns) tools::pskill(Sys.getpid(), tools::SIGKILL) else columns * 2
+	parts <- forkedShares(list(1:2, 3:4, 5:6), dies, 2)
+	expect_s3_class(parts[[1]], "try-error")
+	expect_equal(parts[2:3], list(c(6, 8), c(10, 12)))
 })

@@ -2,6 +2,7 @@
 // busy, the status bar says that R is running, and a second press of
 // Compare Models (a real mouse click) starts nothing.
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -63,6 +64,16 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
   wxStatusBar* status = model->GetStatusBar();
   ASSERT_NE(nullptr, status);
   const std::string running = "R is running comparison 1, please wait...";
+  // The window itself stays enabled for the progress strip's Cancel; none
+  // of its own controls and menus may take input.
+  auto windowTakesInput = [model] {
+    for (wxWindow* child : model->GetChildren())
+      if (dynamic_cast<wxButton*>(child) && child->IsEnabled()) return true;
+    wxMenuBar* bar = model->GetMenuBar();
+    for (std::size_t i = 0; bar && i < bar->GetMenuCount(); ++i)
+      if (bar->IsEnabledTop(i)) return true;
+    return false;
+  };
 
   // Once the status bar shows that R runs, the test asks for it to be drawn
   // again, from an event handled while R runs.
@@ -72,7 +83,7 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
   status->Bind(wxEVT_PAINT, [&](wxPaintEvent& paint) {
     paint.Skip();
     const std::string text = status->GetStatusText().utf8_string();
-    drawn.push_back({text, wxIsBusy(), model->IsEnabled(), refreshAsked});
+    drawn.push_back({text, wxIsBusy(), windowTakesInput(), refreshAsked});
     if (text != running || refreshAsked) return;
     model->CallAfter([&] {
       if (refreshAsked) return;
@@ -118,6 +129,8 @@ TEST_F(RunningRTest, WindowsAreDrawnBusyAndTakeNoInputUntilRHasFinished) {
   EXPECT_EQ("Please create your models", status->GetStatusText().utf8_string());
   EXPECT_FALSE(wxIsBusy());
   EXPECT_TRUE(model->IsEnabled());
+  EXPECT_TRUE(model->FindWindow(CommandId::CompareModels)->IsEnabled());
+  EXPECT_EQ(nullptr, model->FindWindow(CommandId::RunCancel)) << "the progress strip stayed";
   EXPECT_EQ(1u, LMMdata::getIComparison());
   EXPECT_EQ(1u, resultsWindows().size());
   EXPECT_FALSE(TestFiles::exists(output("2.R")));

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -164,6 +165,43 @@ TEST(WindowsPreparedRTest, FailingScriptIsAFailedRunAndNoRIsNone) {
   ASSERT_NE(nullptr, unused);
   EXPECT_TRUE(unused->alive());
   unused.reset();
+  TestFiles::removeAll(dir);
+}
+
+// A run cancelled while R runs: Rterm.exe (here the stand-in, in its job)
+// is ended and the run gives Platform::kCancelled, for a cold start and for
+// the prepared R. The script writes a file once it runs, then keeps writing,
+// so that the Linux R behind the stand-in ends too once its output is gone.
+TEST(WindowsRunnerTest, CancelledRunEndsRtermAndSaysSo) {
+  const std::string dir = TestFiles::makeTempDir();
+  const std::string rFolder = rFolderIn(dir, "R");
+  const std::string started = rFolder + "/started.txt";
+  const std::string script = rFolder + "/long.R";
+  TestFiles::writeFile(script, "writeLines('yes', '" + Platform::pathForR(started) +
+                                   "')\nrepeat { cat('.\\n'); flush(stdout()); Sys.sleep(0.05) }\n");
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared R" : "cold start");
+    fs::remove(fs::u8path(started));
+    Platform::WhileWaiting* waiting = nullptr;
+    Platform::WhileWaiting watch([&] {
+      if (fs::exists(fs::u8path(started))) waiting->cancel();
+    });
+    waiting = &watch;
+    if (prepared) {
+      std::unique_ptr<PreparedR> r = PreparedR::start(rFolder, "");
+      ASSERT_NE(nullptr, r);
+      EXPECT_EQ(r->run(script, rFolder + "/prepared.Rout"), Platform::kCancelled);
+      EXPECT_FALSE(r->alive());
+      const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(r->pid()));
+      if (process) {
+        EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0) << "Rterm.exe still runs";
+        CloseHandle(process);
+      }
+    } else {
+      EXPECT_EQ(Platform::runR(rFolder, script, rFolder + "/cold.Rout"), Platform::kCancelled);
+    }
+    EXPECT_TRUE(watch.cancelled());
+  }
   TestFiles::removeAll(dir);
 }
 

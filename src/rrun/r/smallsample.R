@@ -2,8 +2,9 @@
 #participants or items, and each model's R-squared and ICC. `choice` is the
 #test chosen from the two models' terms (NULL when the option is off): test
 #("KR", "exactRLRT", "PB" or "" when none applies), name, reason, larger (1 or
-#2), term (the added random effect, for exactRLRT), simulations, seed and the
-#headings the program looks for in the Comparison file
+#2), term (the added random effect, for exactRLRT), simulations, seed, the
+#headings the program looks for in the Comparison file and the file where
+#the bootstrap says how far it has come (progressFile, NULL for none)
 
 #The packages a choice needs: the test's, and performance for R-squared and ICC
 smallSamplePackages <- function(choice)
@@ -72,17 +73,22 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
 #in this R, from `seed`; the workers refit them in shares (four per worker,
-#each taken by the next free worker, so that a busy core holds up little) and
-#the statistics are put back in order, so the result is the same on any
-#number of workers. Forked workers where R can fork, else socket workers.
-bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), maxMinutes = 30)
+#each taken by the next free worker, so that a busy core holds up little; more
+#shares cost a fork each) and the statistics are put back in order, so the
+#result is the same on any number of workers. Forked workers where R can
+#fork, else socket workers; one worker takes 50 shares in turn in this R.
+#While it runs, progressFile (unless NULL) says how many simulations are
+#done, after each share; it is removed at the end.
+bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
-	checkBootstrapTime(large, small, simulated[[1]], simulations, workers, maxMinutes)
-	shareCount <- if (workers == 1) 1 else min(simulations, 4 * workers)
+	shareCount <- min(simulations, if (workers == 1) 50 else 4 * workers)
 	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
+	if (!is.null(progressFile)) on.exit(unlink(progressFile))
+	report <- progressReport(progressFile, simulations)
+	report(0L)
 	statistics <- function(columns)
 		vapply(columns, function(i)
 		{
@@ -91,37 +97,80 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
 			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
 		}, 0)
-	parts <- if (workers == 1) lapply(shares, statistics)
-		else if (.Platform$OS.type == "unix")
-			parallel::mclapply(shares, statistics, mc.cores = workers, mc.preschedule = FALSE)
-		else socketShares(shares, statistics, workers)
+	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
+		else if (.Platform$OS.type == "unix") forkedShares(shares, statistics, workers, report)
+		else socketShares(shares, statistics, workers, report)
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
 	unname(unlist(parts))
 }
 
-#A bootstrap that would take longer than maxMinutes is not started: the time
-#of one simulation's refits, times the simulations, over the workers
-checkBootstrapTime <- function(large, small, response, simulations, workers, maxMinutes)
+#Says how many of the simulations are done: "done total" written over the
+#progress file, which the program reads while R runs; nothing without a file
+progressReport <- function(progressFile, simulations)
 {
-	seconds <- system.time(suppressWarnings(suppressMessages({
-		refit(small, newresp = response)
-		refit(large, newresp = response)
-	})))[["elapsed"]]
-	minutes <- seconds * simulations / workers / 60
-	if (minutes > maxMinutes)
-		stop(sprintf(paste("%d simulations would take about %.0f minutes on %d workers (one simulation's refits",
-			"took %.2f s); choose fewer in File->Bootstrap simulations..."), simulations, minutes, workers, seconds),
-			call. = FALSE)
-	invisible(minutes)
+	if (is.null(progressFile)) return(function(done) invisible(NULL))
+	function(done) invisible(try(writeLines(sprintf("%d %d", as.integer(done), as.integer(simulations)),
+		progressFile), silent = TRUE))
 }
 
-socketShares <- function(shares, statistics, workers)
+sharesInTurn <- function(shares, statistics, report = function(done) NULL)
+{
+	parts <- vector("list", length(shares))
+	for (i in seq_along(shares))
+	{
+		parts[[i]] <- statistics(shares[[i]])
+		report(sum(lengths(shares[seq_len(i)])))
+	}
+	parts
+}
+
+#Each share in a forked worker of its own, a new one started as soon as one
+#ends, at most `workers` at once; the simulations done are reported as each
+#share comes back. A worker's error comes back as its share ("try-error").
+forkedShares <- function(shares, statistics, workers, report = function(done) NULL)
+{
+	parts <- vector("list", length(shares))
+	running <- list()
+	nextShare <- 1L
+	done <- 0L
+	while (nextShare <= length(shares) || length(running) > 0)
+	{
+		while (length(running) < workers && nextShare <= length(shares))
+		{
+			job <- parallel::mcparallel(statistics(shares[[nextShare]]))
+			running[[as.character(job$pid)]] <- list(job = job, share = nextShare)
+			nextShare <- nextShare + 1L
+		}
+		back <- suppressWarnings(parallel::mccollect(lapply(running, `[[`, "job"), wait = FALSE, timeout = 1))
+		for (pid in names(back))
+		{
+			share <- running[[pid]]$share
+			parts[share] <- list(if (is.null(back[[pid]])) workerLost() else back[[pid]])
+			running[[pid]] <- NULL
+			done <- done + length(shares[[share]])
+		}
+		if (length(back) > 0) report(done)
+	}
+	parts
+}
+
+workerLost <- function()
+	structure("", class = "try-error", condition = simpleError("a worker of the bootstrap ended without its result"))
+
+#In rounds of one share per worker, the simulations done reported after each
+socketShares <- function(shares, statistics, workers, report = function(done) NULL)
 {
 	cluster <- parallel::makePSOCKcluster(workers)
 	on.exit(parallel::stopCluster(cluster))
 	parallel::clusterEvalQ(cluster, suppressPackageStartupMessages(library(lme4)))
-	parallel::clusterApplyLB(cluster, shares, statistics)
+	parts <- list()
+	for (round in split(seq_along(shares), ceiling(seq_along(shares) / workers)))
+	{
+		parts <- c(parts, parallel::clusterApplyLB(cluster, shares[round], statistics))
+		report(sum(lengths(shares[seq_len(max(round))])))
+	}
+	parts
 }
 
 #The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
@@ -134,9 +183,9 @@ bootstrapP <- function(observed, reference)
 	(1 + sum(positive > observed)) / (1 + length(positive))
 }
 
-bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers())
+bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
-	reference <- bootstrapStatistics(large, small, simulations, seed, workers)
+	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
 	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 	p <- bootstrapP(observed, reference)
 	atLimit <- if (!any(reference[reference > 0] > observed))
@@ -159,7 +208,7 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 	result <- tryCatch(switch(choice$test,
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
-		PB = bootstrapTest(large, small, choice$simulations, choice$seed)),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed, progressFile = choice$progressFile)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))

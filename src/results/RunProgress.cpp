@@ -1,0 +1,133 @@
+#include "results/RunProgress.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/CommandIds.h"
+#include "app/WxText.h"
+#include "data/Txt.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kReadEvery{200};
+constexpr int kStripHeight = 34;
+constexpr int kMargin = 50;
+
+std::string withThousands(unsigned number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
+std::string runningText(unsigned iComparison, bool counted) {
+  if (counted) return "Bootstrap done; R is finishing comparison " + std::to_string(iComparison) + "...";
+  return "R is running comparison " + std::to_string(iComparison) + "...";
+}
+
+const char* const kCancellingText = "Cancelling: ending R and its workers...";
+
+}  // namespace
+
+const char* const RunProgress::kCancelledCaption = "Comparison cancelled";
+
+std::string RunProgress::cancelledText(unsigned iComparison) {
+  std::ostringstream text;
+  text << "Comparison " << iComparison << " was cancelled: R and every worker it had started were ended."
+       << Txt::endl
+       << "No comparison result was produced. Files R had written before it was ended (the script, the "
+          "transcript and perhaps a model's summary and plots) stay beside the data file."
+       << Txt::endl;
+  return text.str();
+}
+
+std::string RunProgress::countText(unsigned done, unsigned total) {
+  return "Bootstrap: " + withThousands(done) + " of " + withThousands(total) + " simulations";
+}
+
+std::optional<std::pair<unsigned, unsigned>> RunProgress::readCount(const std::string& progressFile) {
+  std::ifstream in(progressFile);
+  long long done = -1, total = -1;
+  if (!(in >> done >> total) || done < 0 || total <= 0 || done > total) return std::nullopt;
+  return std::make_pair(static_cast<unsigned>(done), static_cast<unsigned>(total));
+}
+
+RunProgress::RunProgress(wxWindow* parent, wxSizer* sizer, std::string progressFile, unsigned iComparison,
+                         std::function<void()> onCancel)
+    : m_Parent(parent),
+      m_Sizer(sizer),
+      m_ProgressFile(std::move(progressFile)),
+      m_IComparison(iComparison),
+      m_OnCancel(std::move(onCancel)) {}
+
+RunProgress::~RunProgress() {
+  if (!m_Strip) return;
+  m_Strip->Destroy();
+  if (m_Sizer) m_Parent->Layout();
+}
+
+bool RunProgress::holds(const wxObject* object) const {
+  for (auto* window = dynamic_cast<const wxWindow*>(object); m_Strip && window; window = window->GetParent())
+    if (window == m_Strip) return true;
+  return false;
+}
+
+void RunProgress::update() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_Strip) {
+    if (now - m_Start < kShowAfter) return;
+    show();
+  }
+  if (m_Cancelling) return;
+  if (now - m_LastRead < kReadEvery) return;
+  m_LastRead = now;
+  if (const auto count = readCount(m_ProgressFile)) {
+    m_Counted = true;
+    if (m_Bar->GetRange() != static_cast<int>(count->second))
+      m_Bar->SetRange(static_cast<int>(count->second));
+    m_Bar->SetValue(static_cast<int>(count->first));
+    m_Text->SetLabel(narrowToWx(countText(count->first, count->second)));
+  } else {
+    m_Bar->Pulse();
+    m_Text->SetLabel(narrowToWx(runningText(m_IComparison, m_Counted)));
+  }
+}
+
+void RunProgress::show() {
+  m_Strip = new wxPanel(m_Parent, wxID_ANY);
+  m_Bar = new wxGauge(m_Strip, CommandId::RunProgressBar, 100, wxDefaultPosition, wxSize(200, -1));
+  m_Text =
+      new wxStaticText(m_Strip, CommandId::RunProgressText, narrowToWx(runningText(m_IComparison, false)));
+  m_Cancel = new wxButton(m_Strip, CommandId::RunCancel, "Cancel");
+  m_Cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(m_Bar, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+  row->Add(m_Text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+  row->Add(m_Cancel, 0, wxALIGN_CENTER_VERTICAL);
+  m_Strip->SetSizer(row);
+  if (m_Sizer) {
+    m_Sizer->Add(m_Strip, 0, wxEXPAND | wxALL, 5);
+    m_Parent->Layout();
+  } else {
+    // Below the formulas, across the window.
+    const wxSize client = m_Parent->GetClientSize();
+    m_Strip->SetSize(kMargin, client.y - kStripHeight - 6, client.x - 2 * kMargin, kStripHeight);
+    m_Strip->Layout();
+  }
+  m_Bar->Pulse();
+  m_Strip->Show();
+}
+
+void RunProgress::cancel() {
+  if (m_Cancelling) return;
+  m_Cancelling = true;
+  m_Cancel->Disable();
+  m_Text->SetLabel(kCancellingText);
+  m_Strip->Update();
+  if (m_OnCancel) m_OnCancel();
+}

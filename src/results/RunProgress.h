@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+class wxButton;
+class wxGauge;
+class wxObject;
+class wxPanel;
+class wxSizer;
+class wxStaticText;
+class wxWindow;
+
+// The strip a window shows while R runs for longer than a moment: a bar with
+// the bootstrap's simulations done out of the total (read from the progress
+// file the script writes), pulsing while R does anything else, a line that
+// says what R is doing, and Cancel. It appears only once the run has lasted
+// kShowAfter, so a short run looks as if there were none; it goes with the
+// object. Every text of a run's progress and of its cancelling is here.
+class RunProgress {
+ public:
+  static constexpr std::chrono::milliseconds kShowAfter{2000};
+
+  // The strip goes on `parent`: into `sizer` when there is one, else below
+  // the parent's other controls. `onCancel` is called when Cancel is pressed.
+  RunProgress(wxWindow* parent, wxSizer* sizer, std::string progressFile, unsigned iComparison,
+              std::function<void()> onCancel);
+  ~RunProgress();
+  RunProgress(const RunProgress&) = delete;
+  RunProgress& operator=(const RunProgress&) = delete;
+
+  // Called over and over while R runs: shows the strip once it is due and
+  // brings it up to date.
+  void update();
+
+  // Whether the object (a window that input goes to) is part of the strip.
+  bool holds(const wxObject* object) const;
+
+  // "done total" as the script writes it, or nothing.
+  static std::optional<std::pair<unsigned, unsigned>> readCount(const std::string& progressFile);
+  // "Bootstrap: 340 of 1,000 simulations".
+  static std::string countText(unsigned done, unsigned total);
+  // The box after a cancelled run.
+  static const char* const kCancelledCaption;
+  static std::string cancelledText(unsigned iComparison);
+
+ private:
+  void show();
+  void cancel();
+
+  wxWindow* m_Parent;  // not owned
+  wxSizer* m_Sizer;    // not owned; may be null
+  std::string m_ProgressFile;
+  unsigned m_IComparison;
+  std::function<void()> m_OnCancel;
+  std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point m_LastRead{};
+  bool m_Counted = false;  // a count was seen during this run
+  bool m_Cancelling = false;
+  wxPanel* m_Strip = nullptr;  // owned by m_Parent, destroyed with this object
+  wxGauge* m_Bar = nullptr;
+  wxStaticText* m_Text = nullptr;
+  wxButton* m_Cancel = nullptr;
+};
