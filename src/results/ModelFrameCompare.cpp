@@ -137,7 +137,7 @@ std::string runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
   Platform::WhileWaiting* waiting = nullptr;
-  RunProgress progress(frame, frame->GetSizer(), LMMdata::printPath(LMMdata::Progress, -1),
+  RunProgress progress(frame->controlsPanel(), frame->mainSizer(), LMMdata::printPath(LMMdata::Progress, -1),
                        LMMdata::getIComparison(), [&waiting] { waiting->cancel(); });
   NoInput noInput(frame, progress);
   setStatusText(frame,

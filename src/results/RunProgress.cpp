@@ -5,11 +5,13 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "app/CommandIds.h"
+#include "app/WindowLayout.h"
 #include "app/WxText.h"
 #include "data/Txt.h"
 
@@ -68,7 +70,21 @@ RunProgress::RunProgress(wxWindow* parent, wxSizer* sizer, std::string progressF
 RunProgress::~RunProgress() {
   if (!m_Strip) return;
   m_Strip->Destroy();
-  if (m_Sizer) m_Parent->Layout();
+  if (!m_Sizer) return;
+  wxWindow* window = wxGetTopLevelParent(m_Parent);
+  window->SetMinClientSize(m_MinClientBefore);
+  window->SetClientSize(m_ClientBefore);
+  m_Parent->Layout();
+}
+
+// The window grows, while the strip is shown, by what the strip needs below
+// its other controls; it gets its size back when the strip goes.
+void RunProgress::growWindowForStrip() {
+  wxWindow* window = wxGetTopLevelParent(m_Parent);
+  m_ClientBefore = window->GetClientSize();
+  m_MinClientBefore = window->GetMinClientSize();
+  wxSizer* whole = m_Parent->GetSizer() ? m_Parent->GetSizer() : m_Sizer;
+  WindowLayout::growClientTo(window, whole->GetMinSize());
 }
 
 bool RunProgress::holds(const wxObject* object) const {
@@ -100,7 +116,8 @@ void RunProgress::update() {
 
 void RunProgress::show() {
   m_Strip = new wxPanel(m_Parent, wxID_ANY);
-  m_Bar = new wxGauge(m_Strip, CommandId::RunProgressBar, 100, wxDefaultPosition, wxSize(200, -1));
+  m_Bar = new wxGauge(m_Strip, CommandId::RunProgressBar, 100, wxDefaultPosition,
+                      m_Parent->FromDIP(wxSize(200, -1)));
   m_Text =
       new wxStaticText(m_Strip, CommandId::RunProgressText, narrowToWx(runningText(m_IComparison, false)));
   m_Cancel = new wxButton(m_Strip, CommandId::RunCancel, "Cancel");
@@ -111,12 +128,14 @@ void RunProgress::show() {
   row->Add(m_Cancel, 0, wxALIGN_CENTER_VERTICAL);
   m_Strip->SetSizer(row);
   if (m_Sizer) {
-    m_Sizer->Add(m_Strip, 0, wxEXPAND | wxALL, 5);
+    m_Sizer->Add(m_Strip, 0, wxEXPAND | wxALL, m_Parent->FromDIP(5));
+    growWindowForStrip();
     m_Parent->Layout();
   } else {
     // Below the formulas, across the window.
     const wxSize client = m_Parent->GetClientSize();
-    m_Strip->SetSize(kMargin, client.y - kStripHeight - 6, client.x - 2 * kMargin, kStripHeight);
+    const int height = m_Parent->FromDIP(kStripHeight), margin = m_Parent->FromDIP(kMargin);
+    m_Strip->SetSize(margin, client.y - height - m_Parent->FromDIP(6), client.x - 2 * margin, height);
     m_Strip->Layout();
   }
   m_Bar->Pulse();

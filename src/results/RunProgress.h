@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/gdicmn.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -49,6 +51,7 @@ class RunProgress {
 
  private:
   void show();
+  void growWindowForStrip();
   void cancel();
 
   wxWindow* m_Parent;  // not owned
@@ -60,7 +63,8 @@ class RunProgress {
   std::chrono::steady_clock::time_point m_LastRead{};
   bool m_Counted = false;  // a count was seen during this run
   bool m_Cancelling = false;
-  wxPanel* m_Strip = nullptr;  // owned by m_Parent, destroyed with this object
+  wxSize m_ClientBefore, m_MinClientBefore;  // the window's, before the strip grew it
+  wxPanel* m_Strip = nullptr;                // owned by m_Parent, destroyed with this object
   wxGauge* m_Bar = nullptr;
   wxStaticText* m_Text = nullptr;
   wxButton* m_Cancel = nullptr;

@@ -82,6 +82,7 @@ struct Watch {
   std::set<std::string> texts;   // the strip's lines
   std::set<pid_t> rGroups;       // process groups of this program's R children
   bool othersTookInput = false;  // Compare Models enabled while the strip showed
+  bool stripCutOff = false;      // Cancel not wholly inside the window
   bool pointed = false;
   bool clicked = false;
 };
@@ -118,6 +119,8 @@ class RunProgressTest : public EndToEndTest {
     auto* text = dynamic_cast<wxStaticText*>(model->FindWindow(CommandId::RunProgressText));
     if (!cancel || !bar || !text || !cancel->IsShownOnScreen()) return;
     watch.othersTookInput = watch.othersTookInput || model->FindWindow(CommandId::CompareModels)->IsEnabled();
+    const wxRect client(model->ClientToScreen(wxPoint(0, 0)), model->GetClientSize());
+    watch.stripCutOff = watch.stripCutOff || !client.Contains(cancel->GetScreenRect());
     watch.texts.insert(text->GetLabel().utf8_string());
     if (watch.values.empty() || watch.values.back() != bar->GetValue())
       watch.values.push_back(bar->GetValue());
@@ -140,6 +143,7 @@ TEST_F(RunProgressTest, BarCountsTheBootstrapUpAndCancelEndsREveryWorkerAndLeave
   ASSERT_NE(nullptr, model);
   wxWindow* compare = model->FindWindow(CommandId::CompareModels);
   ASSERT_NE(nullptr, compare);
+  const wxSize sizeBefore = model->GetClientSize();
 
   Watch watch;
   wxTimer ticks;
@@ -169,17 +173,25 @@ TEST_F(RunProgressTest, BarCountsTheBootstrapUpAndCancelEndsREveryWorkerAndLeave
   ASSERT_GE(watch.values.size(), 2u);
   EXPECT_TRUE(std::is_sorted(watch.values.begin(), watch.values.end()));
   EXPECT_LT(watch.values.back(), static_cast<int>(kManySimulations));
-  for (const int value : watch.values)
-    if (value > 0)
+  for (const int value : watch.values) {
+    if (value > 0) {
       EXPECT_EQ(1u, watch.texts.count(RunProgress::countText(value, kManySimulations)))
           << "no text for " << value;
+    }
+  }
   EXPECT_FALSE(watch.othersTookInput);
+  // The window made room for the strip and got its size back after it.
+  EXPECT_FALSE(watch.stripCutOff);
+  EXPECT_EQ(sizeBefore, model->GetClientSize());
   // R and every worker it started have ended; the R prepared for the next
   // press is the program's only R.
   ASSERT_FALSE(watch.rGroups.empty());
   const pid_t next = model->preparedR() ? model->preparedR()->pid() : -1;
-  for (const pid_t group : watch.rGroups)
-    if (group != next) EXPECT_TRUE(ProcessScan::groupEnds(group)) << "R's group " << group << " lives on";
+  for (const pid_t group : watch.rGroups) {
+    if (group != next) {
+      EXPECT_TRUE(ProcessScan::groupEnds(group)) << "R's group " << group << " lives on";
+    }
+  }
   // No result, and the window as before the press.
   EXPECT_FALSE(TestFiles::exists(output("1.Result")));
   EXPECT_FALSE(TestFiles::exists(output("1.Progress.txt")));

@@ -103,8 +103,9 @@ class RunCancelTest : public testing::Test {
     EXPECT_EQ(seen.total, kManySimulations);
     // Every process of R's group ended: R and its workers.
     ASSERT_GT(seen.group, 0);
-    if (std::thread::hardware_concurrency() > 1)
+    if (std::thread::hardware_concurrency() > 1) {
       EXPECT_GT(seen.mostProcesses, 1u) << "no forked workers seen";
+    }
     EXPECT_TRUE(ProcessScan::groupEnds(seen.group));
     EXPECT_TRUE(ProcessScan::liveChildrenOf(::getpid()).empty());
     // Asked to quit, R removed its own temporary folder.
