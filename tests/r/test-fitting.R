@@ -135,16 +135,16 @@ test_that("models are fitted side by side only when both are large, R can fork a
   expect_equal(fitSize(sideModels[[1]], sleep), 180 * 18 * 2)
   crossed <- data.frame(y = rnorm(24), p = rep(1:6, 4), i = rep(1:4, each = 6), c = rep(c("a", "b"), 12))
   expect_equal(fitSize(y ~ c + (1 + c | p) + (1 | i) + (1 | p:i), crossed), 24 * (6 * 2 + 4 + 24))
-  expect_false(fitSideBySide(sideModels, labels, sleep, character(0), "linear"))
-  expect_false(fitSideBySide(sideModels, labels, sleep, character(0), "linear", "never"))
-  expect_false(fitSideBySide(list(sideModels[[1]], Reaction ~ (1 | Nothing)), labels, sleep, character(0),
+  expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "linear"))
+  expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "linear", "never"))
+  expect_false(sideBySideChosen(list(sideModels[[1]], Reaction ~ (1 | Nothing)), labels, sleep, character(0),
     "linear", "always"))
-  expect_false(fitSideBySide(sideModels, labels, sleep, character(0), "linear",
+  expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "linear",
     thresholds = c(linear = fitSize(sideModels[[2]], sleep), generalized = 0)))
   skip_on_os("windows")
-  expect_true(fitSideBySide(sideModels, labels, sleep, character(0), "linear", "always"))
+  expect_true(sideBySideChosen(sideModels, labels, sleep, character(0), "linear", "always"))
   small <- c(linear = fitSize(sideModels[[2]], sleep) - 1, generalized = Inf)
-  expect_true(fitSideBySide(sideModels, labels, sleep, character(0), "linear", thresholds = small) ==
+  expect_true(sideBySideChosen(sideModels, labels, sleep, character(0), "linear", thresholds = small) ==
     (parallel::detectCores() > 1))
-  expect_false(fitSideBySide(sideModels, labels, sleep, character(0), "twoOutcomes", thresholds = small))
+  expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "twoOutcomes", thresholds = small))
 })

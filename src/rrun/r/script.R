@@ -102,7 +102,7 @@ secondOptimizer <- refitterFor(responseKind, modelFamily)
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 fitsAhead <- NULL
-if (fitSideBySide(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
+if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
 	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
 	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
 if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")

@@ -284,13 +284,14 @@ refitterFor <- function(kind, family)
 	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second)
 }
 
+#Whether lme4 warned that the fit failed to converge
+convergenceWarned <- function(fit)
+	any(grepl("converge", c(fit@optinfo$conv$lme4$messages, unlist(fit@optinfo$warnings))))
+
 #When lme4 warns that a fit failed to converge, the model is fitted again with
 #a second optimizer; the two must agree on the log-likelihood and the fixed
 #effects for the result to be trusted. NULL when lme4 gave no such warning,
 #else the verdict as a warning line and as a note
-convergenceWarned <- function(fit)
-	any(grepl("converge", c(fit@optinfo$conv$lme4$messages, unlist(fit@optinfo$warnings))))
-
 checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 {
 	if (!convergenceWarned(fit)) return(NULL)
@@ -330,7 +331,7 @@ fitSize <- function(model, data)
 #threshold: there each fit takes some 0.3 s or more, against about 0.05 s for
 #forking and handing a fit back (0.3 s at 73,000 rows); setting "always" or
 #"never" decides instead of the size
-fitSideBySide <- function(models, labels, data, factorColumns, kind, setting = "",
+sideBySideChosen <- function(models, labels, data, factorColumns, kind, setting = "",
 	thresholds = c(linear = 3e7, generalized = 3e5))
 {
 	if (.Platform$OS.type != "unix" || .Platform$GUI %in% c("RStudio", "AQUA") || setting == "never")
@@ -371,6 +372,7 @@ fitsSideBySide <- function(models, dataObj, fit, refit)
 	list(first, second)
 }
 
+#Two formulas alike as text (the one made ahead may come from the other process)
 sameModel <- function(model, other) identical(format(model), format(other))
 
 #The fit made ahead of `model`'s block, NULL when there is none
@@ -953,7 +955,7 @@ secondOptimizer <- refitterFor(responseKind, modelFamily)
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 fitsAhead <- NULL
-if (fitSideBySide(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
+if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
 	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
 	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
 if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")
