@@ -91,19 +91,30 @@ dataObj <- scaling$data
 writeLines(scaling$comments)
 rowsNote <- c(rowsNote, scaling$note)
 
-#Fit a model, keeping its warnings
+#Fit a model, keeping its warnings. Two large models are fitted side by side
+#first, model B in a second R process (PELVOX_SIDE_BY_SIDE=always or never
+#decides instead of their size); each block below then takes its model's fit
 allWarns <- ..warningHeader..
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
 modelFit <- fitterFor(responseKind, modelFamily)
-modelRefit <- refitterFor(responseKind, modelFamily)
+secondOptimizer <- refitterFor(responseKind, modelFamily)
+modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
+modelsToFit <- lapply(modelFormulas, modelToFit)
+fitsAhead <- NULL
+if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
+	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
+	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
+if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")
 tryCatch.lmer <- function(model,dataObj)
 {
-	if (observationEffect) model <- withObservationEffect(model)
-	fitted <- fitWithWarnings(model, dataObj, modelFit)
+	model <- modelToFit(model)
+	fitted <- fitMadeAhead(fitsAhead, model)
+	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, modelFit)
 	allWarns <<- c(allWarns, fitted$warnings)
 	fitted$fit
 }
+modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer)
 convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)

@@ -284,14 +284,17 @@ refitterFor <- function(kind, family)
 	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second)
 }
 
+#Whether lme4 warned that the fit failed to converge
+convergenceWarned <- function(fit)
+	any(grepl("converge", c(fit@optinfo$conv$lme4$messages, unlist(fit@optinfo$warnings))))
+
 #When lme4 warns that a fit failed to converge, the model is fitted again with
 #a second optimizer; the two must agree on the log-likelihood and the fixed
 #effects for the result to be trusted. NULL when lme4 gave no such warning,
 #else the verdict as a warning line and as a note
 checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 {
-	messages <- c(fit@optinfo$conv$lme4$messages, unlist(fit@optinfo$warnings))
-	if (!any(grepl("converge", messages))) return(NULL)
+	if (!convergenceWarned(fit)) return(NULL)
 	second <- suppressWarnings(suppressMessages(refit(fit, dataObj)))
 	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(second)))
 	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
@@ -302,6 +305,94 @@ checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 		note = sprintf(paste("%s: lme4 warned that the fit failed to converge;",
 			"%s (Nelder-Mead beside lme4's default, compared on the log-likelihood and the fixed effects)."),
 			label, verdict))
+}
+
+#Two large models are fitted side by side: model B in a forked R process while
+#this one fits model A, each fit with its warnings and, should lme4 warn that
+#it failed to converge, its refit with the second optimizer (or the error
+#that stopped either). The model blocks then take these fits in their order,
+#so every file is written as when the models are fitted one after the other.
+
+#A model's size as lme4 meets it: its rows times its random effects'
+#columns (each random term's coefficients times its factor's levels)
+fitSize <- function(model, data)
+{
+	columns <- vapply(lme4::findbars(model), function(term)
+	{
+		levels <- nlevels(interaction(data[all.vars(term[[3]])], drop = TRUE))
+		levels * ncol(model.matrix(as.formula(call("~", term[[2]])), data))
+	}, 0)
+	nrow(data) * sum(columns)
+}
+
+#Side by side only where R can fork (not on Windows, nor in the R of RStudio or
+#of R's own Mac window), when both models can be fitted (else the blocks stop
+#on the first that cannot, as always) and the smaller is over its kind's
+#threshold: there each fit takes some 0.3 s or more, against about 0.05 s for
+#forking and handing a fit back (0.3 s at 73,000 rows); setting "always" or
+#"never" decides instead of the size
+sideBySideChosen <- function(models, labels, data, factorColumns, kind, setting = "",
+	thresholds = c(linear = 3e7, generalized = 3e5))
+{
+	if (.Platform$OS.type != "unix" || .Platform$GUI %in% c("RStudio", "AQUA") || setting == "never")
+		return(FALSE)
+	sizes <- tryCatch(
+	{
+		for (i in seq_along(models)) checkModel(models[[i]], labels[i], data, factorColumns)
+		suppressWarnings(vapply(models, fitSize, 0, data = data))
+	}, error = function(e) NA)
+	if (anyNA(sizes)) return(FALSE)
+	threshold <- thresholds[[if (kind == "linear") "linear" else "generalized"]]
+	setting == "always" || (min(sizes) > threshold && isTRUE(parallel::detectCores() > 1))
+}
+
+#A model's fit as its block takes it
+fitAhead <- function(model, dataObj, fit, refit)
+{
+	fitted <- fitWithWarnings(model, dataObj, fit)
+	fitted$model <- model
+	if (!inherits(fitted$fit, "error") && convergenceWarned(fitted$fit))
+		fitted$second <- tryCatch(suppressWarnings(suppressMessages(refit(fitted$fit, dataObj))),
+			error = function(e) e)
+	fitted
+}
+
+#Model B in a forked R process, model A here at the same time. Should model A
+#fail, the other process is ended; should R not fork, or that process end
+#without its fit, the blocks fit what is missing as they would without it
+fitsSideBySide <- function(models, dataObj, fit, refit)
+{
+	other <- tryCatch(parallel::mcparallel(fitAhead(models[[2]], dataObj, fit, refit), mc.set.seed = FALSE),
+		error = function(e) NULL)
+	if (is.null(other)) return(NULL)
+	first <- fitAhead(models[[1]], dataObj, fit, refit)
+	if (inherits(first$fit, "error")) tools::pskill(other$pid)
+	second <- suppressWarnings(parallel::mccollect(other))[[1]]
+	if (!is.list(second) || !sameModel(second$model, models[[2]])) second <- NULL
+	list(first, second)
+}
+
+#Two formulas alike as text (the one made ahead may come from the other process)
+sameModel <- function(model, other) identical(format(model), format(other))
+
+#The fit made ahead of `model`'s block, NULL when there is none
+fitMadeAhead <- function(fits, model)
+{
+	for (fitted in fits) if (sameModel(fitted$model, model)) return(fitted)
+	NULL
+}
+
+#The refit with the second optimizer made ahead of `fit`'s block (its error
+#raised again, as if it had happened here), or else made now
+secondFitOf <- function(fits, fit, dataObj, refit)
+{
+	for (fitted in fits)
+		if (!is.null(fitted$second) && identical(fitted$fit, fit))
+		{
+			if (inherits(fitted$second, "error")) stop(fitted$second)
+			return(fitted$second)
+		}
+	refit(fit, dataObj)
 }
 
 #The result line: degrees of freedom, statistic and p value of the test.
@@ -902,19 +993,30 @@ dataObj <- scaling$data
 writeLines(scaling$comments)
 rowsNote <- c(rowsNote, scaling$note)
 
-#Fit a model, keeping its warnings
+#Fit a model, keeping its warnings. Two large models are fitted side by side
+#first, model B in a second R process (PELVOX_SIDE_BY_SIDE=always or never
+#decides instead of their size); each block below then takes its model's fit
 allWarns <- "model;warning"
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
 modelFit <- fitterFor(responseKind, modelFamily)
-modelRefit <- refitterFor(responseKind, modelFamily)
+secondOptimizer <- refitterFor(responseKind, modelFamily)
+modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
+modelsToFit <- lapply(modelFormulas, modelToFit)
+fitsAhead <- NULL
+if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
+	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
+	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
+if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")
 tryCatch.lmer <- function(model,dataObj)
 {
-	if (observationEffect) model <- withObservationEffect(model)
-	fitted <- fitWithWarnings(model, dataObj, modelFit)
+	model <- modelToFit(model)
+	fitted <- fitMadeAhead(fitsAhead, model)
+	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, modelFit)
 	allWarns <<- c(allWarns, fitted$warnings)
 	fitted$fit
 }
+modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer)
 convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
