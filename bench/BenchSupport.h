@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,15 @@ inline int rounds(int fallback) {
   const char* text = std::getenv("PELVOX_BENCH_ROUNDS");
   const int n = text ? std::atoi(text) : 0;
   return n > 0 ? n : fallback;
+}
+
+// Runs every way once a round, `rounds` times, each round starting one way
+// later than the one before, so that no way always comes first (or always
+// follows the same other one).
+inline void inRotatingOrder(int rounds, const std::vector<std::function<void()>>& ways) {
+  const std::size_t n = ways.size();
+  for (int i = 0; i < rounds; ++i)
+    for (std::size_t w = 0; w < n; ++w) ways[(i + w) % n]();
 }
 
 // The folder of the running executable (other bench programs lie beside it).

@@ -108,16 +108,14 @@ int run() {
         throw std::runtime_error(std::string("a press ") + way + " left other numbers in " + kFileNames[i] +
                                  " than the first press");
   };
-  const std::function<void()> ways[] = {[&] {
-                                          apartMs.push_back(pressMs("never", false));
-                                          expectSameFiles("one after the other");
-                                        },
-                                        [&] {
-                                          sideMs.push_back(pressMs(std::nullopt, true));
-                                          expectSameFiles("side by side");
-                                        }};
-  for (int i = 0; i < rounds; ++i)
-    for (int w = 0; w < 2; ++w) ways[(i + w) % 2]();
+  Bench::inRotatingOrder(rounds, {[&] {
+                                    apartMs.push_back(pressMs("never", false));
+                                    expectSameFiles("one after the other");
+                                  },
+                                  [&] {
+                                    sideMs.push_back(pressMs(std::nullopt, true));
+                                    expectSameFiles("side by side");
+                                  }});
 
   const double apart = Bench::median(apartMs), side = Bench::median(sideMs);
   Bench::printRow(

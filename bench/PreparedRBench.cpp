@@ -40,11 +40,9 @@ int run() {
   Bench::RunningR running(kRFolder);
   const int rounds = Bench::rounds(7);
   std::vector<double> coldMs, preparedMs, runningMs;
-  const std::function<void()> ways[] = {[&] { coldMs.push_back(ComparePress::timedPressMs(nullptr)); },
-                                        [&] { preparedMs.push_back(ComparePress::preparedPressMs()); },
-                                        [&] { runningMs.push_back(runningPressMs(running)); }};
-  for (int i = 0; i < rounds; ++i)
-    for (int w = 0; w < 3; ++w) ways[(i + w) % 3]();
+  Bench::inRotatingOrder(rounds, {[&] { coldMs.push_back(ComparePress::timedPressMs(nullptr)); },
+                                  [&] { preparedMs.push_back(ComparePress::preparedPressMs()); },
+                                  [&] { runningMs.push_back(runningPressMs(running)); }});
 
   const double cold = Bench::median(coldMs), prepared = Bench::median(preparedMs),
                warm = Bench::median(runningMs);

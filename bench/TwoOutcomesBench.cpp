@@ -98,16 +98,14 @@ int run() {
   const int rounds = Bench::rounds(5);
   std::vector<double> pressesMs, byHandsMs;
   std::string result;
-  const std::function<void()> ways[] = {[&] {
-                                          pressesMs.push_back(pressMs(result));
-                                          expectSameResult(reference, result, "the press");
-                                        },
-                                        [&] {
-                                          byHandsMs.push_back(byHandMs(running, resultPath, result));
-                                          expectSameResult(reference, result, "glmer by hand again");
-                                        }};
-  for (int i = 0; i < rounds; ++i)
-    for (int w = 0; w < 2; ++w) ways[(i + w) % 2]();
+  Bench::inRotatingOrder(rounds, {[&] {
+                                    pressesMs.push_back(pressMs(result));
+                                    expectSameResult(reference, result, "the press");
+                                  },
+                                  [&] {
+                                    byHandsMs.push_back(byHandMs(running, resultPath, result));
+                                    expectSameResult(reference, result, "glmer by hand again");
+                                  }});
 
   const double byHand = Bench::median(byHandsMs), press = Bench::median(pressesMs);
   Bench::printRow(

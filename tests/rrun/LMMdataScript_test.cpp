@@ -125,13 +125,18 @@ TEST_F(ScriptTest, NoFactorLinesWhenNoColumnQualifies) {
   EXPECT_EQ(*(set + 2), "#Check that each model can be fitted to these data");
 }
 
-TEST_F(ScriptTest, BackslashInAFolderNameStaysPartOfTheName) {
+// A backslash in a folder name is read as the system reads a path: on POSIX
+// systems it is an ordinary character of a file name, so the outputs go into
+// the folder of that very name; on Windows it separates folders, and R is
+// given the path with forward slashes. Either way the outputs go beside the
+// data file.
+TEST_F(ScriptTest, BackslashInAFolderNameIsReadAsTheSystemReadsIt) {
+  const std::string folder = m_Dir + "/Study\\Session 1";
 #ifdef _WIN32
-  GTEST_SKIP() << "a backslash separates folders on Windows (BackslashSeparatesFoldersOnWindows)";
+  const std::string written = m_Dir + "/Study/Session 1", inR = written;
+#else
+  const std::string written = folder, inR = m_Dir + "/Study\\\\Session 1";
 #endif
-  // On this system a backslash is an ordinary character of a file name: the
-  // outputs go beside the data file, in the folder of that very name.
-  const std::string folder = m_Dir + "/Study\\Session 1";
   std::filesystem::create_directories(folder);
   TestFiles::resetDataStore();
   TestFiles::writeFile(folder + "/rt.csv", "Participant;A;RT\n");
@@ -140,32 +145,13 @@ TEST_F(ScriptTest, BackslashInAFolderNameStaysPartOfTheName) {
   LMMdata::write({"A + (1|Participant)", "(1|Participant)"});
 
   ASSERT_TRUE(LMMdata::m_LastInputWritten);
-  const std::string script = TestFiles::readFile(folder + "/rt.csv.1.R");
-  const std::string inR = m_Dir + "/Study\\\\Session 1";
-  EXPECT_NE(script.find("dataFile <- \"" + inR + "/rt.csv\"\n"), std::string::npos);
-  EXPECT_NE(script.find("write(rt,file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
-}
-
-#ifdef _WIN32
-// On Windows a backslash separates folders: the outputs go beside the data
-// file, and R is given the path with forward slashes.
-TEST_F(ScriptTest, BackslashSeparatesFoldersOnWindows) {
-  const std::string folder = m_Dir + "/Study\\Session 1";
-  std::filesystem::create_directories(folder);
-  TestFiles::resetDataStore();
-  TestFiles::writeFile(folder + "/rt.csv", "Participant;A;RT\n");
-  LMMdata::read(folder + "/rt.csv");
-  ASSERT_TRUE(LMMdata::Classified(0, 2, {false, false, false}, {false, false, false}));
-  LMMdata::write({"A + (1|Participant)", "(1|Participant)"});
-
-  ASSERT_TRUE(LMMdata::m_LastInputWritten);
-  const std::string script = TestFiles::readText(m_Dir + "/Study/Session 1/rt.csv.1.R");
-  const std::string inR = m_Dir + "/Study/Session 1";
+  const std::string script = TestFiles::readText(written + "/rt.csv.1.R");
   EXPECT_NE(script.find("dataFile <- \"" + inR + "/rt.csv\"\n"), std::string::npos) << script;
   EXPECT_NE(script.find("write(rt,file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
+#ifdef _WIN32
   EXPECT_EQ(script.find("Study\\"), std::string::npos) << script;
-}
 #endif
+}
 
 TEST_F(ScriptTest, SecondComparisonTakesNumberTwoAndKeepsTheFirstScript) {
   prepareSixColumns(m_Dir + "/rt.csv");
