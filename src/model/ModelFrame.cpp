@@ -139,21 +139,21 @@ void ModelFrame::buildControls() {
   m_Panel = WindowLayout::controlsPanel(this);
   m_MainSizer = new wxBoxSizer(wxVERTICAL);
   m_Panel->SetSizer(m_MainSizer);
-  struct ButtonSpec {
+  struct PlacedButton {
     int id;
     const char* label;
     int x;
     int y;
   };
-  const ButtonSpec buttons[] = {
+  const PlacedButton buttons[] = {
       {CommandId::ModelAFixed, "Model &A Fixed", 50, 15},
       {CommandId::ModelARandom, "Model A &Random", 250, 15},
       {CommandId::ModelBFixed, "Model &B Fixed", 50, 140},
       {CommandId::ModelBRandom, "&Model B Random", 250, 140},
       {CommandId::CompareModels, "&Compare Models", 400, 83},
   };
-  for (const ButtonSpec& spec : buttons) {
-    auto* button = new wxButton(m_Panel, spec.id, spec.label, WindowLayout::at(m_Panel, spec.x, spec.y),
+  for (const PlacedButton& place : buttons) {
+    auto* button = new wxButton(m_Panel, place.id, place.label, WindowLayout::at(m_Panel, place.x, place.y),
                                 wxDefaultSize, 0, wxDefaultValidator, "button");
     button->SetSize(WindowLayout::fitting(button, wxSize(140, 30)));
   }
