@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/SeededUniform.h"
+
 namespace FaultData {
 
 // How the data are made: participants' own intercepts and slopes of cov,
@@ -23,15 +25,12 @@ struct Shape {
 
 class Noise {
  public:
-  explicit Noise(std::uint32_t seed) : m_State(seed) {}
+  explicit Noise(std::uint32_t seed) : m_Draw(seed) {}
   // Uniform in [-0.5, 0.5).
-  double next() {
-    m_State = m_State * 1664525u + 1013904223u;
-    return (m_State >> 8) / double(1u << 24) - 0.5;
-  }
+  double next() { return m_Draw.centred(); }
 
  private:
-  std::uint32_t m_State;
+  SeededUniform m_Draw;
 };
 
 inline const char* kHeader = "y,participant,cond,cov";

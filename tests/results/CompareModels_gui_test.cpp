@@ -30,6 +30,7 @@
 #include "results/ResultsGuiTest.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/SeededUniform.h"
 #include "support/TestFiles.h"
 
 using ModalExpect::ExpectBox;
@@ -42,11 +43,8 @@ const long kQuestion = wxYES_NO | wxCANCEL;
 // 12 participants, 8 trials each, a two-level condition and a covariate; the
 // covariate's effect varies by participant, so a random slope is worth having.
 std::string dataSet() {
-  std::uint32_t state = 12345;
-  auto uniform = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24) - 0.5;
-  };
+  SeededUniform draw(12345);
+  auto uniform = [&draw] { return draw.centred(); };
   std::ostringstream csv;
   csv << "y,participant,cond,cov\n" << std::fixed << std::setprecision(4);
   for (int p = 1; p <= 12; ++p) {

@@ -29,6 +29,7 @@
 #include "support/ModalExpect.h"
 #include "support/OnScreen.h"
 #include "support/ProcessScan.h"
+#include "support/SeededUniform.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -42,11 +43,7 @@ constexpr unsigned kManySimulations = 6000;
 // 16 participants of 10 reaction times, as a ";" spreadsheet with decimal
 // commas and quoted titles writes them.
 std::string reactionTimes() {
-  std::uint32_t state = 777;
-  auto uniform = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  SeededUniform uniform(777);
   auto comma = [](double value) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(2) << value;

@@ -15,6 +15,7 @@
 #include "rrun/ComparisonHeadlines.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/SeededUniform.h"
 #include "support/TestFiles.h"
 
 using namespace EndToEnd;
@@ -24,11 +25,7 @@ namespace {
 // 14 participants of 8 reaction times, as a ";" spreadsheet with decimal
 // commas writes them.
 std::string reactionTimes() {
-  std::uint32_t state = 4242;
-  auto uniform = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  SeededUniform uniform(4242);
   std::ostringstream csv;
   csv << "y;participant;cond;cov\n" << std::fixed << std::setprecision(2);
   for (int p = 1; p <= 14; ++p) {

@@ -18,6 +18,7 @@
 #include "results/ResultsFrame.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/SeededUniform.h"
 #include "support/TestFiles.h"
 
 using namespace EndToEnd;
@@ -27,11 +28,7 @@ namespace {
 // 20 participants of 16 trials: correct more often in the treated condition
 // and with a larger covariate, participants differing in their accuracy.
 std::string accuracyData() {
-  std::uint32_t state = 2718;
-  auto uniform = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  SeededUniform uniform(2718);
   std::ostringstream csv;
   csv << "y,participant,cond,cov\n" << std::fixed << std::setprecision(3);
   for (int p = 1; p <= 20; ++p) {
