@@ -33,6 +33,10 @@ namespace {
 using SpawnFunction = int(__cdecl*)(char* const argv[], int wait);
 
 std::atomic<bool> rEnded{false};
+// What went wrong in the relay, if anything, for the note the stand-in adds
+// to R's error output: a failed run without any output then says why.
+std::atomic<bool> outputConnected{false};
+std::atomic<int> outputError{0};
 
 // The bash program that connects the three sockets, links the drives and
 // runs R with the stand-in's arguments; $1 $2 $3 are the ports, $4 is
@@ -46,7 +50,7 @@ count=$5
 shift 5
 while [ "$count" -gt 0 ]; do export "$1"; shift; count=$((count - 1)); done
 drives=${WINEPREFIX:-$HOME/.wine}/dosdevices
-links=$(mktemp -d) || exit 127
+links=$(mktemp -d) || { echo "stand-in Rterm: no folder for the drive links" >&5; exit 127; }
 for drive in "$drives"/?:; do
   [ -e "$drive" ] || continue
   name=${drive##*/}
@@ -55,7 +59,7 @@ for drive in "$drives"/?:; do
   ln -s "$target" "$links/${name^^}" 2>/dev/null
 done
 [ -n "${LANG:-}${LC_ALL:-}" ] || export LANG=C.UTF-8
-cd "$links" || exit 127
+cd "$links" || { echo "stand-in Rterm: cannot enter $links" >&5; exit 127; }
 "${PELVOX_LINUX_R:-R}" "$@" <&3 >&4 2>&5 3<&- 4>&- 5>&-
 status=$?
 cd / && rm -rf "$links"
@@ -102,12 +106,32 @@ void feedInput(SOCKET listening, HANDLE from) {
 void copyOutput(SOCKET listening, HANDLE to) {
   const SOCKET from = acceptWhileRRuns(listening);
   if (from == INVALID_SOCKET) return;
+  outputConnected = true;
   char buffer[65536];
-  for (int got; (got = recv(from, buffer, sizeof buffer, 0)) > 0;) {
+  int got = 0;
+  while ((got = recv(from, buffer, sizeof buffer, 0)) > 0) {
     DWORD written = 0;
     WriteFile(to, buffer, static_cast<DWORD>(got), &written, nullptr);
   }
+  if (got < 0) outputError = WSAGetLastError();
   closesocket(from);
+}
+
+void say(HANDLE to, const std::string& text) {
+  const std::string line = "stand-in Rterm: " + text + "\n";
+  DWORD written = 0;
+  WriteFile(to, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// Why a run failed when the cause lies in the stand-in's own relay rather
+// than in R, so that a test's report of a failed run shows it.
+void sayWhatFailed(HANDLE err, int status) {
+  if (status < 0)
+    say(err, "could not start bash");
+  else if (!outputConnected)
+    say(err, "R's output never connected; bash ended with status " + std::to_string(status));
+  else if (outputError)
+    say(err, "R's output broke off with socket error " + std::to_string(outputError.load()));
 }
 
 bool sameFile(HANDLE a, HANDLE b) {
@@ -156,16 +180,22 @@ int main(int argc, char** argv) {
     std::fputs("The stand-in Rterm runs only under Wine.\n", stderr);
     return 127;
   }
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 127;
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    say(err, "Winsock did not start");
+    return 127;
+  }
   const bool merged = out == err || sameFile(out, err);
   int ports[3] = {0, 0, 0};
   SOCKET listening[3];
   for (int i = 0; i < 3; ++i)
-    if ((listening[i] = listenOnLoopback(ports[i])) == INVALID_SOCKET) return 127;
+    if ((listening[i] = listenOnLoopback(ports[i])) == INVALID_SOCKET) {
+      say(err, "no loopback socket to listen on (socket error " + std::to_string(WSAGetLastError()) + ")");
+      return 127;
+    }
 
   std::vector<std::string> words = {"/bin/bash",
                                     "-c",
@@ -195,6 +225,7 @@ int main(int argc, char** argv) {
   // R may end without reading all of its input; the input's thread may
   // still wait on it and ends with the process.
   input.detach();
+  if (status != 0) sayWhatFailed(err, status);
   std::fflush(nullptr);
   CloseHandle(out);
   if (err != out) CloseHandle(err);
