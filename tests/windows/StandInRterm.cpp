@@ -62,6 +62,8 @@ done
 cd "$links" || { echo "stand-in Rterm: cannot enter $links" >&5; exit 127; }
 "${PELVOX_LINUX_R:-R}" "$@" <&3 >&4 2>&5 3<&- 4>&- 5>&-
 status=$?
+# Past its own output: the Wine process's error output, the test's report.
+[ "$status" -le 128 ] || echo "stand-in Rterm: R ended by signal $((status - 128))" >&2
 cd / && rm -rf "$links"
 exit $status
 )bash";
