@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "PelvoxConfig.h"
@@ -104,10 +105,15 @@ class NoInput : public wxEventFilter {
   NoInput& operator=(const NoInput&) = delete;
 
   int FilterEvent(wxEvent& event) override {
-    const bool input =
-        event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT || event.GetEventType() == wxEVT_CLOSE_WINDOW;
+    const bool closing = event.GetEventType() == wxEVT_CLOSE_WINDOW;
+    if (closing && event.GetEventObject() == m_Frame) m_CloseAsked = true;
+    const bool input = event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT || closing;
     return input && !m_Progress.holds(event.GetEventObject()) ? Event_Ignore : Event_Skip;
   }
+
+  // Whether the window was asked to close since the last call: the request
+  // itself was dropped, and the run asks the user what to do.
+  bool takeCloseRequest() { return std::exchange(m_CloseAsked, false); }
 
  private:
   // The controls, and the panels within which they lie, that hold no strip;
@@ -127,13 +133,20 @@ class NoInput : public wxEventFilter {
   wxFrame* m_Frame;
   const RunProgress& m_Progress;
   std::vector<wxWindow*> m_Disabled;
+  bool m_CloseAsked = false;
+};
+
+struct RunReport {
+  std::string text;
+  bool closeWindow = false;  // the user chose to cancel and close
 };
 
 // R may run for many seconds. Meanwhile the pointer and the status bar say
 // why nothing responds, the windows keep being drawn, and no input reaches
 // them but Cancel, so that the press still ends before the next input is
-// handled. A run longer than a moment shows its progress and Cancel.
-std::string runRShowingItRuns(ModelFrame* frame) {
+// handled. A run longer than a moment shows its progress and Cancel. Closing
+// the window asks whether to cancel the comparison and close.
+RunReport runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
   Platform::WhileWaiting* waiting = nullptr;
@@ -142,12 +155,19 @@ std::string runRShowingItRuns(ModelFrame* frame) {
   NoInput noInput(frame, progress);
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
-  Platform::WhileWaiting redraw([&progress] {
+  RunReport report;
+  Platform::WhileWaiting redraw([&] {
     wxTheApp->Yield(true);
     progress.update();
+    if (noInput.takeCloseRequest() && !report.closeWindow &&
+        showBox(frame, RunProgress::closeQuestion(LMMdata::getIComparison()), RunProgress::kCloseCaption,
+                wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES) {
+      report.closeWindow = true;
+      waiting->cancel();
+    }
   });
   waiting = &redraw;
-  const std::string report = LMMdata::RunR(frame->preparedR());
+  report.text = LMMdata::RunR(frame->preparedR());
   setStatusText(frame, before);
   return report;
 }
@@ -184,7 +204,12 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
     LMMdata::setRDirectory(m_GuessedRDirectory);
   }
 
-  const std::string report = runRShowingItRuns(this);
+  const RunReport run = runRShowingItRuns(this);
+  if (run.closeWindow) {
+    Close(true);
+    return;
+  }
+  const std::string& report = run.text;
   prepareR();  // the next comparison's R loads while the user reads this one
   switch (LMMdata::GetLastErrorR()) {
     case LMMdata::RanToEnd:

@@ -48,6 +48,19 @@ std::string RunProgress::cancelledText(unsigned iComparison) {
   return text.str();
 }
 
+const char* const RunProgress::kCloseCaption = "Comparison running";
+
+std::string RunProgress::closeQuestion(unsigned iComparison) {
+  std::ostringstream text;
+  text << "R is still running comparison " << iComparison << "." << Txt::endl
+       << Txt::endl
+       << "Cancel the comparison and close the window? R and every worker it started are then ended, and no "
+          "comparison result is produced."
+       << Txt::endl
+       << "Choose No to let the comparison run to its end." << Txt::endl;
+  return text.str();
+}
+
 std::string RunProgress::countText(unsigned done, unsigned total) {
   return "Bootstrap: " + withThousands(done) + " of " + withThousands(total) + " simulations";
 }

@@ -48,6 +48,10 @@ class RunProgress {
   // The box after a cancelled run.
   static const char* const kCancelledCaption;
   static std::string cancelledText(unsigned iComparison);
+  // The question when the window is closed while R runs: Yes cancels the
+  // comparison and closes the window.
+  static const char* const kCloseCaption;
+  static std::string closeQuestion(unsigned iComparison);
 
  private:
   void show();

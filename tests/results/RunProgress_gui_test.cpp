@@ -4,6 +4,9 @@
 // its bar counts the simulations up, and a real click on its Cancel ends R
 // and its workers, says so in a box and leaves no result. The next press,
 // not cancelled, runs to its end and opens its Results window as always.
+// Closing the window while R runs (Alt+F4, through the window manager) asks
+// first: Yes cancels the comparison and closes the window, No lets it run to
+// its end.
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -206,5 +209,100 @@ TEST_F(RunProgressTest, BarCountsTheBootstrapUpAndCancelEndsREveryWorkerAndLeave
   EXPECT_TRUE(TestFiles::exists(output("2.Result")));
   EXPECT_FALSE(TestFiles::exists(output("1.Result")));
 }
+
+// Closing the window while R runs, as a user does with Alt+F4: the window
+// manager's request reaches the window, which asks before it does anything.
+struct CloseCase {
+  const char* what;
+  unsigned simulations;
+  int answer;
+};
+
+class CloseDuringRunTest : public RunProgressTest, public ::testing::WithParamInterface<CloseCase> {};
+
+bool isOpen(const wxTopLevelWindow* window) {
+  const std::vector<wxTopLevelWindow*> open = GuiTest::topLevelWindows();
+  return std::find(open.begin(), open.end(), window) != open.end();
+}
+
+TEST_P(CloseDuringRunTest, AsksFirstAndDoesWhatTheAnswerSays) {
+  const CloseCase& c = GetParam();
+  ModelFrame* model = openWithBootstrapPair(c.simulations);
+  ASSERT_NE(nullptr, model);
+  wxWindow* compare = model->FindWindow(CommandId::CompareModels);
+  ASSERT_NE(nullptr, compare);
+
+  // Alt+F4 once R runs, then the R processes this program starts meanwhile.
+  bool closeSent = false;
+  std::set<pid_t> rGroups;
+  wxTimer ticks;
+  ticks.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!isOpen(model)) return;
+    for (const ProcessScan::Entry& e : ProcessScan::all())
+      if (e.parent == ::getpid() && e.state != 'Z') rGroups.insert(e.group);
+    const bool running = model->GetStatusBar()->GetStatusText().StartsWith("R is running comparison 1");
+    if (running && !closeSent) {
+      wxUIActionSimulator().Char(WXK_F4, wxMOD_ALT);
+      closeSent = true;
+    }
+  });
+  ticks.Start(50);
+  bool asked = false;
+  std::string report;
+  const auto ask = ExpectBox(RunProgress::kCloseCaption, RunProgress::closeQuestion(1),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, c.answer)
+                       .from(model)
+                       .whenShown([&](wxMessageDialog*) {
+                         asked = true;
+                         GuiTest::screenshot(GuiTest::screenshotDir() + "/close_during_run.png");
+                       });
+  if (c.answer == wxID_YES) {
+    wxTEST_DIALOG(
+        {
+          ASSERT_TRUE(
+              OnScreen::pointAt(compare, wxPoint(compare->GetSize().x / 2, compare->GetSize().y / 2)));
+          wxUIActionSimulator().MouseClick();
+          WaitFor(
+              "the window to close", [&] { return !isOpen(model); }, 300000);
+        },
+        ask);
+  } else {
+    wxTEST_DIALOG(
+        {
+          ASSERT_TRUE(
+              OnScreen::pointAt(compare, wxPoint(compare->GetSize().x / 2, compare->GetSize().y / 2)));
+          wxUIActionSimulator().MouseClick();
+          WaitFor(
+              "the Results window", [&] { return GuiTest::findTopLevel("Results 1") != nullptr; }, 300000);
+        },
+        ask, ExpectBox::capture("Results", kInformation, &report).from(model));
+  }
+  ticks.Stop();
+  GuiTest::flush();
+
+  EXPECT_TRUE(closeSent);
+  EXPECT_TRUE(asked) << "the window closed without asking";
+  ASSERT_FALSE(rGroups.empty());
+  if (c.answer == wxID_YES) {
+    // R and its workers ended, no result; the window is gone.
+    EXPECT_FALSE(isOpen(model));
+    for (const pid_t group : rGroups) EXPECT_TRUE(ProcessScan::groupEnds(group)) << "R's group " << group;
+    EXPECT_FALSE(TestFiles::exists(output("1.Result")));
+    EXPECT_FALSE(TestFiles::exists(output("1.Progress.txt")));
+  } else {
+    // The comparison ran to its end, with the simulations asked for.
+    ASSERT_TRUE(isOpen(model));
+    EXPECT_NE(report.find("(" + std::to_string(c.simulations) + " simulations, seed"), std::string::npos)
+        << report;
+    EXPECT_TRUE(TestFiles::exists(output("1.Result")));
+    EXPECT_EQ(1u, resultsWindows().size());
+    EXPECT_TRUE(compare->IsEnabled());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringRunTest,
+                         ::testing::Values(CloseCase{"Yes_cancels_and_closes", kManySimulations, wxID_YES},
+                                           CloseCase{"No_lets_it_run_to_its_end", 600, wxID_NO}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.what; });
 
 }  // namespace
