@@ -88,21 +88,22 @@ class ColumnCode {
   std::map<std::string, std::string> m_StandIns;
 };
 
-std::string numberLines(const ScriptSpec& parts, const ColumnCode& code) {
+std::string numberLines(const ScriptValues& parts, const ColumnCode& code) {
   std::string lines;
   for (const std::string& column : parts.numberColumns)
     lines += code.inData(column) + " <- asNumbers(" + rString(code.name(column)) + ")\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
-std::string factorLines(const ScriptSpec& parts, const ColumnCode& code) {
+std::string factorLines(const ScriptValues& parts, const ColumnCode& code) {
   std::string lines;
   for (const std::string& column : parts.fixedFactorColumns)
     lines += code.inData(column) + " <- as.factor(type.convert(" + code.inData(column) + ", as.is = TRUE))\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
-std::string modelBlock(const ScriptSpec::Model& model, const std::string& response, const ColumnCode& code) {
+std::string modelBlock(const ScriptValues::Model& model, const std::string& response,
+                       const ColumnCode& code) {
   return RTemplate::fill(RSources::model, {{"name", model.name},
                                            {"nameText", rString(model.name)},
                                            {"label", rString(model.label)},
@@ -115,15 +116,15 @@ std::string modelBlock(const ScriptSpec::Model& model, const std::string& respon
 
 // The left-hand side of the formulas: the response, or for successes out of
 // trials the successes and the failures.
-std::string responseCode(const ScriptSpec& parts, const ColumnCode& code) {
+std::string responseCode(const ScriptValues& parts, const ColumnCode& code) {
   const std::string response = code.inFormula(parts.response);
   if (parts.responseKind != "successes") return response;
   return "cbind(" + response + ", " + code.inFormula(parts.trials) + " - " + response + ")";
 }
 
-std::string modelBlocks(const ScriptSpec& parts, const ColumnCode& code) {
+std::string modelBlocks(const ScriptValues& parts, const ColumnCode& code) {
   std::string blocks;
-  for (const ScriptSpec::Model& model : parts.models)
+  for (const ScriptValues::Model& model : parts.models)
     blocks += modelBlock(model, responseCode(parts, code), code);
   return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
 }
@@ -131,7 +132,7 @@ std::string modelBlocks(const ScriptSpec& parts, const ColumnCode& code) {
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
 
 // The small-sample test as the script's list, NULL when the option is off.
-std::string smallSampleCode(const std::optional<ScriptSpec::SmallSample>& test, const ColumnCode& code) {
+std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test, const ColumnCode& code) {
   if (!test) return "NULL";
   return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
          ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
@@ -150,9 +151,9 @@ std::string functionsText() {
 
 }  // namespace
 
-std::string ComparisonScript::compose(const ScriptSpec& parts) {
+std::string ComparisonScript::compose(const ScriptValues& parts) {
   const ColumnCode code(parts.columns);
-  const ScriptSpec::Notes& notes = parts.notes;
+  const ScriptValues::Notes& notes = parts.notes;
   return RTemplate::fill(RSources::script,
                          {{"transcriptSuffix", parts.transcriptSuffix},
                           {"helpPageAddress", parts.helpPageAddress},

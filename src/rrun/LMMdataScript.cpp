@@ -4,7 +4,7 @@
 #include "data/LMMdata.h"
 #include "platform/Platform.h"
 #include "rrun/ComparisonScript.h"
-#include "rrun/ScriptSpec.h"
+#include "rrun/ScriptValues.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ unsigned nextFreeComparison() {
 
 void LMMdata::write(std::vector<std::string> formulas) {
   m_IComparison = nextFreeComparison();
-  const std::string script = ComparisonScript::compose(ScriptSpec::fromStore(formulas));
+  const std::string script = ComparisonScript::compose(ScriptValues::fromStore(formulas));
   m_LastInputWritten = false;
   std::ofstream file(Platform::filePath(printPath(Input, -1)), std::ios::out | std::ios::trunc);
   if (!file) return;

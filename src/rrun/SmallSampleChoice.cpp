@@ -9,7 +9,7 @@
 
 namespace {
 
-using SmallSample = ScriptSpec::SmallSample;
+using SmallSample = ScriptValues::SmallSample;
 
 const char* const kKenwardRoger = "Kenward-Roger's F test (pbkrtest's KRmodcomp, on REML fits)";
 const char* const kExactRestricted =
@@ -105,8 +105,9 @@ SmallSample choose(const ModelFormula& small, const ModelFormula& large, const s
 
 }  // namespace
 
-ScriptSpec::SmallSample SmallSampleChoice::forModels(const std::vector<std::string>& formulas,
-                                                     const std::string& responseKind, unsigned simulations) {
+ScriptValues::SmallSample SmallSampleChoice::forModels(const std::vector<std::string>& formulas,
+                                                       const std::string& responseKind,
+                                                       unsigned simulations) {
   const ModelFormula a = ModelFormula::parse(formulas.at(0));
   const ModelFormula b = ModelFormula::parse(formulas.at(1));
   const bool aInB = ModelNesting::isNestedIn(a, b);

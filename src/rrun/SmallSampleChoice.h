@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "rrun/ScriptSpec.h"
+#include "rrun/ScriptValues.h"
 
 // Which small-sample test fits a pair of models, and why: Kenward-Roger's F
 // test for linear models that differ only in fixed effects, the exact
@@ -14,7 +14,7 @@ namespace SmallSampleChoice {
 
 // For the two right-hand sides (model A's, then model B's) and the script's
 // name of the kind of response ("linear", ...).
-ScriptSpec::SmallSample forModels(const std::vector<std::string>& formulas, const std::string& responseKind,
-                                  unsigned simulations);
+ScriptValues::SmallSample forModels(const std::vector<std::string>& formulas, const std::string& responseKind,
+                                    unsigned simulations);
 
 }  // namespace SmallSampleChoice

@@ -14,7 +14,7 @@
 #include "faults/FaultData.h"
 #include "rrun/ComparisonScript.h"
 #include "rrun/RSources.h"
-#include "rrun/ScriptSpec.h"
+#include "rrun/ScriptValues.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -297,12 +297,12 @@ TEST(CovariateScalingScript, FunctionsFollowTheOthersAndOnlyCovariatesAreDivided
   LMMdata::read(dir + "/rt.csv");
   ASSERT_TRUE(LMMdata::Classified(0, 3, {false, false, false, false, false, false},
                                   {false, false, true, false, true, true}));
-  EXPECT_EQ(ScriptSpec::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"}).covariates,
+  EXPECT_EQ(ScriptValues::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"}).covariates,
             (std::vector<std::string>{"duration", "n", "freq"}));
   ASSERT_TRUE(LMMdata::Classified(0, 3, {false, false, false, false, false, false},
                                   {false, false, true, false, false, true}));
   ASSERT_TRUE(LMMdata::setResponseKind(ResponseKind::SuccessesOfTrials, ResponseKind::Logit, 4u));
-  const ScriptSpec parts = ScriptSpec::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"});
+  const ScriptValues parts = ScriptValues::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"});
   EXPECT_EQ(parts.covariates, (std::vector<std::string>{"duration", "freq"}));
   const std::string script = ComparisonScript::compose(parts);
   EXPECT_NE(script.find(std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n"),

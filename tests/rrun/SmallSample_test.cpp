@@ -12,7 +12,7 @@
 #include "platform/PreparedR.h"
 #include "rrun/ComparisonHeadlines.h"
 #include "rrun/PreparedRSettings.h"
-#include "rrun/ScriptSpec.h"
+#include "rrun/ScriptValues.h"
 #include "rrun/SmallSampleChoice.h"
 #include "support/TestFiles.h"
 
@@ -53,13 +53,13 @@ TEST(SmallSampleChoiceTest, EachPairGetsTheTestThatFitsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b + " / " + c.kind);
-    const ScriptSpec::SmallSample test = SmallSampleChoice::forModels({c.a, c.b}, c.kind, 333);
+    const ScriptValues::SmallSample test = SmallSampleChoice::forModels({c.a, c.b}, c.kind, 333);
     EXPECT_EQ(test.test, c.test);
     EXPECT_EQ(test.larger, c.larger);
     EXPECT_EQ(test.term, c.term);
     EXPECT_EQ(test.reason.rfind(c.reasonStart, 0), 0u) << test.reason;
     EXPECT_EQ(test.simulations, 333u);
-    EXPECT_EQ(test.seed, ScriptSpec::kBootstrapSeed);
+    EXPECT_EQ(test.seed, ScriptValues::kBootstrapSeed);
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(SmallSampleRunTest, OneAddedVarianceGetsTheExactRestrictedTestWithItsSeed
   const DataSet data{{"participant", "cond", "cov", "rt"}};
   compare(data, {"cov + (1|participant)", "cov + (cov||participant)"});
   const std::string expected = byHand(
-      data, std::string(kFormat) + "set.seed(" + std::to_string(ScriptSpec::kBootstrapSeed) +
+      data, std::string(kFormat) + "set.seed(" + std::to_string(ScriptValues::kBootstrapSeed) +
                 "); t <- RLRsim::exactRLRT(lmer(rt ~ cov + (0 + cov|participant), d), lmer(rt ~ cov + "
                 "(cov||participant), d), lmer(rt ~ cov + (1|participant), d))\n"
                 "cat(sprintf(\"RLRT = %s, %s\", f(t$statistic), if (t$p.value == 0) \"p < 1/10000\" else "
@@ -217,7 +217,7 @@ TEST_F(SmallSampleRunTest, OneAddedVarianceGetsTheExactRestrictedTestWithItsSeed
             "Small-sample test: the exact restricted likelihood-ratio test (RLRsim's exactRLRT, on REML "
             "fits), " +
                 expected + " (its null distribution simulated 10000 times, seed " +
-                std::to_string(ScriptSpec::kBootstrapSeed) + ").");
+                std::to_string(ScriptValues::kBootstrapSeed) + ").");
   expectShown(got[0]);
 }
 
@@ -225,7 +225,7 @@ TEST_F(SmallSampleRunTest, AddedCovarianceGetsTheBootstrapWithItsSimulationsSeed
   const DataSet data{{"participant", "cond", "cov", "rt"}};
   compare(data, {"cov + (1|participant)", "cov + (cov|participant)"}, 39);
   const std::string expected = byHand(
-      data, std::string(kFormat) + "set.seed(" + std::to_string(ScriptSpec::kBootstrapSeed) +
+      data, std::string(kFormat) + "set.seed(" + std::to_string(ScriptValues::kBootstrapSeed) +
                 "); t <- PBmodcomp(lmer(rt ~ cov + (cov|participant), d, REML = FALSE), lmer(rt ~ cov + "
                 "(1|participant), d, REML = FALSE), nsim = 39, cl = 1)$test[\"PBtest\", ]\n"
                 "cat(sprintf(\"LRT = %s, p = %s\", f(t$stat), p(t$p.value)))\n");
@@ -233,7 +233,7 @@ TEST_F(SmallSampleRunTest, AddedCovarianceGetsTheBootstrapWithItsSimulationsSeed
   const std::vector<std::string> got = headlines();
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0], "Small-sample test: the parametric bootstrap (as pbkrtest's PBmodcomp computes it), " +
-                        expected + " (39 simulations, seed " + std::to_string(ScriptSpec::kBootstrapSeed) +
+                        expected + " (39 simulations, seed " + std::to_string(ScriptValues::kBootstrapSeed) +
                         "; the smallest p value 39 simulations can show is 1/(39 + 1) = 0.025).");
   expectShown(got[0]);
 }

@@ -1,4 +1,4 @@
-#include "rrun/ScriptSpec.h"
+#include "rrun/ScriptValues.h"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ std::string rowNamesName(const std::vector<std::string>& names) {
   return name;
 }
 
-void addColumns(ScriptSpec& parts) {
+void addColumns(ScriptValues& parts) {
   for (const std::string& title : LMMdata::m_ColumnTitleVec)
     parts.columns.push_back(RName::columnName(title));
   if (LMMdata::m_FirstColumnRowNames)
@@ -86,8 +86,8 @@ std::string boundaryText(const std::string& larger, const std::string& smaller,
 // What the comparison means, from the two models' terms: whether one is
 // nested in the other, and whether the test is one of variances on the
 // boundary of their range.
-ScriptSpec::Notes comparisonNotes(const std::vector<std::string>& formulas) {
-  ScriptSpec::Notes notes;
+ScriptValues::Notes comparisonNotes(const std::vector<std::string>& formulas) {
+  ScriptValues::Notes notes;
   const ModelFormula a = ModelFormula::parse(formulas.at(0));
   const ModelFormula b = ModelFormula::parse(formulas.at(1));
   const bool aInB = ModelNesting::isNestedIn(a, b);
@@ -120,8 +120,8 @@ ScriptSpec::Notes comparisonNotes(const std::vector<std::string>& formulas) {
   return notes;
 }
 
-ScriptSpec::Model model(int n, const std::string& formula) {
-  ScriptSpec::Model model;
+ScriptValues::Model model(int n, const std::string& formula) {
+  ScriptValues::Model model;
   model.name = LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
   model.label = n == 1 ? "Model A" : "Model B";
   model.formula = formula;
@@ -131,7 +131,7 @@ ScriptSpec::Model model(int n, const std::string& formula) {
   return model;
 }
 
-void addResponseKind(ScriptSpec& parts) {
+void addResponseKind(ScriptValues& parts) {
   const ResponseKind::Kind kind = LMMdata::m_ResponseKind;
   parts.responseKind = ResponseKind::scriptName(kind);
   const std::string family = ResponseKind::family(kind, LMMdata::m_Link);
@@ -142,8 +142,8 @@ void addResponseKind(ScriptSpec& parts) {
 
 }  // namespace
 
-ScriptSpec ScriptSpec::fromStore(const std::vector<std::string>& formulas) {
-  ScriptSpec parts;
+ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
+  ScriptValues parts;
   parts.transcriptSuffix = LMMdata::m_OutputSuffix;
   parts.helpPageAddress = PelvoxConfig::helpPageAddress;
   parts.miniReviewAddress = PelvoxConfig::miniReviewAddress;

@@ -8,7 +8,7 @@
 // user's choices; the rest of the script is fixed R text (src/rrun/r/).
 // Names are the columns' names as R gives them (RName::columnName), texts
 // and paths as they are, unescaped: the script writer makes them R code.
-struct ScriptSpec {
+struct ScriptValues {
   struct Model {
     std::string name;     // the R object, lmm.model_1
     std::string label;    // "Model A"
@@ -97,5 +97,5 @@ struct ScriptSpec {
 
   // The script for the store's data file, classification and options, and
   // these two right-hand sides (model A's, then model B's).
-  static ScriptSpec fromStore(const std::vector<std::string>& formulas);
+  static ScriptValues fromStore(const std::vector<std::string>& formulas);
 };
