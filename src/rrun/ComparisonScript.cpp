@@ -111,7 +111,9 @@ std::string modelBlock(const ScriptValues::Model& model, const std::string& resp
                                            {"formula", code.formula(model.formula)},
                                            {"summaryFile", rString(model.summaryFile)},
                                            {"linearityFile", rPdfFileName(model.linearityFile)},
-                                           {"normalityFile", rPdfFileName(model.normalityFile)}});
+                                           {"normalityFile", rPdfFileName(model.normalityFile)},
+                                           {"linearityImage", rString(model.linearityImage)},
+                                           {"normalityImage", rString(model.normalityImage)}});
 }
 
 // The left-hand side of the formulas: the response, or for successes out of
@@ -146,7 +148,7 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 // The script's functions: those of every comparison, then the small-sample ones.
 std::string functionsText() {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample);
+         std::string(RSources::smallsample) + "\n" + std::string(RSources::effects);
 }
 
 }  // namespace
@@ -192,7 +194,14 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"noCorrectionNote", textOrNull(notes.noCorrection)},
                           {"comparisonFile", rString(parts.comparisonFile)},
                           {"resultFile", rString(parts.resultFile)},
-                          {"warningFile", rString(parts.warningFile)}});
+                          {"warningFile", rString(parts.warningFile)},
+                          {"nested", rBool(notes.nested)},
+                          {"reportFile", rString(parts.reportFile)},
+                          {"reportPage", rString(parts.reportPage)},
+                          {"effectImage", rStrings(parts.effectImages)},
+                          {"imageResolution", std::to_string(parts.imageResolution)},
+                          {"comparisonNumber", std::to_string(parts.comparisonNumber) + "L"},
+                          {"scriptName", rString(parts.scriptName)}});
 }
 
 std::string ComparisonScript::sourceLine(const std::string& scriptPath) {

@@ -16,4 +16,7 @@ extern const std::string_view script;
 extern const std::string_view model;
 // The small-sample tests and each model's R-squared and ICC.
 extern const std::string_view smallsample;
+// The effects of what the two models test, their plots and the diagnostics'
+// images, for the report.
+extern const std::string_view effects;
 }  // namespace RSources

@@ -439,24 +439,46 @@ dispersionNotes <- function(fits, labels)
 #The diagnostic plots of a model, as fit its kind: for a linear model the
 #fitted values against the residuals and a histogram of the residuals; for
 #the others the fitted values against the Pearson residuals (binned
-#residuals for two outcomes) and a normal quantile plot of the random effects
-plotFittedResiduals <- function(fit, kind, pointShape, name)
+#residuals for two outcomes) and a normal quantile plot of the random effects.
+#What they show is computed once (ranef with its conditional variances is the
+#costly part) and drawn on each device: the PDFs and the report's PNGs
+diagnosticsOf <- function(fit, kind, pointShape)
 {
-	if (kind == "linear") print(plot(fit, type = c("p", "smooth"), pch = pointShape))
-	else if (kind == "twoOutcomes") plotBinnedResiduals(fit, name)
-	else print(plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-		abline = 0, ylab = "Pearson residuals", main = name))
+	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+		else if (kind == "twoOutcomes") binnedResiduals(fit)
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
+			abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
-plotNormality <- function(fit, kind, name)
+drawFittedResiduals <- function(diagnostics, name)
 {
-	if (kind == "linear")
+	if (diagnostics$kind == "linear") print(diagnostics$fitted)
+	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
+	else print(update(diagnostics$fitted, main = name))
+}
+
+#The random factors' quantile plots, one page each, or side by side on one
+#page (a PNG has one)
+drawNormality <- function(diagnostics, name, sideBySide = FALSE)
+{
+	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		hist(residuals(fit), main = paste("Histogram of", residualsText), xlab = residualsText)
+		hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		return(invisible(NULL))
 	}
-	else for (factorPlot in lattice::qqmath(ranef(fit, condVar = TRUE))) print(factorPlot)
+	plots <- diagnostics$normality
+	for (i in seq_along(plots))
+		if (sideBySide) print(plots[[i]], split = c(i, 1, length(plots), 1), more = i < length(plots))
+		else print(plots[[i]])
 }
+
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
+
+plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
 #of their number), each bin's mean residual against its mean fitted value,
@@ -474,9 +496,8 @@ binnedResiduals <- function(fit)
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
 
-plotBinnedResiduals <- function(fit, name)
+drawBinnedResiduals <- function(bins, name)
 {
-	bins <- binnedResiduals(fit)
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
 	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
 		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
@@ -484,6 +505,8 @@ plotBinnedResiduals <- function(fit, name)
 	lines(bins$fitted, bins$bound, col = "grey40")
 	lines(bins$fitted, -bins$bound, col = "grey40")
 }
+
+plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
 
 #lme4's whole table as it prints it, then each note as a paragraph
 writeComparison <- function(lrtTable, notes, file)

@@ -9,10 +9,13 @@ summary(..name..)
 printUserUnits(..name.., scaling$divisors)
 sink(NULL)
 
+diagnostics <- diagnosticsOf(..name.., responseKind, plotPoint)
 pdf(file=..linearityFile..)
-plotFittedResiduals(..name.., responseKind, plotPoint, ..nameText..) ## fitted vs residual
+drawFittedResiduals(diagnostics, ..nameText..) ## fitted vs residual
 dev.off()
 pdf(file=..normalityFile..)
-plotNormality(..name.., responseKind, ..nameText..)
+drawNormality(diagnostics, ..nameText..)
 dev.off()
+modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = ..label..,
+	images = c(..linearityImage.., ..normalityImage..))))
 

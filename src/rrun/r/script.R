@@ -41,6 +41,9 @@ for (package in NeededPackages)
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
 smallSample <- ..smallSample.. #the small-sample test (NULL when File->Small-sample test is off)
 smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, ..cranAddress..)
+#The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
+reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
+reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, ..cranAddress..)
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -81,6 +84,7 @@ checkModel(modelFormulas[[2]], "Model B", dataObj, factorColumns)
 #Both models are fitted to the same rows: those complete in every column either model uses
 usedColumns <- unique(unlist(lapply(modelFormulas, all.vars)))
 rowsNote <- leftOutNote(dataObj, usedColumns)
+leftOut <- rowsNote
 dataObj <- sameRows(dataObj, usedColumns)
 if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
@@ -119,6 +123,7 @@ convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
 plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+modelDiagnostics <- list()
 ..models..
 
 #For counts, the dispersion of each model
@@ -126,11 +131,35 @@ dispersion <- if (responseKind == "count") dispersionNotes(list(lmm.model_1, lmm
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
-lrtTable <- anova(lmm.model_1,lmm.model_2)
+modelLabels <- c("Model A", "Model B")
+lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
 	c(rowsNote, response$notes, dispersion$notes))
-notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
-writeComparison(lrtTable, notes, ..comparisonFile..)
+smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
+writeComparison(lrtTable, c(smallSampleLines, notes), ..comparisonFile..)
+
+#The report: the comparison, the effects of what the models test and each
+#model's diagnostics, as the Results window's content file and as a page to
+#open in a browser. A part that fails is named in a note and the warnings;
+#the comparison stands without it
+if (reportWanted)
+{
+	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
+	reportParts <- list(
+		reportPart("comparison", comparisonBlocks(lrtTable, modelLabels, nested = ..nested..,
+			notes = c(smallSampleParts$others, notes), fitLines = smallSampleParts$fitLines,
+			smallSampleLine = smallSampleParts$line)),
+		reportPart("effects", effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
+			scaling$divisors, ..effectImage.., ..imageResolution.., reportMissing)),
+		reportPart("diagnostic images", diagnosticBlocks(modelDiagnostics, ..imageResolution..)))
+	reportBlocks <- do.call(c, reportParts)
+	reportDetails <- list(title = sprintf("Pelvox comparison %d: %s", ..comparisonNumber.., basename(dataFile)),
+		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		rows = rowsText(nrow(dataObj), leftOut), versions = versionsText(), script = ..scriptName..,
+		dataFile = basename(dataFile))
+	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
+		writeReport(reportBlocks, ..reportFile.., ..reportPage.., reportDetails))
+}
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
