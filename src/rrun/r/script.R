@@ -148,7 +148,7 @@ if (reportWanted)
 	reportParts <- list(
 		reportPart("comparison", comparisonBlocks(lrtTable, modelLabels, nested = ..nested..,
 			notes = c(smallSampleParts$others, notes), fitLines = smallSampleParts$fitLines,
-			smallSampleLine = smallSampleParts$line)),
+			smallSampleLine = smallSampleParts$line, fitStatistics = attr(smallSampleLines, "fitStatistics"))),
 		reportPart("effects", effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
 			scaling$divisors, ..effectImage.., ..imageResolution.., reportMissing)),
 		reportPart("diagnostic images", diagnosticBlocks(modelDiagnostics, ..imageResolution..)))
