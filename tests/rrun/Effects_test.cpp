@@ -203,7 +203,7 @@ class EffectsRunTest : public testing::Test {
                     "d <- read.csv(\"") +
             plain + "\")\nd$cond <- factor(d$cond)\n" + kind.prepare + "fit <- " + kind.fit +
             "\n"
-            "line <- function(...) cat(paste(..., sep = \"|\"), sep = \"\\n\")\n"
+            "line <- function(name, values) cat(paste(c(name, values), collapse = \"|\"), \"\\n\", sep = \"\")\n"
             "ci <- confint(fit, parm = \"beta_\", method = \"Wald\")\n"
             "for (name in c(\"condhard\", \"condmid\")) line(\"coef\", sprintf(\"%.12g\", c(fixef(fit)[name], "
             "ci[name, ])))\n"
