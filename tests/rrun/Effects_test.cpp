@@ -232,6 +232,11 @@ class EffectsRunTest : public testing::Test {
     return TestFiles::readFile(LMMdata::printPath(kind, n));
   }
 
+  // A file's name beside the data file, as the content file gives it.
+  std::string name(LMMdata::Suffix kind, int n) const {
+    return LMMdata::printPath(kind, n).substr(m_Dir.size() + 1);
+  }
+
   std::string m_Dir;
   std::string m_DataPath;
   std::string m_Report;
@@ -291,10 +296,9 @@ TEST_F(EffectsRunTest, EachKindsReportGivesLme4sAndEmmeansOwnNumbersWithItsPlots
     std::vector<std::string> images;
     for (const auto& record : all)
       if (record[0] == "image") images.push_back(record.at(1));
-    EXPECT_EQ(images, (std::vector<std::string>{"data.csv.1.effect_1.png", "data.csv.1.lmm.model_1.linearity.png",
-                                                "data.csv.1.lmm.model_1.normality.png",
-                                                "data.csv.1.lmm.model_2.linearity.png",
-                                                "data.csv.1.lmm.model_2.normality.png"}));
+    EXPECT_EQ(images, (std::vector<std::string>{name(LMMdata::EffectImage, 1), name(LMMdata::LinearityImage, 1),
+                                                name(LMMdata::NormalityImage, 1), name(LMMdata::LinearityImage, 2),
+                                                name(LMMdata::NormalityImage, 2)}));
     for (const std::string& image : images)
       EXPECT_EQ(pngSize(m_Dir + "/" + image), std::make_pair(840u, 600u)) << image;
 
