@@ -22,6 +22,13 @@ pngSize <- function(file)
 	bytes <- readBin(file, "raw", 24)
 	as.numeric(c(sum(as.integer(bytes[17:20]) * 256^(3:0)), sum(as.integer(bytes[21:24]) * 256^(3:0))))
 }
+#What the diagnostic plots show, computed with a device open as the script has one
+diagnosticsOn <- function(fit, kind)
+{
+	pdf(NULL)
+	on.exit(dev.off())
+	diagnosticsOf(fit, kind, 1)
+}
 waldOf <- function(fit, columns) confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 
 test_that("the terms shown are those in which the models differ, else model A's", {
@@ -133,7 +140,7 @@ test_that("the blocks give each tested term its tables and plot, and name the in
 	formulas <- list(y ~ cond * hand + duration + (1 | participant), y ~ hand + (1 | participant))
 	fits <- lapply(formulas, fitML)
 	blocks <- effectBlocks(fits, c("Model A", "Model B"), formulas, "linear", numeric(0),
-		file.path(folder, "rt.csv.1.effect_%d.png"), 96)
+		file.path(folder, sprintf("rt.csv.1.effect_%d.png", 1:5)), 96)
 	types <- vapply(blocks, `[[`, "", "type")
 	expect_match(blocks[[1]]$text, "^The intervals are 95% Wald intervals: the estimate plus and minus 1.96")
 	expect_equal(vapply(blocks[types == "heading"], `[[`, "", "text"),
@@ -145,7 +152,7 @@ test_that("the blocks give each tested term its tables and plot, and name the in
 	tables <- blocks[types == "table"]
 	for (table in tables) for (row in table$rows) expect_length(row, length(table$header))
 	missing <- effectBlocks(fits, c("Model A", "Model B"), formulas, "linear", numeric(0),
-		file.path(folder, "none_%d.png"), 96, structure("emmeans", offline = TRUE))
+		file.path(folder, sprintf("none_%d.png", 1:5)), 96, structure("emmeans", offline = TRUE))
 	expect_false("image" %in% vapply(missing, `[[`, "", "type"))
 	expect_true(any(grepl("R's package emmeans is not installed", vapply(missing, function(b) paste(b$text, ""), ""))))
 	unlink(folder, recursive = TRUE)
@@ -166,8 +173,8 @@ test_that("binned residuals outside their bands for more than a tenth of the bin
 	folder <- tempfile("diagnostics")
 	dir.create(folder)
 	images <- function(n) file.path(folder, sprintf("m%d.%s.png", n, c("linearity", "normality")))
-	models <- list(list(diagnostics = diagnosticsOf(misfit, "twoOutcomes", 1), label = "Model A", images = images(1)),
-		list(diagnostics = diagnosticsOf(good, "twoOutcomes", 1), label = "Model B", images = images(2)))
+	models <- list(list(diagnostics = diagnosticsOn(misfit, "twoOutcomes"), label = "Model A", images = images(1)),
+		list(diagnostics = diagnosticsOn(good, "twoOutcomes"), label = "Model B", images = images(2)))
 	blocks <- diagnosticBlocks(models, 96)
 	expect_equal(attr(blocks, "warnings"), paste0("Model A;", sub("^Model A: ", "", binnedResidualsNote(bad, "Model A"))))
 	expect_equal(vapply(blocks[vapply(blocks, `[[`, "", "type") == "image"], `[[`, "", "file"), c(images(1), images(2)))
@@ -180,7 +187,7 @@ test_that("several random factors' quantile plots share one PNG, side by side", 
 	crossed$k <- rpois(200, exp(0.5 + 0.3 * crossed$x))
 	fit <- suppressMessages(glmer(k ~ x + (1 | g) + (1 | h), crossed, family = poisson))
 	file <- tempfile(fileext = ".png")
-	blocks <- diagnosticBlocks(list(list(diagnostics = diagnosticsOf(fit, "count", 1), label = "Model A",
+	blocks <- diagnosticBlocks(list(list(diagnostics = diagnosticsOn(fit, "count"), label = "Model A",
 		images = c(tempfile(fileext = ".png"), file))), 96)
 	expect_equal(pngSize(file), c(2 * 7 * 96, 5 * 96))
 	expect_length(attr(blocks, "warnings"), 0)

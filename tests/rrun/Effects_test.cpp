@@ -295,7 +295,10 @@ TEST_F(EffectsRunTest, EachKindsReportGivesLme4sAndEmmeansOwnNumbersWithItsPlots
     // resolution the program gave (120 dots per inch: 7 by 5 inches).
     std::vector<std::string> images;
     for (const auto& record : all)
-      if (record[0] == "image") images.push_back(record.at(1));
+      if (record[0] == "image") {
+        EXPECT_EQ(record.size(), 3u);
+        images.push_back(record.at(1));
+      }
     EXPECT_EQ(images, (std::vector<std::string>{name(LMMdata::EffectImage, 1), name(LMMdata::LinearityImage, 1),
                                                 name(LMMdata::NormalityImage, 1), name(LMMdata::LinearityImage, 2),
                                                 name(LMMdata::NormalityImage, 2)}));

@@ -355,8 +355,9 @@ probitNote <- function(fits, labels)
 }
 
 #The blocks of the effects: a note on the intervals, then each tested term's
-#blocks. imageFile is a sprintf format with %d for the plot's number
-effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFile, resolution = 96,
+#blocks. imageFiles are the plots' files, the n-th plot's n-th (as many as
+#there can be plots: one per fixed term)
+effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
 	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
 {
 	terms <- testedTerms(formulas)
@@ -370,7 +371,7 @@ effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), im
 	for (i in seq_len(nrow(terms)))
 	{
 		model <- terms$model[i]
-		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, sprintf(imageFile, images + 1),
+		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
 			resolution, response, emmeansMissing)
 		if (!is.null(term$image)) images <- images + 1
 		blocks <- c(blocks, term$blocks)
@@ -406,7 +407,7 @@ diagnosticBlocks <- function(models, resolution = 96)
 		pngDevice(model$images[1], resolution)
 		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
 		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
-		tryCatch(drawNormality(diagnostics, model$label, sideBySide = TRUE), finally = dev.off())
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
 		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
 			twoOutcomes = "binned residuals against the fitted probability",
 			"fitted values against Pearson residuals")

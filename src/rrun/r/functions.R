@@ -441,7 +441,8 @@ dispersionNotes <- function(fits, labels)
 #the others the fitted values against the Pearson residuals (binned
 #residuals for two outcomes) and a normal quantile plot of the random effects.
 #What they show is computed once (ranef with its conditional variances is the
-#costly part) and drawn on each device: the PDFs and the report's PNGs
+#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
+#plot reads the settings of the device open when it is called, so one must be
 diagnosticsOf <- function(fit, kind, pointShape)
 {
 	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
@@ -459,19 +460,21 @@ drawFittedResiduals <- function(diagnostics, name)
 	else print(update(diagnostics$fitted, main = name))
 }
 
-#The random factors' quantile plots, one page each, or side by side on one
-#page (a PNG has one)
-drawNormality <- function(diagnostics, name, sideBySide = FALSE)
+#The random factors' quantile plots, one page each; for the report, titled
+#by the model and side by side on one page (a PNG has one)
+drawNormality <- function(diagnostics, name, report = FALSE)
 {
 	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
 		return(invisible(NULL))
 	}
 	plots <- diagnostics$normality
 	for (i in seq_along(plots))
-		if (sideBySide) print(plots[[i]], split = c(i, 1, length(plots), 1), more = i < length(plots))
+		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+			split = c(i, 1, length(plots), 1), more = i < length(plots))
 		else print(plots[[i]])
 }
 

@@ -9,8 +9,8 @@ summary(..name..)
 printUserUnits(..name.., scaling$divisors)
 sink(NULL)
 
-diagnostics <- diagnosticsOf(..name.., responseKind, plotPoint)
 pdf(file=..linearityFile..)
+diagnostics <- diagnosticsOf(..name.., responseKind, plotPoint)
 drawFittedResiduals(diagnostics, ..nameText..) ## fitted vs residual
 dev.off()
 pdf(file=..normalityFile..)

@@ -453,24 +453,49 @@ dispersionNotes <- function(fits, labels)
 #The diagnostic plots of a model, as fit its kind: for a linear model the
 #fitted values against the residuals and a histogram of the residuals; for
 #the others the fitted values against the Pearson residuals (binned
-#residuals for two outcomes) and a normal quantile plot of the random effects
-plotFittedResiduals <- function(fit, kind, pointShape, name)
+#residuals for two outcomes) and a normal quantile plot of the random effects.
+#What they show is computed once (ranef with its conditional variances is the
+#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
+#plot reads the settings of the device open when it is called, so one must be
+diagnosticsOf <- function(fit, kind, pointShape)
 {
-	if (kind == "linear") print(plot(fit, type = c("p", "smooth"), pch = pointShape))
-	else if (kind == "twoOutcomes") plotBinnedResiduals(fit, name)
-	else print(plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-		abline = 0, ylab = "Pearson residuals", main = name))
+	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+		else if (kind == "twoOutcomes") binnedResiduals(fit)
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
+			abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
-plotNormality <- function(fit, kind, name)
+drawFittedResiduals <- function(diagnostics, name)
 {
-	if (kind == "linear")
+	if (diagnostics$kind == "linear") print(diagnostics$fitted)
+	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
+	else print(update(diagnostics$fitted, main = name))
+}
+
+#The random factors' quantile plots, one page each; for the report, titled
+#by the model and side by side on one page (a PNG has one)
+drawNormality <- function(diagnostics, name, report = FALSE)
+{
+	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		hist(residuals(fit), main = paste("Histogram of", residualsText), xlab = residualsText)
+		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		return(invisible(NULL))
 	}
-	else for (factorPlot in lattice::qqmath(ranef(fit, condVar = TRUE))) print(factorPlot)
+	plots <- diagnostics$normality
+	for (i in seq_along(plots))
+		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+			split = c(i, 1, length(plots), 1), more = i < length(plots))
+		else print(plots[[i]])
 }
+
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
+
+plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
 #of their number), each bin's mean residual against its mean fitted value,
@@ -488,9 +513,8 @@ binnedResiduals <- function(fit)
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
 
-plotBinnedResiduals <- function(fit, name)
+drawBinnedResiduals <- function(bins, name)
 {
-	bins <- binnedResiduals(fit)
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
 	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
 		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
@@ -498,6 +522,8 @@ plotBinnedResiduals <- function(fit, name)
 	lines(bins$fitted, bins$bound, col = "grey40")
 	lines(bins$fitted, -bins$bound, col = "grey40")
 }
+
+plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
 
 #lme4's whole table as it prints it, then each note as a paragraph
 writeComparison <- function(lrtTable, notes, file)
@@ -913,6 +939,475 @@ smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A
 	c(notes, unname(measures))
 }
 
+#The effects of what the two models test, for the report: each fixed term in
+#which the models differ (model A's terms when none differs), from the fit of
+#the model that has it. Estimates with 95% Wald intervals per unit of the
+#data file's columns, odds or rate ratios where the link gives them, for a
+#factor its estimated marginal means on the response's scale (emmeans) with
+#Holm-adjusted pairwise contrasts, for a covariate its fitted line; the plots
+#as PNG images. The numbers are computed here and formatted by the report's
+#formatNumber and formatP.
+
+#The fixed terms of a formula; a term's key is its variables in sorted order,
+#so that a:b and b:a are one term
+fixedTermLabels <- function(formula) attr(terms(lme4::nobars(formula)), "term.labels")
+
+termKey <- function(labels)
+	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
+
+#The terms to show, each with the model (1 or 2) whose fit gives it
+testedTerms <- function(formulas)
+{
+	a <- fixedTermLabels(formulas[[1]])
+	b <- fixedTermLabels(formulas[[2]])
+	onlyA <- a[!(termKey(a) %in% termKey(b))]
+	onlyB <- b[!(termKey(b) %in% termKey(a))]
+	if (length(onlyA) + length(onlyB) == 0) onlyA <- a
+	data.frame(term = c(onlyA, onlyB), model = rep(1:2, c(length(onlyA), length(onlyB))),
+		stringsAsFactors = FALSE)
+}
+
+#What a fit's link makes of its estimates: the ratio exp(B) gives ("odds",
+#"rate" or NA) and the scale its means are on
+linkOf <- function(fit) stats::family(fit)$link
+
+ratioKind <- function(fit)
+	switch(linkOf(fit), logit = "Odds ratio", log = "Rate ratio", NA_character_)
+
+meanScale <- function(fit)
+{
+	family <- stats::family(fit)$family
+	if (family == "binomial") return("Probability")
+	if (family == "poisson" || startsWith(family, "Negative Binomial")) return("Rate")
+	"Mean"
+}
+
+#The variables of a term that the fit holds as factors, and the others
+#(covariates)
+termVariables <- function(fit, term)
+{
+	variables <- all.vars(str2lang(term))
+	frame <- model.frame(fit)
+	isFactor <- vapply(variables, function(v) is.factor(frame[[v]]) || is.character(frame[[v]]), TRUE)
+	list(factors = variables[isFactor], covariates = variables[!isFactor])
+}
+
+#The fixed-effect columns of a term, by name
+termColumns <- function(fit, term)
+{
+	X <- lme4::getME(fit, "X")
+	labels <- attr(terms(fit, fixed.only = TRUE), "term.labels")
+	index <- match(termKey(term), termKey(labels))
+	colnames(X)[attr(X, "assign") == index]
+}
+
+#The per-unit factor of each fixed effect (scaling.R): 1/divisor for each
+#divided covariate of its term
+effectMultipliers <- function(fit, columns, divisors)
+{
+	if (length(divisors) == 0) return(setNames(rep(1, length(columns)), columns))
+	fitMultipliers(fit, divisors)[columns]
+}
+
+#A term's fixed effects per unit of the file's columns: estimate, standard
+#error, the 95% Wald interval (confint(method = "Wald")), z and its p value;
+#with a logit or log link the ratio exp(B) and its interval
+termCoefficients <- function(fit, term, divisors = numeric(0))
+{
+	columns <- termColumns(fit, term)
+	multiplier <- effectMultipliers(fit, columns, divisors)
+	interval <- confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+	estimate <- lme4::fixef(fit)[columns]
+	se <- sqrt(diag(as.matrix(vcov(fit))))[columns]
+	table <- data.frame(name = columns, estimate = estimate * multiplier, se = se * multiplier,
+		lower = interval[, 1] * multiplier, upper = interval[, 2] * multiplier, z = estimate / se,
+		p = 2 * pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
+	if (!is.na(ratioKind(fit)))
+	{
+		table$ratio <- exp(table$estimate)
+		table$ratioLower <- exp(table$lower)
+		table$ratioUpper <- exp(table$upper)
+	}
+	table
+}
+
+#emmeans' own grid of a fit, with Wald (asymptotic) degrees of freedom for a
+#linear model, so that nothing calls Kenward-Roger on large data
+emmeansOf <- function(fit, ...)
+	suppressMessages(emmeans::emmeans(fit, ..., lmer.df = "asymptotic"))
+
+#An emmeans summary as a plain table: the grid's columns, then estimate, se,
+#lower, upper (and z, p when asked)
+emmTable <- function(summary, gridColumns)
+{
+	estimate <- attr(summary, "estName")
+	limits <- attr(summary, "clNames")
+	frame <- as.data.frame(summary)
+	table <- frame[gridColumns]
+	for (column in gridColumns) table[[column]] <- as.character(table[[column]])
+	table$estimate <- frame[[estimate]]
+	table$se <- frame$SE
+	if (!is.null(limits)) {
+		table$lower <- frame[[limits[1]]]
+		table$upper <- frame[[limits[2]]]
+	}
+	table
+}
+
+#A factor's estimated marginal means on the response's scale at each level
+#(of the first factor, within each level of the others), with 95% intervals,
+#and all pairwise contrasts within each: on the response's scale (odds or
+#rate ratios) for a logit or log link, differences of probabilities for
+#probit, differences otherwise; Holm-adjusted p values, unadjusted intervals
+factorMeans <- function(fit, factors)
+{
+	by <- if (length(factors) > 1) factors[-1] else NULL
+	means <- emmeansOf(fit, specs = factors[1], by = by, type = "response")
+	meanTable <- emmTable(confint(means, level = 0.95), factors)
+	pairsOf <- if (identical(linkOf(fit), "probit")) emmeans::regrid(means) else means
+	contrasts <- pairs(pairsOf, adjust = "holm")
+	tested <- summary(contrasts, adjust = "holm", type = "response")
+	interval <- emmTable(confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
+	interval$statistic <- if (!is.null(tested$z.ratio)) tested$z.ratio else tested$t.ratio
+	interval$p <- tested$p.value
+	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
+}
+
+contrastScale <- function(fit)
+{
+	ratio <- ratioKind(fit)
+	if (!is.na(ratio)) return(ratio)
+	if (identical(linkOf(fit), "probit")) "Difference in probability" else "Difference"
+}
+
+#The fitted line of a covariate over the data's range, on the response's
+#scale with its 95% band (the other terms at their means, factors averaged),
+#at each level of a factor when given; x in the file's units
+covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
+{
+	values <- model.frame(fit)[[covariate]]
+	grid <- setNames(list(seq(min(values), max(values), length.out = points)), covariate)
+	line <- emmeansOf(fit, specs = covariate, by = by, at = grid, type = "response")
+	table <- emmTable(confint(line, level = 0.95), c(covariate, by))
+	table$x <- as.numeric(table[[covariate]]) * divisor
+	table
+}
+
+#The slope of a covariate at each level of a factor, per unit of the file's
+#column (emtrends), on the link's scale; with its ratio for a logit or log link
+covariateSlopes <- function(fit, covariate, factor, divisor = 1)
+{
+	slopes <- suppressMessages(emmeans::emtrends(fit, specs = factor, var = covariate, lmer.df = "asymptotic"))
+	table <- emmTable(confint(slopes, level = 0.95), factor)
+	for (column in c("estimate", "se", "lower", "upper")) table[[column]] <- table[[column]] / divisor
+	if (!is.na(ratioKind(fit)))
+	{
+		table$ratio <- exp(table$estimate)
+		table$ratioLower <- exp(table$lower)
+		table$ratioUpper <- exp(table$upper)
+	}
+	table
+}
+
+#Decimals that show two significant digits of the smallest of these values
+#(at least two decimals, at most ten)
+decimalsFor <- function(values)
+{
+	values <- abs(values[is.finite(values) & values != 0])
+	if (length(values) == 0) return(2)
+	min(max(2, 1 - floor(log10(min(values)))), 10)
+}
+
+numberCells <- function(values, decimals = decimalsFor(values))
+	vapply(values, function(value) formatNumber(value, decimals), "", USE.NAMES = FALSE)
+
+intervalCells <- function(lower, upper, decimals)
+	sprintf("[%s, %s]", numberCells(lower, decimals), numberCells(upper, decimals))
+
+tableBlock <- function(caption, header, cells)
+	list(type = "table", caption = caption, header = header,
+		rows = lapply(seq_len(nrow(cells)), function(i) unname(unlist(cells[i, ]))))
+
+#The coefficients of a term as a table, each row with decimals of its own
+#(each is per unit of its own column)
+coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term")
+{
+	decimals <- vapply(seq_len(nrow(table)), function(i) decimalsFor(c(table$estimate[i], table$se[i])), 0)
+	cells <- data.frame(name = table$name, stringsAsFactors = FALSE)
+	cells$estimate <- mapply(function(x, d) numberCells(x, d), table$estimate, decimals)
+	cells$se <- mapply(function(x, d) numberCells(x, d), table$se, decimals)
+	cells$interval <- mapply(intervalCells, table$lower, table$upper, decimals)
+	header <- c(nameHeader, "Estimate", "SE", "95% CI")
+	if (!is.na(ratioName))
+	{
+		ratioDecimals <- vapply(seq_len(nrow(table)), function(i) decimalsFor(table[["ratio"]][i] * table$se[i]), 0)
+		cells$ratio <- mapply(function(x, d) numberCells(x, d), table[["ratio"]], ratioDecimals)
+		cells$ratioInterval <- mapply(intervalCells, table$ratioLower, table$ratioUpper, ratioDecimals)
+		header <- c(header, ratioName, "95% CI")
+	}
+	if (!is.null(table[["z"]]))
+	{
+		cells$z <- numberCells(table[["z"]], 2)
+		cells$p <- vapply(table[["p"]], formatP, "")
+		header <- c(header, "z", "p")
+	}
+	tableBlock(caption, header, cells)
+}
+
+meansBlock <- function(means, factors, scale, caption)
+{
+	decimals <- decimalsFor(means$se)
+	cells <- means[factors]
+	cells$estimate <- numberCells(means$estimate, decimals)
+	cells$interval <- intervalCells(means$lower, means$upper, decimals)
+	tableBlock(caption, c(factors, scale, "95% CI"), cells)
+}
+
+contrastsBlock <- function(contrasts, by, scale, caption)
+{
+	decimals <- decimalsFor(contrasts$se)
+	cells <- contrasts[c(by, "contrast")]
+	cells$estimate <- numberCells(contrasts$estimate, decimals)
+	cells$interval <- intervalCells(contrasts$lower, contrasts$upper, decimals)
+	cells$statistic <- numberCells(contrasts$statistic, 2)
+	cells$p <- vapply(contrasts$p, formatP, "")
+	tableBlock(caption, c(by, "Contrast", scale, "95% CI", "z", "p (Holm)"), cells)
+}
+
+#png() reads its file name as a format for page numbers: "%" stands for
+#itself doubled
+pngDevice <- function(file, resolution, width = 7, height = 5)
+	png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution), height = round(height * resolution),
+		res = resolution, type = "cairo")
+
+#Means with their interval bars, the first factor along x, a colour per
+#level of the next
+drawMeans <- function(means, factors, ylab, main)
+{
+	groups <- if (length(factors) > 1) interaction(means[factors[-1]], sep = ", ", lex.order = TRUE) else
+		factor(rep("", nrow(means)))
+	levels1 <- unique(means[[factors[1]]])
+	groupCount <- nlevels(groups)
+	offset <- if (groupCount > 1) (as.integer(groups) - (groupCount + 1) / 2) * 0.5 / groupCount else 0
+	x <- match(means[[factors[1]]], levels1) + offset
+	palette <- if (groupCount > 1) grDevices::hcl.colors(groupCount, "Dark 3") else "black"
+	colours <- palette[as.integer(groups)]
+	plot(x, means$estimate, xlim = c(0.5, length(levels1) + 0.5), ylim = range(c(means$lower, means$upper)),
+		xaxt = "n", pch = 19, col = colours, xlab = factors[1], ylab = ylab, main = main)
+	axis(1, at = seq_along(levels1), labels = levels1)
+	arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
+	if (groupCount > 1)
+		legend("topleft", legend = levels(groups), col = palette, pch = 19, title = paste(factors[-1], collapse = ", "),
+			bty = "n")
+}
+
+#The fitted line with its band, one per level of the factor when given
+drawLine <- function(line, by, xlab, ylab, main)
+{
+	groups <- if (length(by) > 0) factor(line[[by[1]]]) else factor(rep("", nrow(line)))
+	colours <- if (nlevels(groups) > 1) grDevices::hcl.colors(nlevels(groups), "Dark 3") else "black"
+	plot(range(line$x), range(c(line$lower, line$upper)), type = "n", xlab = xlab, ylab = ylab, main = main)
+	for (i in seq_len(nlevels(groups)))
+	{
+		part <- line[as.integer(groups) == i, ]
+		polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
+			col = grDevices::adjustcolor(colours[i], alpha.f = 0.25))
+		lines(part$x, part$estimate, col = colours[i], lwd = 2)
+	}
+	if (nlevels(groups) > 1) legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
+		lwd = 2, title = by[1], bty = "n")
+}
+
+#The blocks of one term: heading, coefficients, then the means and contrasts
+#of its factors or the line of its covariate, with the plot
+termBlocks <- function(fit, term, label, divisors, image, resolution, response, emmeansMissing)
+{
+	variables <- termVariables(fit, term)
+	factors <- variables$factors
+	covariates <- variables$covariates
+	labelText <- sub("^Model ", "model ", label)
+	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", term, labelText)),
+		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", term, labelText),
+			ratioKind(fit)))
+	if (emmeansMissing) return(list(blocks = blocks, image = NULL))
+	scale <- meanScale(fit)
+	ylab <- if (scale == "Mean") response else sprintf("%s (%s)", scale, response)
+	plotted <- NULL
+	if (length(covariates) == 0)
+	{
+		effect <- factorMeans(fit, factors)
+		by <- factors[-1]
+		within <- if (length(by) > 0) sprintf(" at each level of %s", paste(by, collapse = " and ")) else ""
+		blocks <- c(blocks, list(
+			meansBlock(effect$means, factors, effect$scale, sprintf("Estimated marginal means of %s%s (%s)",
+				factors[1], within, labelText)),
+			contrastsBlock(effect$contrasts, by, effect$contrastScale, sprintf("Pairwise contrasts of %s%s (%s)",
+				factors[1], within, labelText))))
+		plotted <- function() drawMeans(effect$means, factors, ylab, sprintf("%s: %s", label, term))
+	}
+	else if (length(covariates) == 1 && length(factors) <= 1)
+	{
+		covariate <- covariates[1]
+		divisor <- if (covariate %in% names(divisors)) divisors[[covariate]] else 1
+		if (length(factors) == 1)
+		{
+			slopes <- covariateSlopes(fit, covariate, factors, divisor)
+			slopes$name <- slopes[[factors]]
+			blocks <- c(blocks, list(coefficientsBlock(slopes, sprintf("Slope of %s at each level of %s (%s)",
+				covariate, factors, labelText), ratioKind(fit), factors)))
+		}
+		line <- covariateLine(fit, covariate, divisor, by = if (length(factors) == 1) factors)
+		plotted <- function() drawLine(line, factors, covariate, ylab, sprintf("%s: %s", label, term))
+	}
+	imageBlock <- NULL
+	if (!is.null(plotted))
+	{
+		pngDevice(image, resolution)
+		tryCatch(plotted(), finally = dev.off())
+		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
+			label, term))
+	}
+	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
+}
+
+intervalNote <- function()
+	paste("The intervals are 95% Wald intervals: the estimate plus and minus 1.96 standard errors, from each",
+		"fit as it is, without refitting (profile or bootstrap intervals would refit each model many times, which",
+		"on large data takes minutes). The means and contrasts of a linear model use the normal distribution",
+		"(asymptotic degrees of freedom), as those intervals do, rather than Kenward-Roger's degrees of freedom,",
+		"whose work grows with the square of the number of rows. The p values of the pairwise contrasts are",
+		"Holm-adjusted within each set of contrasts; their intervals are not adjusted.")
+
+dividedNote <- function(divisors)
+{
+	if (length(divisors) == 0) return(NULL)
+	sprintf(paste("The estimates, slopes and plots of %s are per unit of the column as in the data file",
+		"(the fit was of it divided by its standard deviation: %s)."),
+		paste(sprintf("'%s'", names(divisors)), collapse = ", "), dividedList(divisors))
+}
+
+probitNote <- function(fits, labels)
+{
+	probit <- vapply(fits, function(fit) identical(linkOf(fit), "probit"), TRUE)
+	if (!any(probit)) return(NULL)
+	sprintf(paste("%s %s the probit link: the estimates are on the probit (standard normal) scale, where",
+		"exp(B) is no odds ratio, so none is given; the means and contrasts are on the scale of the probability."),
+		paste(labels[probit], collapse = " and "), if (sum(probit) == 1) "uses" else "use")
+}
+
+#The blocks of the effects: a note on the intervals, then each tested term's
+#blocks. imageFiles are the plots' files, the n-th plot's n-th (as many as
+#there can be plots: one per fixed term)
+effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
+	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
+{
+	terms <- testedTerms(formulas)
+	if (nrow(terms) == 0) return(list())
+	emmeansMissing <- "emmeans" %in% missing
+	notes <- c(intervalNote(), dividedNote(divisors), probitNote(fits, labels),
+		if (emmeansMissing) notInstalledText("emmeans", "The estimated marginal means, contrasts and effect plots could not be computed",
+			isTRUE(attr(missing, "offline"))))
+	blocks <- lapply(notes, function(text) list(type = "note", text = text))
+	images <- 0
+	for (i in seq_len(nrow(terms)))
+	{
+		model <- terms$model[i]
+		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
+			resolution, response, emmeansMissing)
+		if (!is.null(term$image)) images <- images + 1
+		blocks <- c(blocks, term$blocks)
+	}
+	blocks
+}
+
+#The diagnostics for the report: each model's two plots as PNG images beside
+#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
+#line for the warnings) for a pattern the script can see: for two outcomes,
+#more than a tenth of the binned residuals outside their 95% bands
+binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
+
+binnedResidualsNote <- function(bins, label)
+{
+	outside <- binnedResidualsOutside(bins)
+	if (outside <= 0.1 * nrow(bins)) return(NULL)
+	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
+		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
+		"left out; see its binned-residual plot."), label, outside, nrow(bins))
+}
+
+#models: one list per model of diagnostics (diagnosticsOf), label and images
+#(the linearity and normality PNG files)
+diagnosticBlocks <- function(models, resolution = 96)
+{
+	blocks <- list(list(type = "heading", text = "Diagnostics"))
+	warnings <- character(0)
+	for (model in models)
+	{
+		diagnostics <- model$diagnostics
+		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
+		pngDevice(model$images[1], resolution)
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
+		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
+		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
+			twoOutcomes = "binned residuals against the fitted probability",
+			"fitted values against Pearson residuals")
+		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
+			"normal quantiles of the random effects"
+		note <- if (diagnostics$kind == "twoOutcomes") binnedResidualsNote(diagnostics$fitted, model$label)
+		if (!is.null(note))
+		{
+			blocks <- c(blocks, list(list(type = "note", text = note)))
+			warnings <- c(warnings, paste(model$label, sub("^[^:]*: ", "", note), sep = ";"))
+		}
+		blocks <- c(blocks, list(
+			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+	}
+	structure(blocks, warnings = warnings)
+}
+
+#The report's parts: each part's blocks, or, should it fail, a note saying
+#so; its lines for the warnings ride along as the blocks' "warnings"
+reportPart <- function(what, blocks)
+{
+	tryCatch(blocks, error = function(e)
+	{
+		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
+		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
+	})
+}
+
+partWarnings <- function(blocks) attr(blocks, "warnings")
+
+#The small-sample paragraphs as the report takes them: the test's line, each
+#model's R-squared and ICC line, and the others (why the test)
+smallSampleReportParts <- function(lines, choice)
+{
+	if (is.null(choice) || length(lines) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
+	fit <- startsWith(lines, choice$headings[["fit"]])
+	list(line = lines[1], fitLines = lines[fit], others = lines[-c(1, which(fit))])
+}
+
+formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
+
+rowsText <- function(used, leftOut)
+	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
+
+versionsText <- function() sprintf("R %s, lme4 %s", getRversion(), utils::packageVersion("lme4"))
+
+#Writes the content file and the page; the lines for the warnings should
+#either fail
+writeReport <- function(blocks, reportFile, pageFile, details)
+{
+	failed <- character(0)
+	for (write in list(function() writeReportBlocks(blocks, reportFile),
+		function() writeReportPage(blocks, pageFile, details)))
+		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
+			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
+	failed
+}
+
 
 #Should the script stop, keep the reason beside the other results; an
 #interactive R gets its own handler and language back at the end
@@ -941,6 +1436,9 @@ for (package in NeededPackages)
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
 smallSample <- NULL #the small-sample test (NULL when File->Small-sample test is off)
 smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, "https://cloud.r-project.org")
+#The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
+reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
+reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, "https://cloud.r-project.org")
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -983,6 +1481,7 @@ checkModel(modelFormulas[[2]], "Model B", dataObj, factorColumns)
 #Both models are fitted to the same rows: those complete in every column either model uses
 usedColumns <- unique(unlist(lapply(modelFormulas, all.vars)))
 rowsNote <- leftOutNote(dataObj, usedColumns)
+leftOut <- rowsNote
 dataObj <- sameRows(dataObj, usedColumns)
 if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
@@ -1021,6 +1520,7 @@ convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
 plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+modelDiagnostics <- list()
 checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A", dataObj, factorColumns)
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_1, "error")) stop(paste0("Model A", " could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
@@ -1033,11 +1533,14 @@ printUserUnits(lmm.model_1, scaling$divisors)
 sink(NULL)
 
 pdf(file='@DATA@.1.lmm.model_1.linearity.pdf')
-plotFittedResiduals(lmm.model_1, responseKind, plotPoint, "lmm.model_1") ## fitted vs residual
+diagnostics <- diagnosticsOf(lmm.model_1, responseKind, plotPoint)
+drawFittedResiduals(diagnostics, "lmm.model_1") ## fitted vs residual
 dev.off()
 pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
-plotNormality(lmm.model_1, responseKind, "lmm.model_1")
+drawNormality(diagnostics, "lmm.model_1")
 dev.off()
+modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model A",
+	images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png"))))
 
 checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B", dataObj, factorColumns)
 lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
@@ -1051,11 +1554,14 @@ printUserUnits(lmm.model_2, scaling$divisors)
 sink(NULL)
 
 pdf(file='@DATA@.1.lmm.model_2.linearity.pdf')
-plotFittedResiduals(lmm.model_2, responseKind, plotPoint, "lmm.model_2") ## fitted vs residual
+diagnostics <- diagnosticsOf(lmm.model_2, responseKind, plotPoint)
+drawFittedResiduals(diagnostics, "lmm.model_2") ## fitted vs residual
 dev.off()
 pdf(file='@DATA@.1.lmm.model_2.normality.pdf')
-plotNormality(lmm.model_2, responseKind, "lmm.model_2")
+drawNormality(diagnostics, "lmm.model_2")
 dev.off()
+modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model B",
+	images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png"))))
 
 
 #For counts, the dispersion of each model
@@ -1063,11 +1569,35 @@ dispersion <- if (responseKind == "count") dispersionNotes(list(lmm.model_1, lmm
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
-lrtTable <- anova(lmm.model_1,lmm.model_2)
+modelLabels <- c("Model A", "Model B")
+lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
 	c(rowsNote, response$notes, dispersion$notes))
-notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
-writeComparison(lrtTable, notes, "@DATA@.1.Comparison.txt")
+smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
+writeComparison(lrtTable, c(smallSampleLines, notes), "@DATA@.1.Comparison.txt")
+
+#The report: the comparison, the effects of what the models test and each
+#model's diagnostics, as the Results window's content file and as a page to
+#open in a browser. A part that fails is named in a note and the warnings;
+#the comparison stands without it
+if (reportWanted)
+{
+	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
+	reportParts <- list(
+		reportPart("comparison", comparisonBlocks(lrtTable, modelLabels, nested = TRUE,
+			notes = c(smallSampleParts$others, notes), fitLines = smallSampleParts$fitLines,
+			smallSampleLine = smallSampleParts$line, fitStatistics = attr(smallSampleLines, "fitStatistics"))),
+		reportPart("effects", effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
+			scaling$divisors, c("@DATA@.1.effect_1.png", "@DATA@.1.effect_2.png", "@DATA@.1.effect_3.png", "@DATA@.1.effect_4.png", "@DATA@.1.effect_5.png"), 96, reportMissing)),
+		reportPart("diagnostic images", diagnosticBlocks(modelDiagnostics, 96)))
+	reportBlocks <- do.call(c, reportParts)
+	reportDetails <- list(title = sprintf("Pelvox comparison %d: %s", 1L, basename(dataFile)),
+		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		rows = rowsText(nrow(dataObj), leftOut), versions = versionsText(), script = "rt.csv.1.R",
+		dataFile = basename(dataFile))
+	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
+		writeReport(reportBlocks, "@DATA@.1.Report.txt", "@DATA@.1.Report.html", reportDetails))
+}
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
