@@ -158,10 +158,10 @@ const Kind kKinds[] = {
     {"linear", ResponseKind::Measurement, "lmer(y ~ cond + cov + (1|participant), d, REML = FALSE)", "",
      "Mean", "", "Difference"},
     {"two outcomes", ResponseKind::TwoOutcomes,
-     "glmer(y ~ cond + cov + (1|participant), d, family = binomial)", "d$y <- as.numeric(d$y == \"correct\")\n",
-     "Probability", "Odds ratio", "Odds ratio"},
-    {"counts", ResponseKind::Count, "glmer(y ~ cond + cov + (1|participant), d, family = poisson)", "", "Rate",
-     "Rate ratio", "Rate ratio"},
+     "glmer(y ~ cond + cov + (1|participant), d, family = binomial)",
+     "d$y <- as.numeric(d$y == \"correct\")\n", "Probability", "Odds ratio", "Odds ratio"},
+    {"counts", ResponseKind::Count, "glmer(y ~ cond + cov + (1|participant), d, family = poisson)", "",
+     "Rate", "Rate ratio", "Rate ratio"},
 };
 
 class EffectsRunTest : public testing::Test {
@@ -189,7 +189,8 @@ class EffectsRunTest : public testing::Test {
 
   // lme4's Wald intervals and emmeans' means and Holm contrasts of model A,
   // fitted by Rscript to the same rows: "name|value|..." lines by kind.
-  std::map<std::string, std::vector<std::vector<double>>> byHand(const std::vector<Row>& data, const Kind& kind) {
+  std::map<std::string, std::vector<std::vector<double>>> byHand(const std::vector<Row>& data,
+                                                                 const Kind& kind) {
     const std::string plain = m_Dir + "/plain.csv";
     std::string text = "participant,cond,cov,y\n";
     for (const Row& r : data) {
@@ -203,9 +204,11 @@ class EffectsRunTest : public testing::Test {
                     "d <- read.csv(\"") +
             plain + "\")\nd$cond <- factor(d$cond)\n" + kind.prepare + "fit <- " + kind.fit +
             "\n"
-            "line <- function(name, values) cat(paste(c(name, values), collapse = \"|\"), \"\\n\", sep = \"\")\n"
+            "line <- function(name, values) cat(paste(c(name, values), collapse = \"|\"), \"\\n\", sep = "
+            "\"\")\n"
             "ci <- confint(fit, parm = \"beta_\", method = \"Wald\")\n"
-            "for (name in c(\"condhard\", \"condmid\")) line(\"coef\", sprintf(\"%.12g\", c(fixef(fit)[name], "
+            "for (name in c(\"condhard\", \"condmid\")) line(\"coef\", sprintf(\"%.12g\", "
+            "c(fixef(fit)[name], "
             "ci[name, ])))\n"
             "means <- emmeans(fit, ~ cond, type = \"response\", lmer.df = \"asymptotic\")\n"
             "m <- as.data.frame(confint(means))\n"
@@ -299,9 +302,10 @@ TEST_F(EffectsRunTest, EachKindsReportGivesLme4sAndEmmeansOwnNumbersWithItsPlots
         EXPECT_EQ(record.size(), 3u);
         images.push_back(record.at(1));
       }
-    EXPECT_EQ(images, (std::vector<std::string>{name(LMMdata::EffectImage, 1), name(LMMdata::LinearityImage, 1),
-                                                name(LMMdata::NormalityImage, 1), name(LMMdata::LinearityImage, 2),
-                                                name(LMMdata::NormalityImage, 2)}));
+    EXPECT_EQ(images,
+              (std::vector<std::string>{name(LMMdata::EffectImage, 1), name(LMMdata::LinearityImage, 1),
+                                        name(LMMdata::NormalityImage, 1), name(LMMdata::LinearityImage, 2),
+                                        name(LMMdata::NormalityImage, 2)}));
     for (const std::string& image : images)
       EXPECT_EQ(pngSize(m_Dir + "/" + image), std::make_pair(840u, 600u)) << image;
 

@@ -51,6 +51,9 @@ termVariables <- function(fit, term)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
 
+#A term or column as the report shows it: R's quotes of a name left out
+nameText <- function(text) gsub("`", "", text, fixed = TRUE)
+
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
 {
@@ -192,7 +195,7 @@ tableBlock <- function(caption, header, cells)
 coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term")
 {
 	decimals <- vapply(seq_len(nrow(table)), function(i) decimalsFor(c(table$estimate[i], table$se[i])), 0)
-	cells <- data.frame(name = table$name, stringsAsFactors = FALSE)
+	cells <- data.frame(name = nameText(table$name), stringsAsFactors = FALSE)
 	cells$estimate <- mapply(function(x, d) numberCells(x, d), table$estimate, decimals)
 	cells$se <- mapply(function(x, d) numberCells(x, d), table$se, decimals)
 	cells$interval <- mapply(intervalCells, table$lower, table$upper, decimals)
@@ -282,11 +285,12 @@ drawLine <- function(line, by, xlab, ylab, main)
 termBlocks <- function(fit, term, label, divisors, image, resolution, response, emmeansMissing)
 {
 	variables <- termVariables(fit, term)
+	shown <- nameText(term)
 	factors <- variables$factors
 	covariates <- variables$covariates
 	labelText <- sub("^Model ", "model ", label)
-	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", term, labelText)),
-		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", term, labelText),
+	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", shown, labelText)),
+		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", shown, labelText),
 			ratioKind(fit)))
 	if (emmeansMissing) return(list(blocks = blocks, image = NULL))
 	scale <- meanScale(fit)
@@ -302,7 +306,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 				factors[1], within, labelText)),
 			contrastsBlock(effect$contrasts, by, effect$contrastScale, sprintf("Pairwise contrasts of %s%s (%s)",
 				factors[1], within, labelText))))
-		plotted <- function() drawMeans(effect$means, factors, ylab, sprintf("%s: %s", label, term))
+		plotted <- function() drawMeans(effect$means, factors, ylab, sprintf("%s: %s", label, shown))
 	}
 	else if (length(covariates) == 1 && length(factors) <= 1)
 	{
@@ -316,7 +320,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 				covariate, factors, labelText), ratioKind(fit), factors)))
 		}
 		line <- covariateLine(fit, covariate, divisor, by = if (length(factors) == 1) factors)
-		plotted <- function() drawLine(line, factors, covariate, ylab, sprintf("%s: %s", label, term))
+		plotted <- function() drawLine(line, factors, covariate, ylab, sprintf("%s: %s", label, shown))
 	}
 	imageBlock <- NULL
 	if (!is.null(plotted))
@@ -324,7 +328,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 		pngDevice(image, resolution)
 		tryCatch(plotted(), finally = dev.off())
 		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
-			label, term))
+			label, shown))
 	}
 	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
 }
