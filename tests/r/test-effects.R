@@ -29,6 +29,8 @@ diagnosticsOn <- function(fit, kind)
 	on.exit(dev.off())
 	diagnosticsOf(fit, kind, 1)
 }
+#A name as R source quotes it
+RNameOf <- function(name) paste0("`", gsub("`", "\\`", name, fixed = TRUE), "`")
 waldOf <- function(fit, columns) confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 
 test_that("the terms shown are those in which the models differ, else model A's", {
@@ -199,4 +201,20 @@ test_that("a part of the report that fails becomes a note and a line for the war
 		warnings = "report;The report's effects could not be made: no such term"))
 	fine <- reportPart("effects", list(list(type = "note", text = "x")))
 	expect_null(partWarnings(fine))
+})
+
+test_that("a title emmeans would read as code gets its estimates and a note, and runs nothing", {
+	marker <- tempfile("owned")
+	hostile <- sprintf("a`)+system('touch %s')+(`", marker)
+	data <- rt[c("participant", "cond", "y")]
+	names(data)[2] <- hostile
+	formulas <- list(as.formula(sprintf("y ~ %s + (1 | participant)", RNameOf(hostile))), y ~ 1 + (1 | participant))
+	fits <- lapply(formulas, fitML, data = data)
+	blocks <- effectBlocks(fits, c("Model A", "Model B"), formulas, "linear", numeric(0),
+		file.path(tempdir(), sprintf("hostile_%d.png", 1:3)), 96)
+	expect_equal(blocks[[2]]$text, sprintf("Effect of %s (model A)", hostile))
+	expect_length(blocks[[3]]$rows, 2)
+	expect_match(blocks[[4]]$text, "are left out: a title of its columns holds characters", fixed = TRUE)
+	expect_length(blocks, 4)
+	expect_false(file.exists(marker))
 })

@@ -51,8 +51,14 @@ termVariables <- function(fit, term)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
 
+#emmeans pastes the names of the variables into R code and into patterns: it
+#is given only names of letters, digits, dots, underscores and spaces
+emmeansCanName <- function(names) grepl("^[[:alnum:]._ ]+$", names)
+
 #A term or column as the report shows it: R's quotes of a name left out
-nameText <- function(text) gsub("`", "", text, fixed = TRUE)
+#(a backtick within a name, which R writes as \`, stays)
+nameText <- function(text)
+	gsub("\001", "`", gsub("`", "", gsub("\\`", "\001", text, fixed = TRUE), fixed = TRUE), fixed = TRUE)
 
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
@@ -293,6 +299,11 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", shown, labelText),
 			ratioKind(fit)))
 	if (emmeansMissing) return(list(blocks = blocks, image = NULL))
+	if (!all(emmeansCanName(c(factors, covariates))))
+		return(list(blocks = c(blocks, list(list(type = "note", text = sprintf(paste("The means, contrasts and plot",
+			"of %s are left out: a title of its columns holds characters (brackets, quotes, operators) that",
+			"emmeans reads as R code or as a pattern. Rename the column in the data file to get them."), shown)))),
+			image = NULL))
 	scale <- meanScale(fit)
 	ylab <- if (scale == "Mean") response else sprintf("%s (%s)", scale, response)
 	plotted <- NULL
