@@ -992,6 +992,15 @@ termVariables <- function(fit, term)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
 
+#emmeans pastes the names of the variables into R code and into patterns: it
+#is given only names of letters, digits, dots, underscores and spaces
+emmeansCanName <- function(names) grepl("^[[:alnum:]._ ]+$", names)
+
+#A term or column as the report shows it: R's quotes of a name left out
+#(a backtick within a name, which R writes as \`, stays)
+nameText <- function(text)
+	gsub("\001", "`", gsub("`", "", gsub("\\`", "\001", text, fixed = TRUE), fixed = TRUE), fixed = TRUE)
+
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
 {
@@ -1133,7 +1142,7 @@ tableBlock <- function(caption, header, cells)
 coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term")
 {
 	decimals <- vapply(seq_len(nrow(table)), function(i) decimalsFor(c(table$estimate[i], table$se[i])), 0)
-	cells <- data.frame(name = table$name, stringsAsFactors = FALSE)
+	cells <- data.frame(name = nameText(table$name), stringsAsFactors = FALSE)
 	cells$estimate <- mapply(function(x, d) numberCells(x, d), table$estimate, decimals)
 	cells$se <- mapply(function(x, d) numberCells(x, d), table$se, decimals)
 	cells$interval <- mapply(intervalCells, table$lower, table$upper, decimals)
@@ -1223,13 +1232,19 @@ drawLine <- function(line, by, xlab, ylab, main)
 termBlocks <- function(fit, term, label, divisors, image, resolution, response, emmeansMissing)
 {
 	variables <- termVariables(fit, term)
+	shown <- nameText(term)
 	factors <- variables$factors
 	covariates <- variables$covariates
 	labelText <- sub("^Model ", "model ", label)
-	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", term, labelText)),
-		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", term, labelText),
+	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", shown, labelText)),
+		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", shown, labelText),
 			ratioKind(fit)))
 	if (emmeansMissing) return(list(blocks = blocks, image = NULL))
+	if (!all(emmeansCanName(c(factors, covariates))))
+		return(list(blocks = c(blocks, list(list(type = "note", text = sprintf(paste("The means, contrasts and plot",
+			"of %s are left out: a title of its columns holds characters (brackets, quotes, operators) that",
+			"emmeans reads as R code or as a pattern. Rename the column in the data file to get them."), shown)))),
+			image = NULL))
 	scale <- meanScale(fit)
 	ylab <- if (scale == "Mean") response else sprintf("%s (%s)", scale, response)
 	plotted <- NULL
@@ -1243,7 +1258,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 				factors[1], within, labelText)),
 			contrastsBlock(effect$contrasts, by, effect$contrastScale, sprintf("Pairwise contrasts of %s%s (%s)",
 				factors[1], within, labelText))))
-		plotted <- function() drawMeans(effect$means, factors, ylab, sprintf("%s: %s", label, term))
+		plotted <- function() drawMeans(effect$means, factors, ylab, sprintf("%s: %s", label, shown))
 	}
 	else if (length(covariates) == 1 && length(factors) <= 1)
 	{
@@ -1257,7 +1272,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 				covariate, factors, labelText), ratioKind(fit), factors)))
 		}
 		line <- covariateLine(fit, covariate, divisor, by = if (length(factors) == 1) factors)
-		plotted <- function() drawLine(line, factors, covariate, ylab, sprintf("%s: %s", label, term))
+		plotted <- function() drawLine(line, factors, covariate, ylab, sprintf("%s: %s", label, shown))
 	}
 	imageBlock <- NULL
 	if (!is.null(plotted))
@@ -1265,7 +1280,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 		pngDevice(image, resolution)
 		tryCatch(plotted(), finally = dev.off())
 		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
-			label, term))
+			label, shown))
 	}
 	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
 }
