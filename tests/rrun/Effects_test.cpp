@@ -172,7 +172,9 @@ class EffectsRunTest : public testing::Test {
     m_DataPath = m_Dir + "/data.csv";
   }
 
-  void compare(const std::vector<Row>& data, ResponseKind::Kind kind) {
+  void compare(const std::vector<Row>& data, ResponseKind::Kind kind,
+               const std::vector<std::string>& formulas = {"cond + cov + (1|participant)",
+                                                           "cov + (1|participant)"}) {
     TestFiles::resetDataStore();
     TestFiles::writeFile(m_DataPath, fileText(data));
     LMMdata::read(m_DataPath);
@@ -180,7 +182,7 @@ class EffectsRunTest : public testing::Test {
     ASSERT_TRUE(LMMdata::setResponseKind(kind, ResponseKind::Logit, std::nullopt));
     LMMdata::m_WorkOffline = true;
     LMMdata::setImageResolution(120);
-    LMMdata::write({"cond + cov + (1|participant)", "cov + (1|participant)"});
+    LMMdata::write(formulas);
     ASSERT_TRUE(LMMdata::m_LastInputWritten);
     LMMdata::m_RDirectory = RRunTest::kRFolder;
     m_Report = LMMdata::RunR();
@@ -320,6 +322,32 @@ TEST_F(EffectsRunTest, EachKindsReportGivesLme4sAndEmmeansOwnNumbersWithItsPlots
     EXPECT_EQ(comparison.find("lmm.model_"), std::string::npos) << comparison;
     EXPECT_EQ(m_Report.find("report;"), std::string::npos) << m_Report;
   }
+}
+
+// Models that are not nested: the headline says the test does not apply,
+// and each model's own term is shown from its own fit, with its plot.
+TEST_F(EffectsRunTest, ModelsNotNestedShowEachOnesTermAndTheSmallSampleLine) {
+  LMMdata::setSmallSampleTest(true);
+  compare(rows(ResponseKind::Measurement), ResponseKind::Measurement,
+          {"cond + (1|participant)", "cov + (1|participant)"});
+  const Records all = records(file(LMMdata::Report));
+  ASSERT_GT(all.size(), 2u) << file(LMMdata::Output);
+  EXPECT_EQ(all[1][0], "headline");
+  EXPECT_NE(all[1].at(1).find("not nested"), std::string::npos) << all[1].at(1);
+  std::vector<std::string> headings;
+  std::size_t images = 0;
+  bool smallSampleLine = false;
+  for (const auto& record : all) {
+    if (record[0] == "heading") headings.push_back(record.at(1));
+    if (record[0] == "image" && record.at(1).find(".effect_") != std::string::npos) ++images;
+    if (record[0] == "note" && record.at(1).rfind("Small-sample test: ", 0) == 0) smallSampleLine = true;
+  }
+  EXPECT_EQ(headings,
+            (std::vector<std::string>{"Effect of cond (model A)", "Effect of cov (model B)", "Diagnostics"}));
+  EXPECT_EQ(images, 2u);
+  EXPECT_TRUE(smallSampleLine);
+  EXPECT_FALSE(table(all, "Estimates of cov in model B").empty());
+  EXPECT_EQ(m_Report.find("report;"), std::string::npos) << m_Report;
 }
 
 TEST_F(EffectsRunTest, WithoutTheReportTheComparisonIsTheSameAndNoReportFileIsWritten) {
