@@ -174,7 +174,8 @@ class EffectsRunTest : public testing::Test {
 
   void compare(const std::vector<Row>& data, ResponseKind::Kind kind,
                const std::vector<std::string>& formulas = {"cond + cov + (1|participant)",
-                                                           "cov + (1|participant)"}) {
+                                                           "cov + (1|participant)"},
+               bool smallSample = false) {
     TestFiles::resetDataStore();
     TestFiles::writeFile(m_DataPath, fileText(data));
     LMMdata::read(m_DataPath);
@@ -182,6 +183,7 @@ class EffectsRunTest : public testing::Test {
     ASSERT_TRUE(LMMdata::setResponseKind(kind, ResponseKind::Logit, std::nullopt));
     LMMdata::m_WorkOffline = true;
     LMMdata::setImageResolution(120);
+    LMMdata::setSmallSampleTest(smallSample);
     LMMdata::write(formulas);
     ASSERT_TRUE(LMMdata::m_LastInputWritten);
     LMMdata::m_RDirectory = RRunTest::kRFolder;
@@ -327,9 +329,8 @@ TEST_F(EffectsRunTest, EachKindsReportGivesLme4sAndEmmeansOwnNumbersWithItsPlots
 // Models that are not nested: the headline says the test does not apply,
 // and each model's own term is shown from its own fit, with its plot.
 TEST_F(EffectsRunTest, ModelsNotNestedShowEachOnesTermAndTheSmallSampleLine) {
-  LMMdata::setSmallSampleTest(true);
   compare(rows(ResponseKind::Measurement), ResponseKind::Measurement,
-          {"cond + (1|participant)", "cov + (1|participant)"});
+          {"cond + (1|participant)", "cov + (1|participant)"}, true);
   const Records all = records(file(LMMdata::Report));
   ASSERT_GT(all.size(), 2u) << file(LMMdata::Output);
   EXPECT_EQ(all[1][0], "headline");
