@@ -411,9 +411,9 @@ binnedResidualsNote <- function(bins, label)
 
 #models: one list per model of diagnostics (diagnosticsOf), label and images
 #(the linearity and normality PNG files)
-diagnosticBlocks <- function(models, resolution = 96)
+diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 {
-	blocks <- list(list(type = "heading", text = "Diagnostics"))
+	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
 	warnings <- character(0)
 	for (model in models)
 	{
@@ -453,6 +453,30 @@ reportPart <- function(what, blocks)
 }
 
 partWarnings <- function(blocks) attr(blocks, "warnings")
+
+#The report's parts, each a function giving its blocks, made side by side
+#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
+#"never"): the first here, each other in a forked R process; a part whose
+#process ends without its blocks is made here after all. In their order,
+#each through reportPart (named by the list's names)
+reportPartsSideBySide <- function(parts, setting = "")
+{
+	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
+	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
+	jobs <- lapply(seq_along(parts)[-1], function(i)
+		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
+	first <- made(1)
+	others <- lapply(seq_along(jobs), function(j)
+	{
+		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
+		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
+	})
+	c(list(first), others)
+}
+
+canForkParts <- function(setting)
+	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
+		isTRUE(parallel::detectCores() > 1)
 
 #The small-sample paragraphs as the report takes them: the test's line, each
 #model's R-squared and ICC line, and the others (why the test)

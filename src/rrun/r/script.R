@@ -145,13 +145,15 @@ writeComparison(lrtTable, c(smallSampleLines, notes), ..comparisonFile..)
 if (reportWanted)
 {
 	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
-	reportParts <- list(
-		reportPart("comparison", comparisonBlocks(lrtTable, modelLabels, nested = ..nested..,
+	reportParts <- reportPartsSideBySide(list(
+		comparison = function() comparisonBlocks(lrtTable, modelLabels, nested = ..nested..,
 			notes = c(smallSampleParts$others, notes), fitLines = smallSampleParts$fitLines,
-			smallSampleLine = smallSampleParts$line, fitStatistics = attr(smallSampleLines, "fitStatistics"))),
-		reportPart("effects", effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
-			scaling$divisors, ..effectImage.., ..imageResolution.., reportMissing)),
-		reportPart("diagnostic images", diagnosticBlocks(modelDiagnostics, ..imageResolution..)))
+			smallSampleLine = smallSampleParts$line, fitStatistics = attr(smallSampleLines, "fitStatistics")),
+		effects = function() effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
+			scaling$divisors, ..effectImage.., ..imageResolution.., reportMissing),
+		`diagnostic images of model A` = function() diagnosticBlocks(modelDiagnostics[1], ..imageResolution..),
+		`diagnostic images of model B` = function() diagnosticBlocks(modelDiagnostics[2], ..imageResolution..,
+			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
 	reportBlocks <- do.call(c, reportParts)
 	reportDetails <- list(title = sprintf("Pelvox comparison %d: %s", ..comparisonNumber.., basename(dataFile)),
 		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
