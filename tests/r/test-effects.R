@@ -218,3 +218,14 @@ test_that("a title emmeans would read as code gets its estimates and a note, and
 	expect_length(blocks, 4)
 	expect_false(file.exists(marker))
 })
+
+test_that("the report's parts made side by side are those made in turn, in their order", {
+	parts <- list(first = function() list(list(type = "note", text = as.character(Sys.getpid()))),
+		second = function() list(list(type = "heading", text = "two")),
+		third = function() stop("no blocks"))
+	inTurn <- reportPartsSideBySide(parts, "never")
+	sideBySide <- reportPartsSideBySide(parts)
+	expect_equal(inTurn[[1]][[1]]$text, as.character(Sys.getpid()))
+	expect_equal(sideBySide[-1], inTurn[-1])
+	expect_equal(partWarnings(sideBySide[[3]]), "report;The report's third could not be made: no blocks")
+})
