@@ -1236,6 +1236,10 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	factors <- variables$factors
 	covariates <- variables$covariates
 	labelText <- sub("^Model ", "model ", label)
+	if (length(termColumns(fit, term)) == 0)
+		return(list(blocks = list(list(type = "heading", text = sprintf("Effect of %s (%s)", shown, labelText)),
+			list(type = "note", text = sprintf(paste("%s has no estimates of %s: lme4 left its columns out of the fit,",
+				"since they repeat those of other terms."), label, shown))), image = NULL))
 	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", shown, labelText)),
 		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", shown, labelText),
 			ratioKind(fit)))
