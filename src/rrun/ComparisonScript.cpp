@@ -146,7 +146,7 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 // The script's functions: those of every comparison, then the small-sample ones.
 std::string functionsText() {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample);
+         std::string(RSources::smallsample) + "\n" + std::string(RSources::report);
 }
 
 }  // namespace

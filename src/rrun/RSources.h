@@ -16,4 +16,7 @@ extern const std::string_view script;
 extern const std::string_view model;
 // The small-sample tests and each model's R-squared and ICC.
 extern const std::string_view smallsample;
+// The report: headline, tables, the Results window's content file and the
+// report page.
+extern const std::string_view report;
 }  // namespace RSources
