@@ -5,7 +5,6 @@
 // DOM must hold the hostile texts as text and no element they would make,
 // and its screenshot must show the picture decoded.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,6 +34,27 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The R that writes the page from the values assigned before it.
+const char* const kPageCode = R"code(
+suppressMessages(library(lme4))
+source(report)
+png(picture, width = 480, height = 360)
+par(mar = c(0, 0, 0, 0), xaxs = "i", yaxs = "i")
+plot.new()
+rect(0, 0, 1, 1, col = "#FF0000", border = NA)
+invisible(dev.off())
+lmm.model_1 <- lmer(Reaction ~ Days + (Days | Subject), sleepstudy, REML = FALSE)
+lmm.model_2 <- lmer(Reaction ~ Days + (1 | Subject), sleepstudy, REML = FALSE)
+blocks <- c(comparisonBlocks(anova(lmm.model_1, lmm.model_2), notes = "Model B is nested in model A."),
+  list(list(type = "table", caption = hostileCaption, header = c("Term", hostileTitle),
+    rows = list(c("cond", "1.50"))),
+  list(type = "image", file = picture, caption = "The effect of cond")))
+writeReportPage(blocks, page, list(title = pageTitle,
+  formulas = c("Model A" = "Reaction ~ Days + (Days | Subject)", "Model B" = "Reaction ~ Days + (1 | Subject)"),
+  rows = "All 180 rows were used.", versions = reportVersions(), script = "rt.csv.1.R", dataFile = "rt.csv"))
+cat("written")
+)code";
+
 // The page written by report.R: the comparison's own blocks, a table with the
 // hostile title and caption, and a picture that is one red rectangle.
 std::string writePage(const std::string& dir) {
@@ -42,37 +62,23 @@ std::string writePage(const std::string& dir) {
   const std::string picture = dir + "/rt.csv.1.effect_1.png";
   const std::string page = dir + "/rt.csv.1.Report.html";
   TestFiles::writeFile(report, std::string(RSources::report));
-  const std::string code =
-      "suppressMessages(library(lme4))\n"
-      "source(" + rString(report) + ")\n"
-      "png(" + rString(picture) + ", width = 480, height = 360)\n"
-      "par(mar = c(0, 0, 0, 0), xaxs = \"i\", yaxs = \"i\")\n"
-      "plot.new()\n"
-      "rect(0, 0, 1, 1, col = \"#FF0000\", border = NA)\n"
-      "invisible(dev.off())\n"
-      "lmm.model_1 <- lmer(Reaction ~ Days + (Days | Subject), sleepstudy, REML = FALSE)\n"
-      "lmm.model_2 <- lmer(Reaction ~ Days + (1 | Subject), sleepstudy, REML = FALSE)\n"
-      "blocks <- c(comparisonBlocks(anova(lmm.model_1, lmm.model_2), notes = \"Model B is nested in model A.\"),\n"
-      "  list(list(type = \"table\", caption = " + rString(kHostileCaption) + ",\n"
-      "    header = c(\"Term\", " + rString(kHostileTitle) + "), rows = list(c(\"cond\", \"1.50\"))),\n"
-      "  list(type = \"image\", file = " + rString(picture) + ", caption = \"The effect of cond\")))\n"
-      "writeReportPage(blocks, " + rString(page) + ", list(title = " + rString(kPageTitle) + ",\n"
-      "  formulas = c(\"Model A\" = \"Reaction ~ Days + (Days | Subject)\", \"Model B\" = \"Reaction ~ Days + (1 | Subject)\"),\n"
-      "  rows = \"All 180 rows were used.\", versions = reportVersions(), script = \"rt.csv.1.R\", dataFile = \"rt.csv\"))\n"
-      "cat(blocks[[1]]$text)\n";
-  const std::string headline = RRunTest::rPrints(code, dir, "page");
-  EXPECT_EQ(headline.rfind("Model A fits better than model B: \xcf\x87\xc2\xb2(2) = ", 0), 0u) << headline;
+  const std::string values = "report <- " + rString(report) + "\npicture <- " + rString(picture) +
+                             "\npage <- " + rString(page) + "\nhostileTitle <- " + rString(kHostileTitle) +
+                             "\nhostileCaption <- " + rString(kHostileCaption) + "\npageTitle <- " +
+                             rString(kPageTitle) + "\n";
+  EXPECT_EQ(RRunTest::rPrints(values + kPageCode, dir, "page"), "written");
   return page;
 }
 
 // Chromium as a test runs it: headless, with a profile of its own, nothing
 // fetched from the network; the sandbox needs a user other than root.
 std::string chromiumCommand(const std::string& profile, const std::string& page, const std::string& action) {
-  std::string command = std::string(kChromium) +
-                        " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-                        " --disable-component-update --disable-sync --hide-scrollbars"
-                        " --run-all-compositor-stages-before-draw --virtual-time-budget=5000 --user-data-dir=" +
-                        shellQuoted(profile);
+  std::string command =
+      std::string(kChromium) +
+      " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --hide-scrollbars"
+      " --run-all-compositor-stages-before-draw --virtual-time-budget=5000 --user-data-dir=" +
+      shellQuoted(profile);
   if (geteuid() == 0) command += " --no-sandbox";
   return command + " " + action + " " + shellQuoted("file://" + page);
 }
@@ -119,15 +125,17 @@ class ReportPageTest : public ::testing::Test {
 
 TEST_F(ReportPageTest, HostileTitlesAreTextInTheBrowsersDomAndNothingTheyWouldMakeExists) {
   const std::string dom = dir() + "/dom.html";
-  const std::string command =
-      chromiumCommand(dir() + "/dom-profile", m_Page, "--dump-dom") + " > " + shellQuoted(dom) + " 2> " +
-      shellQuoted(dir() + "/chromium-dom.log");
+  const std::string command = chromiumCommand(dir() + "/dom-profile", m_Page, "--dump-dom") + " > " +
+                              shellQuoted(dom) + " 2> " + shellQuoted(dir() + "/chromium-dom.log");
   ASSERT_EQ(std::system(command.c_str()), 0) << TestFiles::readFile(dir() + "/chromium-dom.log");
   const std::string text = TestFiles::readFile(dom);
   ASSERT_NE(text.find("</html>"), std::string::npos) << text;
 
+  // UTF-8 read as such: the chi-squared sign of lme4's test.
+  EXPECT_NE(text.find("<strong>Model A fits better than model B: \xcf\x87\xc2\xb2(2) = "), std::string::npos);
   EXPECT_NE(text.find("&lt;img src=x onerror=alert(1)&gt;</th>"), std::string::npos) << text;
-  EXPECT_NE(text.find("&lt;/table&gt;&lt;script&gt;document.title='changed'&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(text.find("&lt;/table&gt;&lt;script&gt;document.title='changed'&lt;/script&gt;"),
+            std::string::npos);
   EXPECT_EQ(occurrences(text, "<script"), 0u);
   EXPECT_EQ(occurrences(text, "<table"), 2u);
   EXPECT_EQ(occurrences(text, "<img"), 1u);
@@ -149,6 +157,7 @@ TEST_F(ReportPageTest, TheScreenshotShowsTheTextAndThePictureDecoded) {
   // The picture is 480 by 360 pixels of red, shown whole; the text is dark.
   EXPECT_GT(counts.red, 480u * 360u * 9 / 10);
   EXPECT_GT(counts.dark, 2000u);
+  // To look at it: PELVOX_KEEP_REPORT_SCREENSHOT=<file.png>
   if (const char* keep = std::getenv("PELVOX_KEEP_REPORT_SCREENSHOT"))
     TestFiles::writeFile(keep, TestFiles::readFile(shot));
 }
