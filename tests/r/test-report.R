@@ -81,6 +81,9 @@ test_that("the table of both models holds lme4's values, model A first, and perf
 			proportion(c(r2$R2_marginal, r2$R2_conditional, icc$ICC)))
 	}
 	expect_equal(table$rows, list(expected("Model A", lmm.model_1), expected("Model B", lmm.model_2)))
+	notes <- Filter(function(block) block$type == "note", blocks)
+	expect_length(notes, 1)
+	expect_match(notes[[1]]$text, "^R-squared and ICC of model A [(]performance[)]: Model contains random slopes")
 })
 
 test_that("the notes come in order: small-sample line, the notes, then the fit lines unless the table has them", {
@@ -100,7 +103,12 @@ readReportFile <- function(file)
 {
 	bytes <- readBin(file, "raw", file.info(file)$size)
 	lines <- strsplit(rawToChar(bytes), "\n", fixed = TRUE)[[1]]
-	lapply(lines, function(line) { Encoding(line) <- "UTF-8"; strsplit(line, "\t", fixed = TRUE)[[1]] })
+	lapply(lines, function(line)
+	{
+		Encoding(line) <- "UTF-8"
+		fields <- strsplit(paste0(line, "\t."), "\t", fixed = TRUE)[[1]]
+		fields[-length(fields)]
+	})
 }
 
 test_that("the content file holds one record per line, in UTF-8, with tabs and line ends in fields as spaces", {
@@ -112,7 +120,8 @@ test_that("the content file holds one record per line, in UTF-8, with tabs and l
 		list(type = "table", caption = "Cap\ttion", header = c("Term", "B\n(SE)", "p"),
 			rows = list(c("cond\tb", "1.50", "< .001"), c("cov", NA, ".2"))),
 		list(type = "image", file = file.path(tempdir(), "data.csv.1.effect_1.png"), caption = "Effect\nplot"),
-		list(type = "future", text = "a kind this version does not know"))
+		list(type = "future", text = "a kind this version does not know"),
+		list(type = "image", file = "/data/data.csv.1.effect_2.png"))
 	oldLocale <- Sys.getlocale("LC_CTYPE")
 	Sys.setlocale("LC_CTYPE", "C")
 	writeReportBlocks(blocks, file)
@@ -121,7 +130,8 @@ test_that("the content file holds one record per line, in UTF-8, with tabs and l
 		c("headline", sprintf("Model A fits better than model B: %s(2) = 42.14, p < .001", chi)),
 		c("note", "first second  third"), c("heading", "Effect of cond (model A)"),
 		c("table", "Cap tion"), c("row", "Term", "B (SE)", "p"), c("row", "cond b", "1.50", "< .001"),
-		c("row", "cov", "", ".2"), "end", c("image", "data.csv.1.effect_1.png", "Effect plot")))
+		c("row", "cov", "", ".2"), "end", c("image", "data.csv.1.effect_1.png", "Effect plot"),
+		c("image", "data.csv.1.effect_2.png", "")))
 	bytes <- readBin(file, "raw", file.info(file)$size)
 	expect_true(all(c(as.raw(0xcf), as.raw(0x87), as.raw(0xc2), as.raw(0xb2)) %in% bytes))
 	expect_false(as.raw(0x0d) %in% bytes)
@@ -136,6 +146,13 @@ test_that("base64 is RFC 4648's, on its test vectors and on every byte value as 
 	bytes <- as.raw(c(0:255, 255:0, 7))
 	writeBin(bytes, file)
 	expect_equal(base64Encode(bytes), system2("base64", c("-w", "0", file), stdout = TRUE))
+})
+
+test_that("columns of numbers, bounds and intervals are set right-aligned, others left", {
+	expect_true(looksNumeric(c("1.50", "-0.25", "12,345.68", "< .001", "[0.12, 0.50]", "(0.3)", "")))
+	expect_false(looksNumeric(c("1.50", "cond")))
+	expect_false(looksNumeric(c("", "")))
+	expect_false(looksNumeric("Model A"))
 })
 
 test_that("every text is escaped, so hostile markup is text and only the page's own elements exist", {

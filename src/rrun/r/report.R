@@ -150,14 +150,26 @@ bothModelsTable <- function(rows, labels, fitStatistics = NULL)
 		rows = lapply(seq_len(nrow(rows)), function(i) unname(vapply(columns, `[`, "", i))))
 }
 
+#What performance said of a model's R-squared or ICC, beside the table's values
+fitRemarks <- function(statistics, labels)
+{
+	if (is.null(statistics)) return(character(0))
+	remarks <- mapply(function(s, label) if (length(s$remarks) == 0) "" else
+		sprintf("R-squared and ICC of %s (performance): %s", withinSentence(label), paste(s$remarks, collapse = " ")),
+		statistics, labels)
+	unname(remarks[remarks != ""])
+}
+
 #The blocks of the comparison itself: the headline, the small-sample line,
-#the notes, each model's R-squared and ICC line (left out when fitStatistics
-#puts those values into the table) and the table of both models
+#the notes, each model's R-squared and ICC line (when fitStatistics puts
+#those values into the table instead: only what performance remarked on
+#them) and the table of both models
 comparisonBlocks <- function(lrtTable, labels = c("Model A", "Model B"), nested = TRUE, notes = character(0),
 	fitLines = NULL, smallSampleLine = NULL, fitStatistics = NULL, alpha = .05)
 {
 	rows <- comparisonRows(lrtTable, labels)
-	paragraphs <- c(smallSampleLine, notes, if (is.null(fitStatisticsList(fitStatistics, nrow(rows)))) fitLines)
+	statistics <- fitStatisticsList(fitStatistics, nrow(rows))
+	paragraphs <- c(smallSampleLine, notes, if (is.null(statistics)) fitLines else fitRemarks(statistics, labels))
 	c(list(list(type = "headline", text = comparisonHeadline(rows, nested, alpha))),
 		lapply(paragraphs[!is.na(paragraphs) & paragraphs != ""], function(text) list(type = "note", text = text)),
 		list(bothModelsTable(rows, labels, fitStatistics)))
@@ -203,13 +215,16 @@ reportField <- function(text) gsub("[\t\r\n]", " ", cellTexts(text))
 
 reportRecord <- function(type, ...) paste(c(type, reportField(c(...))), collapse = "\t")
 
+#A text a block may leave out, as ""
+textOf <- function(text) if (length(text) == 0) "" else paste(cellTexts(text), collapse = " ")
+
 blockRecords <- function(block)
 {
 	switch(block$type,
-		headline = , note = , heading = reportRecord(block$type, block$text),
-		table = c(reportRecord("table", block$caption), reportRecord("row", block$header),
+		headline = , note = , heading = reportRecord(block$type, textOf(block$text)),
+		table = c(reportRecord("table", textOf(block$caption)), reportRecord("row", block$header),
 			vapply(block$rows, function(row) reportRecord("row", row), ""), "end"),
-		image = reportRecord("image", basename(block$file), block$caption),
+		image = reportRecord("image", basename(textOf(block$file)), textOf(block$caption)),
 		character(0))
 }
 
@@ -257,11 +272,12 @@ pngDataUri <- function(file)
 #table keeps them when pasted into a word processor
 tableRule <- "1px solid #000"
 cellStyle <- function(align, top = FALSE, bottom = FALSE)
-	sprintf("padding:3pt 8pt;text-align:%s;vertical-align:top;%s%s", align,
+	sprintf("padding:3pt 7pt;text-align:%s;vertical-align:top;white-space:nowrap;%s%s", align,
 		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
 
-looksNumeric <- function(cells) all(grepl("^[-<>=+ .,0-9%]*[0-9][-<>=+ .,0-9%]*$", cells[cells != ""])) &&
-	any(cells != "")
+#Numbers, bounds ("< .001") and intervals ("[0.12, 0.50]")
+looksNumeric <- function(cells)
+	any(cells != "") && all(grepl("^[][()<>=+ .,;%0-9-]*[0-9][][()<>=+ .,;%0-9-]*$", cells[cells != ""]))
 
 tableHtml <- function(block)
 {
@@ -275,26 +291,26 @@ tableHtml <- function(block)
 	rows <- vapply(seq_along(block$rows), function(i)
 		paste0("<tr>", paste0(sprintf("<td style=\"%s\">%s</td>", vapply(columns, function(j)
 			cellStyle(align[j], bottom = i == last), ""), htmlEscape(block$rows[[i]])), collapse = ""), "</tr>"), "")
-	c(if (!is.null(block$caption) && block$caption != "")
-		sprintf("<p style=\"margin:1.2em 0 .3em\"><i>%s</i></p>", htmlEscape(block$caption)),
+	c(if (textOf(block$caption) != "")
+		sprintf("<p style=\"margin:1.2em 0 .3em\"><i>%s</i></p>", htmlEscape(textOf(block$caption))),
 		"<table style=\"border-collapse:collapse;margin:0 0 1.2em\">", "<thead>", header, "</thead>", "<tbody>", rows,
 		"</tbody>", "</table>")
 }
 
 textBlockHtml <- function(block)
 	switch(block$type,
-		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(block$text)),
-		note = sprintf("<p>%s</p>", htmlEscape(block$text)),
-		heading = sprintf("<h2>%s</h2>", htmlEscape(block$text)),
+		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(textOf(block$text))),
+		note = sprintf("<p>%s</p>", htmlEscape(textOf(block$text))),
+		heading = sprintf("<h2>%s</h2>", htmlEscape(textOf(block$text))),
 		table = tableHtml(block),
 		character(0))
 
 figureHtml <- function(block)
 {
-	uri <- pngDataUri(block$file)
-	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(block$caption))
-	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(block$file)))
-		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(block$caption))
+	uri <- pngDataUri(textOf(block$file))
+	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
+	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
 	c("<figure>", caption, image, "</figure>")
 }
 
@@ -335,8 +351,10 @@ figuresHtml <- function(sections)
 detailsHtml <- function(details)
 {
 	item <- function(term, value) if (length(value) == 0 || all(value == ""))
-		character(0) else sprintf("<dt>%s</dt><dd>%s</dd>", htmlEscape(term), value)
+		character(0) else sprintf("<dt>%s</dt><dd>%s</dd>", htmlEscape(term), paste(value, collapse = " "))
 	formulas <- details$formulas
+	if (length(formulas) > 0 && !is.character(formulas))
+		formulas <- vapply(formulas, function(f) paste(deparse(f, width.cutoff = 500L), collapse = " "), "")
 	c("<section class=\"details\">", "<h2>Details</h2>", "<dl>",
 		if (length(formulas) > 0) unlist(mapply(function(label, formula) item(label, sprintf("<code>%s</code>",
 			htmlEscape(formula))), names(formulas), unname(formulas), SIMPLIFY = FALSE)),
@@ -350,7 +368,7 @@ reportStyle <- c("<style>",
 	"main{max-width:50em;margin:2em auto;padding:0 1.5em}",
 	"h1,h2,h3{font-family:'Helvetica Neue',Arial,sans-serif;line-height:1.25}",
 	"h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em}h3{font-size:1em}",
-	"table{font-variant-numeric:tabular-nums}",
+	"table{font-size:.95em;font-variant-numeric:tabular-nums}",
 	"img{max-width:100%;height:auto}figure{margin:1em 0 2em}figcaption{font-style:italic;margin-bottom:.4em}",
 	"dt{font-weight:bold}dd{margin:0 0 .6em 1.5em}code{font:.9em/1.4 monospace;overflow-wrap:anywhere}",
 	"</style>")

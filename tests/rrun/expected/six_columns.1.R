@@ -1133,13 +1133,16 @@ reportField <- function(text) gsub("[\t\r\n]", " ", cellTexts(text))
 
 reportRecord <- function(type, ...) paste(c(type, reportField(c(...))), collapse = "\t")
 
+#A text a block may leave out, as ""
+textOf <- function(text) if (length(text) == 0) "" else paste(cellTexts(text), collapse = " ")
+
 blockRecords <- function(block)
 {
 	switch(block$type,
-		headline = , note = , heading = reportRecord(block$type, block$text),
-		table = c(reportRecord("table", block$caption), reportRecord("row", block$header),
+		headline = , note = , heading = reportRecord(block$type, textOf(block$text)),
+		table = c(reportRecord("table", textOf(block$caption)), reportRecord("row", block$header),
 			vapply(block$rows, function(row) reportRecord("row", row), ""), "end"),
-		image = reportRecord("image", basename(block$file), block$caption),
+		image = reportRecord("image", basename(textOf(block$file)), textOf(block$caption)),
 		character(0))
 }
 
@@ -1190,8 +1193,9 @@ cellStyle <- function(align, top = FALSE, bottom = FALSE)
 	sprintf("padding:3pt 8pt;text-align:%s;vertical-align:top;%s%s", align,
 		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
 
-looksNumeric <- function(cells) all(grepl("^[-<>=+ .,0-9%]*[0-9][-<>=+ .,0-9%]*$", cells[cells != ""])) &&
-	any(cells != "")
+#Numbers, bounds ("< .001") and intervals ("[0.12, 0.50]")
+looksNumeric <- function(cells)
+	any(cells != "") && all(grepl("^[][()<>=+ .,;%0-9-]*[0-9][][()<>=+ .,;%0-9-]*$", cells[cells != ""]))
 
 tableHtml <- function(block)
 {
@@ -1205,26 +1209,26 @@ tableHtml <- function(block)
 	rows <- vapply(seq_along(block$rows), function(i)
 		paste0("<tr>", paste0(sprintf("<td style=\"%s\">%s</td>", vapply(columns, function(j)
 			cellStyle(align[j], bottom = i == last), ""), htmlEscape(block$rows[[i]])), collapse = ""), "</tr>"), "")
-	c(if (!is.null(block$caption) && block$caption != "")
-		sprintf("<p style=\"margin:1.2em 0 .3em\"><i>%s</i></p>", htmlEscape(block$caption)),
+	c(if (textOf(block$caption) != "")
+		sprintf("<p style=\"margin:1.2em 0 .3em\"><i>%s</i></p>", htmlEscape(textOf(block$caption))),
 		"<table style=\"border-collapse:collapse;margin:0 0 1.2em\">", "<thead>", header, "</thead>", "<tbody>", rows,
 		"</tbody>", "</table>")
 }
 
 textBlockHtml <- function(block)
 	switch(block$type,
-		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(block$text)),
-		note = sprintf("<p>%s</p>", htmlEscape(block$text)),
-		heading = sprintf("<h2>%s</h2>", htmlEscape(block$text)),
+		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(textOf(block$text))),
+		note = sprintf("<p>%s</p>", htmlEscape(textOf(block$text))),
+		heading = sprintf("<h2>%s</h2>", htmlEscape(textOf(block$text))),
 		table = tableHtml(block),
 		character(0))
 
 figureHtml <- function(block)
 {
-	uri <- pngDataUri(block$file)
-	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(block$caption))
-	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(block$file)))
-		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(block$caption))
+	uri <- pngDataUri(textOf(block$file))
+	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
+	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
 	c("<figure>", caption, image, "</figure>")
 }
 
@@ -1265,8 +1269,10 @@ figuresHtml <- function(sections)
 detailsHtml <- function(details)
 {
 	item <- function(term, value) if (length(value) == 0 || all(value == ""))
-		character(0) else sprintf("<dt>%s</dt><dd>%s</dd>", htmlEscape(term), value)
+		character(0) else sprintf("<dt>%s</dt><dd>%s</dd>", htmlEscape(term), paste(value, collapse = " "))
 	formulas <- details$formulas
+	if (length(formulas) > 0 && !is.character(formulas))
+		formulas <- vapply(formulas, function(f) paste(deparse(f, width.cutoff = 500L), collapse = " "), "")
 	c("<section class=\"details\">", "<h2>Details</h2>", "<dl>",
 		if (length(formulas) > 0) unlist(mapply(function(label, formula) item(label, sprintf("<code>%s</code>",
 			htmlEscape(formula))), names(formulas), unname(formulas), SIMPLIFY = FALSE)),
