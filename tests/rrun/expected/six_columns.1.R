@@ -1080,14 +1080,26 @@ bothModelsTable <- function(rows, labels, fitStatistics = NULL)
 		rows = lapply(seq_len(nrow(rows)), function(i) unname(vapply(columns, `[`, "", i))))
 }
 
+#What performance said of a model's R-squared or ICC, beside the table's values
+fitRemarks <- function(statistics, labels)
+{
+	if (is.null(statistics)) return(character(0))
+	remarks <- mapply(function(s, label) if (length(s$remarks) == 0) "" else
+		sprintf("R-squared and ICC of %s (performance): %s", withinSentence(label), paste(s$remarks, collapse = " ")),
+		statistics, labels)
+	unname(remarks[remarks != ""])
+}
+
 #The blocks of the comparison itself: the headline, the small-sample line,
-#the notes, each model's R-squared and ICC line (left out when fitStatistics
-#puts those values into the table) and the table of both models
+#the notes, each model's R-squared and ICC line (when fitStatistics puts
+#those values into the table instead: only what performance remarked on
+#them) and the table of both models
 comparisonBlocks <- function(lrtTable, labels = c("Model A", "Model B"), nested = TRUE, notes = character(0),
 	fitLines = NULL, smallSampleLine = NULL, fitStatistics = NULL, alpha = .05)
 {
 	rows <- comparisonRows(lrtTable, labels)
-	paragraphs <- c(smallSampleLine, notes, if (is.null(fitStatisticsList(fitStatistics, nrow(rows)))) fitLines)
+	statistics <- fitStatisticsList(fitStatistics, nrow(rows))
+	paragraphs <- c(smallSampleLine, notes, if (is.null(statistics)) fitLines else fitRemarks(statistics, labels))
 	c(list(list(type = "headline", text = comparisonHeadline(rows, nested, alpha))),
 		lapply(paragraphs[!is.na(paragraphs) & paragraphs != ""], function(text) list(type = "note", text = text)),
 		list(bothModelsTable(rows, labels, fitStatistics)))
@@ -1190,7 +1202,7 @@ pngDataUri <- function(file)
 #table keeps them when pasted into a word processor
 tableRule <- "1px solid #000"
 cellStyle <- function(align, top = FALSE, bottom = FALSE)
-	sprintf("padding:3pt 8pt;text-align:%s;vertical-align:top;%s%s", align,
+	sprintf("padding:3pt 7pt;text-align:%s;vertical-align:top;white-space:nowrap;%s%s", align,
 		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
 
 #Numbers, bounds ("< .001") and intervals ("[0.12, 0.50]")
@@ -1286,7 +1298,7 @@ reportStyle <- c("<style>",
 	"main{max-width:50em;margin:2em auto;padding:0 1.5em}",
 	"h1,h2,h3{font-family:'Helvetica Neue',Arial,sans-serif;line-height:1.25}",
 	"h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em}h3{font-size:1em}",
-	"table{font-variant-numeric:tabular-nums}",
+	"table{font-size:.95em;font-variant-numeric:tabular-nums}",
 	"img{max-width:100%;height:auto}figure{margin:1em 0 2em}figcaption{font-style:italic;margin-bottom:.4em}",
 	"dt{font-weight:bold}dd{margin:0 0 .6em 1.5em}code{font:.9em/1.4 monospace;overflow-wrap:anywhere}",
 	"</style>")
@@ -1309,7 +1321,6 @@ writeReportPage <- function(blocks, file, details = list())
 	writeUtf8(page, file)
 	invisible(file)
 }
-
 
 #Should the script stop, keep the reason beside the other results; an
 #interactive R gets its own handler and language back at the end
