@@ -1322,6 +1322,7 @@ writeReportPage <- function(blocks, file, details = list())
 	invisible(file)
 }
 
+
 #Should the script stop, keep the reason beside the other results; an
 #interactive R gets its own handler and language back at the end
 errorFile <- "@DATA@.1.Error.txt"
