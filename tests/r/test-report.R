@@ -81,6 +81,10 @@ test_that("the table of both models holds lme4's values, model A first, and perf
 			proportion(c(r2$R2_marginal, r2$R2_conditional, icc$ICC)))
 	}
 	expect_equal(table$rows, list(expected("Model A", lmm.model_1), expected("Model B", lmm.model_2)))
+	none <- list(test = "", name = "", reason = "none applies.", headings = c(test = "Small-sample test",
+		fit = "R-squared and ICC"))
+	expect_equal(attr(smallSampleNotes(none, list(lmm.model_1, lmm.model_2), sleep, character(0)), "fitStatistics"),
+		lapply(list(lmm.model_1, lmm.model_2), fitMeasureValues))
 	notes <- Filter(function(block) block$type == "note", blocks)
 	expect_length(notes, 1)
 	expect_match(notes[[1]]$text, "^R-squared and ICC of model A [(]performance[)]: Model contains random slopes")
