@@ -965,10 +965,9 @@ formatNumber <- function(x, digits = 2, leadingZero = TRUE)
 	x <- as.numeric(x)
 	rounded <- round(x, digits)
 	magnitude <- abs(rounded)
-	text <- formatC(magnitude, format = "f", digits = digits,
-		big.mark = ",")
-	plain <- formatC(magnitude, format = "f", digits = digits)
-	text[is.na(magnitude) | magnitude < 1e4] <- plain[is.na(magnitude) | magnitude < 1e4]
+	grouped <- !is.na(magnitude) & magnitude >= 1e4
+	text <- formatC(magnitude, format = "f", digits = digits)
+	text[grouped] <- formatC(magnitude[grouped], format = "f", digits = digits, big.mark = ",")
 	if (!leadingZero) text <- sub("^0[.]", ".", text)
 	text <- paste0(ifelse(!is.na(rounded) & rounded < 0, "-", ""), text)
 	text[is.na(x)] <- ""
