@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "data/ColumnValues.h"
 #include "data/TextEncoding.h"
 #include "rrun/RName.h"
 
@@ -199,6 +200,14 @@ ResponseKind::Link LMMdata::getLink() { return m_Link; }
 std::optional<unsigned> LMMdata::getTrials() { return m_iTrials; }
 void LMMdata::setEvent(const std::string& event) { m_Event = event; }
 std::string LMMdata::getEvent() { return m_Event; }
+
+bool LMMdata::hasDecimalComma() { return m_Separator == ";"; }
+
+std::vector<std::string> LMMdata::columnValues(unsigned column) {
+  const ColumnValues::Format format{m_Separator, m_FileEncoding == kLatin1, hasDecimalComma(),
+                                    m_FirstColumnRowNames};
+  return ColumnValues::distinct(m_InputFilePath, format, column);
+}
 
 std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec; }
 unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }

@@ -53,6 +53,12 @@ class LMMdata {
   static ResponseKind::Kind getResponseKind();
   static ResponseKind::Link getLink();
   static std::optional<unsigned> getTrials();
+  // Up to three distinct values of column `column` below the header, read as
+  // the script reads the file (ColumnValues), in UTF-8; empty when the file
+  // cannot be read.
+  static std::vector<std::string> columnValues(unsigned column);
+  // Whether numbers in the file have a decimal comma: a ";" file's do.
+  static bool hasDecimalComma();
   // Two outcomes: the value counted as 1 (UTF-8, as the file holds it once
   // decoded), recorded with the kind; empty for the script's own rule.
   static void setEvent(const std::string& event);
