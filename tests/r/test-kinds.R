@@ -33,9 +33,9 @@ test_that("the event chosen is counted as 1, and one the column does not hold st
   expect_equal(twoOutcomes(values, "side", "left")$other, "right")
   expect_error(twoOutcomes(values, "side", "up"), paste("Column 'side' holds \"left\" and \"right\", but the",
     "event counted as 1 is \"up\": choose the event again in the Classify window"), fixed = TRUE)
-  chosen <- prepareResponse(data.frame(side = values), "twoOutcomes", "side", event = "left")
-  expect_match(chosen$notes, "probability of \"left\" (counted as 1) against \"right\" (counted as 0), as chosen",
-    fixed = TRUE)
+  chosen <- prepareResponse(data.frame(side = values), "twoOutcomes", "side", event = "left", heading = "Two outcomes")
+  expect_equal(chosen$notes, paste("Two outcomes, response 'side': the models give the probability of \"left\"",
+    "(counted as 1) against \"right\" (counted as 0), as chosen in the Classify window."))
 })
 
 test_that("the event chosen either way gives coefficients of opposite sign and the same test", {

@@ -199,11 +199,11 @@ TEST_F(ResponseKindsTest, TheEventChosenEitherWayGivesTheSameTestAndTheScriptSay
           std::string("glmer(y ~ cov + (1|participant), d, family = binomial, ") + kQuadrature + ")",
           "d$y <- as.numeric(d$y == \"error\")\n");
     expectResult(reference);
-    EXPECT_NE(comparisonText().find("the models give the probability of \"" + event +
-                                    "\" (counted as 1) against \"" + other +
-                                    "\" (counted as 0), as chosen in the Classify window."),
-              std::string::npos)
-        << comparisonText();
+    const std::string says = "Two outcomes, response 'y': the models give the probability of \"" + event +
+                             "\" (counted as 1) against \"" + other +
+                             "\" (counted as 0), as chosen in the Classify window.";
+    EXPECT_NE(comparisonText().find(says), std::string::npos) << comparisonText();
+    EXPECT_NE(m_Report.find(says), std::string::npos) << m_Report;
     EXPECT_NE(TestFiles::readFile(LMMdata::printPath(LMMdata::Input, -1))
                   .find("responseEvent <- \"" + event + "\""),
               std::string::npos);

@@ -91,8 +91,9 @@ renameColumns <- function(data, standIns)
 #A linear model of a response of two values is fitted, with a note (and a
 #line for the warnings) that suggests the two-outcomes kind. `event` is the
 #value of two outcomes counted as 1 (chosen in the Classify window), NULL for
-#the rule of eventOf.
-prepareResponse <- function(data, kind, column, trials = NULL, event = NULL)
+#the rule of eventOf; the note saying so begins with `heading`, which the
+#Results box looks for.
+prepareResponse <- function(data, kind, column, trials = NULL, event = NULL, heading = "")
 {
 	values <- data[[column]]
 	notes <- character(0)
@@ -109,8 +110,8 @@ prepareResponse <- function(data, kind, column, trials = NULL, event = NULL)
 	{
 		outcome <- twoOutcomes(values, column, event)
 		data[[column]] <- outcome$values
-		notes <- sprintf(paste("The response '%s' has two outcomes: the models give the probability of \"%s\"",
-			"(counted as 1) against \"%s\" (counted as 0)%s."), column, outcome$event, outcome$other,
+		notes <- sprintf(paste("%s, response '%s': the models give the probability of \"%s\"",
+			"(counted as 1) against \"%s\" (counted as 0)%s."), heading, column, outcome$event, outcome$other,
 			if (is.null(event)) "" else ", as chosen in the Classify window")
 	}
 	else if (kind == "successes")

@@ -67,7 +67,8 @@ responseKind <- ..responseKind..
 modelFamily <- ..family..
 observationEffect <- ..observationEffect..
 responseEvent <- ..event.. #two outcomes: the value counted as 1 (NULL: Pelvox's rule)
-response <- prepareResponse(dataObj, responseKind, ..responseColumn.., ..trialsColumn.., responseEvent)
+response <- prepareResponse(dataObj, responseKind, ..responseColumn.., ..trialsColumn.., responseEvent,
+	..eventHeading..)
 dataObj <- response$data
 
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user

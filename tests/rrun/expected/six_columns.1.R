@@ -105,8 +105,9 @@ renameColumns <- function(data, standIns)
 #A linear model of a response of two values is fitted, with a note (and a
 #line for the warnings) that suggests the two-outcomes kind. `event` is the
 #value of two outcomes counted as 1 (chosen in the Classify window), NULL for
-#the rule of eventOf.
-prepareResponse <- function(data, kind, column, trials = NULL, event = NULL)
+#the rule of eventOf; the note saying so begins with `heading`, which the
+#Results box looks for.
+prepareResponse <- function(data, kind, column, trials = NULL, event = NULL, heading = "")
 {
 	values <- data[[column]]
 	notes <- character(0)
@@ -123,8 +124,8 @@ prepareResponse <- function(data, kind, column, trials = NULL, event = NULL)
 	{
 		outcome <- twoOutcomes(values, column, event)
 		data[[column]] <- outcome$values
-		notes <- sprintf(paste("The response '%s' has two outcomes: the models give the probability of \"%s\"",
-			"(counted as 1) against \"%s\" (counted as 0)%s."), column, outcome$event, outcome$other,
+		notes <- sprintf(paste("%s, response '%s': the models give the probability of \"%s\"",
+			"(counted as 1) against \"%s\" (counted as 0)%s."), heading, column, outcome$event, outcome$other,
 			if (is.null(event)) "" else ", as chosen in the Classify window")
 	}
 	else if (kind == "successes")
@@ -1038,7 +1039,8 @@ responseKind <- "linear"
 modelFamily <- NULL
 observationEffect <- FALSE
 responseEvent <- NULL #two outcomes: the value counted as 1 (NULL: Pelvox's rule)
-response <- prepareResponse(dataObj, responseKind, "RT", NULL, responseEvent)
+response <- prepareResponse(dataObj, responseKind, "RT", NULL, responseEvent,
+	"Two outcomes")
 dataObj <- response$data
 
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user
