@@ -184,9 +184,17 @@ TEST_F(ResponseKindsTest, TwoOutcomesInTextAreALogisticModelOfTheEvent) {
 
 // The event chosen in the Classify window is counted as 1: either value
 // gives the same test, and the script says which it counted.
+// A fixed effect's estimate in lme4's printed summary (its first number).
+double estimateIn(const std::string& summary, const std::string& term) {
+  const std::size_t at = summary.find("\n" + term + " ");
+  if (at == std::string::npos) return NAN;
+  return std::strtod(summary.c_str() + at + term.size() + 2, nullptr);
+}
+
 TEST_F(ResponseKindsTest, TheEventChosenEitherWayGivesTheSameTestAndTheScriptSaysWhich) {
   const auto data = rows(ResponseKind::TwoOutcomes);
   std::string reference;
+  std::vector<double> condEffects;
   for (const std::string event : {"error", "correct"}) {
     SCOPED_TRACE(event);
     compare(fileText(data, true), ResponseKind::TwoOutcomes, ResponseKind::Logit,
@@ -207,7 +215,12 @@ TEST_F(ResponseKindsTest, TheEventChosenEitherWayGivesTheSameTestAndTheScriptSay
     EXPECT_NE(TestFiles::readFile(LMMdata::printPath(LMMdata::Input, -1))
                   .find("responseEvent <- \"" + event + "\""),
               std::string::npos);
+    condEffects.push_back(estimateIn(file(LMMdata::Summary, 1), "condb"));
   }
+  // The other event turns every coefficient's sign, and only that.
+  ASSERT_EQ(condEffects.size(), 2u);
+  EXPECT_GT(std::fabs(condEffects[0]), 0.1) << file(LMMdata::Summary, 1);
+  EXPECT_NEAR(condEffects[0], -condEffects[1], 1e-3);
 }
 
 TEST_F(ResponseKindsTest, SuccessesOutOfTrialsWithTheProbitLinkGiveTheirDispersion) {
