@@ -28,6 +28,8 @@ constexpr int ClassifyNext = 133;  // the Next button
 constexpr int ClassifyResponseKind = 134;
 constexpr int ClassifyLink = 135;
 constexpr int ClassifyTrials = 136;
+// The event of two outcomes: which of the response's two values counts as 1.
+constexpr int ClassifyEvent = 137;
 
 // Model Creation window
 constexpr int CompareModels = 134;

@@ -193,16 +193,16 @@ void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels, std::stri
 
 // The kind of model fitted, for every kind but the linear one, whose window
 // is as it always was.
-std::string ResultsFrame::statusText(ResponseKind::Kind kind) {
+std::string ResultsFrame::statusText(ResponseKind::Kind kind, ResponseKind::Link link) {
   if (kind == ResponseKind::Measurement) return "View Results";
-  return "View Results: " + ResponseKind::label(kind) + ", fitted with lme4's " +
+  return "View Results: " + ResponseKind::label(kind, link) + ", fitted with lme4's " +
          ResponseKind::function(kind);
 }
 
 ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind) {
   auto* frame = new ResultsFrame(iComparison, parent, kind);
   frame->CreateStatusBar(1);
-  frame->SetStatusText(statusText(kind));
+  frame->SetStatusText(statusText(kind, LMMdata::getLink()));
   frame->placeInCascade(parent);
   frame->Show(true);
   return frame;

@@ -30,7 +30,7 @@ class ResultsFrame : public wxFrame {
   // `iComparison` as a child of `parent`: beside the parent where the screen
   // allows, and offset from the Results windows already open.
   // The status bar's text: what the window shows and which kind of model.
-  static std::string statusText(ResponseKind::Kind kind);
+  static std::string statusText(ResponseKind::Kind kind, ResponseKind::Link link);
   static ResultsFrame* open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind);
 
   // A measurement's plots are fitted values against residuals and the

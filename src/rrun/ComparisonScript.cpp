@@ -181,6 +181,8 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"observationEffect", rBool(parts.observationEffect)},
                           {"responseColumn", rString(code.name(parts.response))},
                           {"trialsColumn", parts.trials.empty() ? "NULL" : rString(code.name(parts.trials))},
+                          {"event", textOrNull(parts.event)},
+                          {"eventHeading", rString(ComparisonHeadlines::kEventHeading)},
                           {"responseCode", responseCode(parts, code)},
                           {"formulaA", code.formula(parts.models.at(0).formula)},
                           {"formulaB", code.formula(parts.models.at(1).formula)},

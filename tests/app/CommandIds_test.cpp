@@ -27,6 +27,7 @@ TEST(CommandIds, KeepTheirFixedNumbers) {
       {"Classify response kind", CommandId::ClassifyResponseKind, 134},
       {"Classify link", CommandId::ClassifyLink, 135},
       {"Classify trials column", CommandId::ClassifyTrials, 136},
+      {"Classify event", CommandId::ClassifyEvent, 137},
       {"Compare Models", CommandId::CompareModels, 134},
       {"Model A Fixed", CommandId::ModelAFixed, 135},
       {"Model A Random", CommandId::ModelARandom, 136},

@@ -53,8 +53,8 @@ std::string glmerByHand(const std::string& dataPath, const std::string& dir) {
                            dataPath +
                            "\")\n"
                            "d$y <- as.numeric(d$y == \"correct\")\n"
-                           "a <- glmer(y ~ cond + cov + (1|participant), d, family = binomial)\n"
-                           "b <- glmer(y ~ cov + (1|participant), d, family = binomial)\n"
+                           "a <- glmer(y ~ cond + cov + (1|participant), d, family = binomial, nAGQ = 10)\n"
+                           "b <- glmer(y ~ cov + (1|participant), d, family = binomial, nAGQ = 10)\n"
                            "t <- anova(a, b)\n"
                            "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n");
   std::string output;
