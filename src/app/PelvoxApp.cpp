@@ -1,5 +1,6 @@
 #include "app/PelvoxApp.h"
 
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
@@ -44,6 +45,10 @@ PelvoxApp::PelvoxApp() {
 
 bool PelvoxApp::OnInit() {
   if (!wxApp::OnInit()) return false;
+#if wxUSE_LIBPNG
+  // The Results window's pictures are PNG files.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+#endif
   SetTopWindow(openStartWindows(startFile));
   return true;
 }

@@ -4,6 +4,7 @@
 // whole run when no test is running.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -14,6 +15,10 @@ class GuiTestApp : public wxApp {
  public:
   bool OnInit() override {
     SetExitOnFrameDelete(false);
+#if wxUSE_LIBPNG
+    // As the program does: the Results window's pictures are PNG files.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+#endif
     return true;
   }
   int m_AssertionsOutsideTests = 0;
