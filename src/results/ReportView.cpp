@@ -25,7 +25,7 @@ std::string escape(const std::string& text) { return ReportContent::escapeHtml(t
 
 void appendTable(std::ostringstream& page, const ReportContent::Block& table) {
   if (!table.text.empty()) page << "<p><b>" << escape(table.text) << "</b></p>\n";
-  page << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n<tr>";
+  page << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\">\n<tr>";
   for (const auto& cell : table.header) page << "<th>" << escape(cell) << "</th>";
   page << "</tr>\n";
   for (const auto& row : table.rows) {
@@ -216,6 +216,11 @@ int ReportView::heightThroughFirstTable() const {
   return end ? end->GetAbsPos().y + FromDIP(10) : page->GetHeight();
 }
 
+int ReportView::pageHeight() const {
+  const wxHtmlContainerCell* page = GetInternalRepresentation();
+  return page ? page->GetHeight() : 0;
+}
+
 wxRect ReportView::thumbnailRect(std::size_t index) const {
   if (index >= m_Cells.size()) return wxRect();
   const wxRect inCell = m_Cells[index]->pictureRect();
@@ -232,3 +237,4 @@ void ReportView::onLink(wxHtmlLinkEvent& event) {
   } catch (const std::exception&) {
   }
 }
+

@@ -25,8 +25,9 @@ class ReportView : public wxHtmlWindow {
   void show(const ReportContent& content);
 
   // How tall the page is, at the window's width, down to the end of its
-  // first table (all of it when it has no table).
+  // first table (all of it when it has no table), and all of it.
   int heightThroughFirstTable() const;
+  int pageHeight() const;
   // Where thumbnail `index` is drawn, in the window's client coordinates
   // (empty when the picture could not be read).
   wxRect thumbnailRect(std::size_t index) const;
@@ -36,8 +37,8 @@ class ReportView : public wxHtmlWindow {
   static std::string pageFor(const ReportContent& content);
 
   // The largest thumbnail, in DIPs.
-  static constexpr int kThumbnailWidth = 320;
-  static constexpr int kThumbnailHeight = 240;
+  static constexpr int kThumbnailWidth = 280;
+  static constexpr int kThumbnailHeight = 210;
 
  private:
   friend class ThumbnailTagHandler;

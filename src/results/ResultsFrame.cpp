@@ -50,6 +50,9 @@ const char* const ReportLabel = "Report";
 constexpr int ReportButtonsGap = 10;  // between Comparison and Copy/Report, DIPs
 constexpr int ViewMargin = 10;        // around the content below the buttons
 constexpr int ViewFewestLines = 100;  // the content's least height, DIPs
+// Share of the screen's free height the window takes at most for content
+// beyond its first table.
+constexpr double ScreenShareForMore = 0.8;
 
 // A button at (x, y) in DIPs, at least `width` by 30 DIPs, its label marked
 // with a letter of its own among the window's `taken` ones.
@@ -201,9 +204,13 @@ void ResultsFrame::fitContent() {
   const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
   const wxSize decorations = GetSize() - GetClientSize();
   const int frameOfView = m_View->GetSize().y - m_View->GetClientSize().y;
-  const int view = std::max(FromDIP(ViewFewestLines), m_View->heightThroughFirstTable() + frameOfView);
-  const int wanted = m_ButtonsHeight + view + FromDIP(ViewMargin);
-  const int height = std::min(wanted, screen.height - decorations.y);
+  const int around = m_ButtonsHeight + frameOfView + FromDIP(ViewMargin);
+  const int room = screen.height - decorations.y;
+  // All of the content where it takes less than most of the screen, but
+  // always the headline and first table, as far as the screen goes.
+  const int all = std::min(around + m_View->pageHeight(), static_cast<int>(room * ScreenShareForMore));
+  const int first = around + m_View->heightThroughFirstTable();
+  const int height = std::min(room, std::max({all, first, m_ButtonsHeight + FromDIP(ViewFewestLines)}));
   SetMinClientSize(wxSize(GetMinClientSize().x, m_ButtonsHeight + FromDIP(ViewFewestLines) / 2));
   SetClientSize(GetClientSize().x, std::max(height, GetMinClientSize().y));
   m_Panel->Layout();
