@@ -1,5 +1,6 @@
 #include "results/ResultsFrame.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -96,6 +97,19 @@ std::set<int> slotsTaken(const wxWindow* except) {
     if (results && results != except && !results->IsBeingDeleted()) taken.insert(results->getCascadeSlot());
   }
   return taken;
+}
+
+// The window of this kind and title that `parent` has open (not closed and
+// waiting to be destroyed), or null.
+template <class Window>
+Window* openChild(const wxWindow* parent, const wxString& title) {
+  for (wxWindow* child : parent->GetChildren()) {
+    auto* window = dynamic_cast<Window*>(child);
+    if (window && !window->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(window) &&
+        window->GetTitle() == title)
+      return window;
+  }
+  return nullptr;
 }
 
 std::string firstLineOf(const std::string& path) {
@@ -337,13 +351,10 @@ std::string ResultsFrame::windowTitle(int buttonId, unsigned iComparison) {
 // open, its text read afresh.
 void ResultsFrame::openTextWindow(int buttonId, const std::string& text) {
   const wxString title = narrowToWx(windowTitle(buttonId, m_IComparison));
-  for (wxWindow* child : GetChildren()) {
-    auto* open = dynamic_cast<TextWindow*>(child);
-    if (open && !open->IsBeingDeleted() && open->GetTitle() == title) {
-      open->setText(narrowToWx(text));
-      open->Raise();
-      return;
-    }
+  if (auto* open = openChild<TextWindow>(this, title)) {
+    open->setText(narrowToWx(text));
+    open->Raise();
+    return;
   }
   const TextWindow::Place place = buttonId == CommandId::SummaryA   ? TextWindow::Place::LeftHalf
                                   : buttonId == CommandId::SummaryB ? TextWindow::Place::RightHalf
@@ -469,12 +480,9 @@ void ResultsFrame::showPicture(std::size_t index) {
   if (index >= pictures.size()) return;
   const ReportContent::Block& picture = *pictures[index];
   const wxString title = narrowToWx(ImageWindow::titleFor(picture.text, m_IComparison));
-  for (wxWindow* child : GetChildren()) {
-    auto* open = dynamic_cast<ImageWindow*>(child);
-    if (open && !open->IsBeingDeleted() && open->GetTitle() == title) {
-      open->Raise();
-      return;
-    }
+  if (auto* open = openChild<ImageWindow>(this, title)) {
+    open->Raise();
+    return;
   }
   wxImage image;
   {

@@ -166,8 +166,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_EQ(0u, comparison.find("Chi-squared(2) = ")) << comparison;
   // Below the first line, lme4's whole table and the notes, as saved.
   std::string window;
-  wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::Comparison),
-                ModalExpect::ExpectTextWindow::capture("Comparison", &window).from(results));
+  window = ResultsGuiTest::pressForWindowText(results, CommandId::Comparison, "Comparison 1");
   EXPECT_EQ(comparison + "\n" + TestFiles::readFile(output("1.Comparison.txt")), window);
   EXPECT_NE(std::string::npos,
             window.find("Model B is nested in model A, so the likelihood-ratio test applies."))
@@ -182,9 +181,9 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_NE(summaryA, summaryB);
 
   GuiTest::screenshot(shots + "5-results-window.png");
-  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Summary", shots + "5-summary-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Model A summary, comparison 1", shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
-  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison", shots + "6-comparison-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison 1", shots + "6-comparison-window.png");
 }
 
 TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsComparison) {
