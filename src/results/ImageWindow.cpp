@@ -15,13 +15,16 @@ constexpr double ScreenShare = 0.9;
 // The largest size of `picture`'s shape within `room`.
 wxSize fitted(const wxSize& picture, const wxSize& room) {
   if (picture.x <= 0 || picture.y <= 0 || room.x <= 0 || room.y <= 0) return wxSize(0, 0);
-  const double scale = std::min(static_cast<double>(room.x) / picture.x, static_cast<double>(room.y) / picture.y);
-  return wxSize(std::max(1, static_cast<int>(picture.x * scale)), std::max(1, static_cast<int>(picture.y * scale)));
+  const double scale =
+      std::min(static_cast<double>(room.x) / picture.x, static_cast<double>(room.y) / picture.y);
+  return wxSize(std::max(1, static_cast<int>(picture.x * scale)),
+                std::max(1, static_cast<int>(picture.y * scale)));
 }
 
 }  // namespace
 
-ImageWindow::ImageWindow(wxWindow* parent, const wxImage& image, const std::string& caption, unsigned iComparison)
+ImageWindow::ImageWindow(wxWindow* parent, const wxImage& image, const std::string& caption,
+                         unsigned iComparison)
     : wxFrame(parent, wxID_ANY, narrowToWx(titleFor(caption, iComparison))), m_Image(image) {
   m_Canvas = new wxWindow(this, wxID_ANY);
   m_Canvas->SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -60,7 +60,8 @@ wxSize thumbnailSize(const wxSize& picture, const wxSize& largest) {
   if (picture.x <= largest.x && picture.y <= largest.y) return picture;
   const double scale =
       std::min(static_cast<double>(largest.x) / picture.x, static_cast<double>(largest.y) / picture.y);
-  return wxSize(std::max(1, static_cast<int>(picture.x * scale)), std::max(1, static_cast<int>(picture.y * scale)));
+  return wxSize(std::max(1, static_cast<int>(picture.x * scale)),
+                std::max(1, static_cast<int>(picture.y * scale)));
 }
 
 }  // namespace
@@ -82,9 +83,7 @@ class ThumbnailCell : public wxHtmlCell {
   }
 
   // The picture's place within the cell.
-  wxRect pictureRect() const {
-    return wxRect(wxPoint((m_Width - m_Picture.x) / 2, m_Padding), m_Picture);
-  }
+  wxRect pictureRect() const { return wxRect(wxPoint((m_Width - m_Picture.x) / 2, m_Padding), m_Picture); }
 
   void Draw(wxDC& dc, int x, int y, int, int, wxHtmlRenderingInfo&) override {
     const wxRect picture = pictureRect();
@@ -132,7 +131,7 @@ class ThumbnailTagHandler : public wxHtmlWinTagHandler {
     const wxSize largest = m_View.FromDIP(wxSize(ReportView::kThumbnailWidth, ReportView::kThumbnailHeight));
     auto* cell = new ThumbnailCell(m_View.m_Thumbnails[i], narrowToWx(m_View.m_Captions[i]), dc, largest,
                                    m_View.FromDIP(ThumbnailPadding));
-    m_WParser->ApplyStateToCell(cell);  // the link around it
+    m_WParser->ApplyStateToCell(cell);            // the link around it
     m_WParser->GetContainer()->InsertCell(cell);  // the page owns it
     m_View.m_Cells.push_back(cell);
     return false;
@@ -153,7 +152,8 @@ ReportView::ReportView(wxWindow* parent, std::function<void(std::size_t)> onPict
 std::string ReportView::pageFor(const ReportContent& content) {
   std::ostringstream page;
   page << "<html><body>\n";
-  if (!content.headline.empty()) page << "<p><font size=\"+2\"><b>" << escape(content.headline) << "</b></font></p>\n";
+  if (!content.headline.empty())
+    page << "<p><font size=\"+2\"><b>" << escape(content.headline) << "</b></font></p>\n";
   bool tableSeen = false;
   bool inPictures = false;
   std::size_t picture = 0;
@@ -237,4 +237,3 @@ void ReportView::onLink(wxHtmlLinkEvent& event) {
   } catch (const std::exception&) {
   }
 }
-

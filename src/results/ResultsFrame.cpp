@@ -5,11 +5,11 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/display.h>
-#include <wx/sizer.h>
 #include <wx/log.h>
 #include <wx/mimetype.h>
 #include <wx/msgdlg.h>
 #include <wx/process.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -215,7 +215,8 @@ void ResultsFrame::addReportView() {
 
 void ResultsFrame::fitContent() {
   const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
-  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect screen =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
   const wxSize decorations = GetSize() - GetClientSize();
   const int frameOfView = m_View->GetSize().y - m_View->GetClientSize().y;
   const int around = m_ButtonsHeight + frameOfView + FromDIP(ViewMargin);
@@ -407,10 +408,14 @@ std::string ResultsFrame::reportMissingText(const std::string& path, ReportConte
   if (resultThere && status == ReportContent::Status::Read)
     return "The report of this comparison is empty: " + path + " holds nothing to show.";
   if (resultThere)
-    return start + "Its script wrote none: it was written by an earlier Pelvox or changed by hand. R's transcript "
-                   "of the run is in " + transcript;
-  return start + "R has not written it: the script of this comparison was not run, or not to its end. R's "
-                 "transcript of a run is in " + transcript;
+    return start +
+           "Its script wrote none: it was written by an earlier Pelvox or changed by hand. R's transcript "
+           "of the run is in " +
+           transcript;
+  return start +
+         "R has not written it: the script of this comparison was not run, or not to its end. R's "
+         "transcript of a run is in " +
+         transcript;
 }
 
 std::string ResultsFrame::clipboardHtml(const ReportContent& content, const std::string& pagePath) {
@@ -434,7 +439,8 @@ void ResultsFrame::OnCopy(wxCommandEvent&) {
   }
   auto both = std::make_unique<wxDataObjectComposite>();
   both->Add(std::make_unique<wxTextDataObject>(narrowToWx(m_Content.plainText())).release(), true);
-  const std::string html = clipboardHtml(m_Content, LMMdata::printPath(LMMdata::ReportPage, -1, m_IComparison));
+  const std::string html =
+      clipboardHtml(m_Content, LMMdata::printPath(LMMdata::ReportPage, -1, m_IComparison));
   both->Add(std::make_unique<wxHTMLDataObject>(narrowToWx(html)).release());
   wxTheClipboard->SetData(both.release());  // the clipboard owns it
 }

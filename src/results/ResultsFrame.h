@@ -114,7 +114,7 @@ class ResultsFrame : public wxFrame {
   // side in columns as wide as their texts, the Comparison button after them.
   void addGeneralizedPlotButtons(const PlotLabels& labels, std::string& taken);
 
-  wxWindow* m_Panel = nullptr;  // not owned; holds every button
+  wxWindow* m_Panel = nullptr;   // not owned; holds every button
   ReportView* m_View = nullptr;  // not owned
   ReportContent m_Content;
   int m_ButtonsHeight = 0;  // the buttons' part of the panel, margin included

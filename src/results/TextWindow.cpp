@@ -127,6 +127,7 @@ wxSize TextWindow::sizeForText(const wxString& text, Place place) const {
   wanted += decorations;
 
   const wxRect screen = screenArea();
-  const int width = place == Place::OverParent ? static_cast<int>(screen.width * ScreenShare) : screen.width / 2;
+  const int width =
+      place == Place::OverParent ? static_cast<int>(screen.width * ScreenShare) : screen.width / 2;
   return wxSize(std::min(wanted.x, width), std::min(wanted.y, static_cast<int>(screen.height * ScreenShare)));
 }

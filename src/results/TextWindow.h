@@ -20,7 +20,8 @@ class TextWindow : public wxDialog {
   // two stand side by side.
   enum class Place { OverParent, LeftHalf, RightHalf };
 
-  TextWindow(wxWindow* parent, const wxString& text, const wxString& caption, Place place = Place::OverParent);
+  TextWindow(wxWindow* parent, const wxString& text, const wxString& caption,
+             Place place = Place::OverParent);
 
   // Shows a new window without waiting for it to close.
   static TextWindow* open(wxWindow* parent, const wxString& text, const wxString& caption, Place place);

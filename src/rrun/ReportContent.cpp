@@ -29,10 +29,14 @@ std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
   const unsigned char lead = byte(at);
   std::size_t length = 0;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
+  else
+    return 0;
   if (at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i)
     if ((byte(at + i) & 0xC0) != 0x80) return 0;
@@ -122,8 +126,8 @@ class Reader {
     } else if (type == "image") {
       const std::string name = nameOnly(fieldOr(fields, 1));
       if (name.empty()) return;
-      ReportContent::Block image{ReportContent::Block::Kind::Image, fieldOr(fields, 2), m_Folder + "/" + name,
-                                 {}, {}};
+      ReportContent::Block image{
+          ReportContent::Block::Kind::Image, fieldOr(fields, 2), m_Folder + "/" + name, {}, {}};
       m_Content.blocks.push_back(std::move(image));
     }
   }

@@ -108,9 +108,9 @@ std::vector<wxWindow*> manualRunTabOrder(wxFrame* frame) {
 }
 
 const std::vector<int> kResultsTabOrder = {
-    CommandId::SummaryA,          CommandId::FittedVsResidualA, CommandId::NormalityA, CommandId::SummaryB,
-    CommandId::FittedVsResidualB, CommandId::NormalityB,        CommandId::Comparison, CommandId::CopyResults,
-    CommandId::ReportPage};
+    CommandId::SummaryA,   CommandId::FittedVsResidualA, CommandId::NormalityA,
+    CommandId::SummaryB,   CommandId::FittedVsResidualB, CommandId::NormalityB,
+    CommandId::Comparison, CommandId::CopyResults,       CommandId::ReportPage};
 
 // The buttons, then the answer below them (its text can be selected and copied).
 std::vector<wxWindow*> resultsTabOrder(wxFrame* frame) {

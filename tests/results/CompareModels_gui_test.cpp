@@ -181,7 +181,8 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_NE(summaryA, summaryB);
 
   GuiTest::screenshot(shots + "5-results-window.png");
-  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Model A summary, comparison 1", shots + "5-summary-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Model A summary, comparison 1",
+                                         shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
   ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison 1", shots + "6-comparison-window.png");
 }

@@ -93,13 +93,41 @@ std::string outputWhileHandlingEvents(const std::string& command, const std::str
     [[maybe_unused]] const int status = std::system(line.c_str());
     done = true;
   });
-  const bool ended = WaitFor("`" + command + "` to end", [&done] { return done.load(); }, 30000);
+  // Generous: OCR of a large picture on a loaded machine takes a while.
+  const bool ended = WaitFor(
+      "`" + command + "` to end", [&done] { return done.load(); }, 180000);
   run.join();
   EXPECT_TRUE(ended) << command;
   return TestFiles::readFile(outputPath);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// An environment variable set to `value` for as long as this lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : m_Name(name) {
+    const char* old = std::getenv(name);
+    m_Had = old != nullptr;
+    if (old) m_Old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (m_Had)
+      setenv(m_Name, m_Old.c_str(), 1);
+    else
+      unsetenv(m_Name);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* m_Name;
+  bool m_Had = false;
+  std::string m_Old;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class ResultsContentTest : public testing::Test {
  protected:
@@ -149,10 +177,13 @@ class ResultsContentTest : public testing::Test {
     const wxRect rect = window->GetScreenRect();
     const std::string enlarged = m_Dir + "/ocr.png";
     std::ostringstream crop;
-    crop << "convert '" << shot << "' -crop " << rect.width << "x" << rect.height << "+" << rect.x << "+" << rect.y
-         << " -resize 300% '" << enlarged << "'";
+    crop << "convert '" << shot << "' -crop " << rect.width << "x" << rect.height << "+" << rect.x << "+"
+         << rect.y << " -resize 300% '" << enlarged << "'";
     EXPECT_EQ(0, std::system(crop.str().c_str())) << crop.str();
-    return outputWhileHandlingEvents("tesseract '" + enlarged + "' stdout", m_Dir + "/ocr.txt");
+    // One thread: tesseract's own threads slow it down many times over when
+    // other tests run beside it.
+    return outputWhileHandlingEvents("OMP_THREAD_LIMIT=1 tesseract '" + enlarged + "' stdout",
+                                     m_Dir + "/ocr.txt");
   }
 
   std::string m_Dir;
@@ -171,13 +202,14 @@ TEST_F(ResultsContentTest, HeadlineAndTableAreOnScreenWithoutAClick) {
   EXPECT_TRUE(view->IsShownOnScreen());
 
   const std::string words = wordsIn(view, "results_content.png");
-  for (const char* expected : {"Model A fits better than model B", "42.14", "nested in model A", "Both models",
-                               "Log-likelihood", "Parameters", "-491.23", "994.46", "1046.10", "1032.60"})
+  for (const char* expected :
+       {"Model A fits better than model B", "42.14", "nested in model A", "Both models", "Log-likelihood",
+        "Parameters", "-491.23", "994.46", "1046.10", "1032.60"})
     EXPECT_TRUE(contains(words, expected)) << "\"" << expected << "\" not read in:\n" << words;
   // Every button of the window is still there, and the two new ones.
-  for (int id : {CommandId::SummaryA, CommandId::SummaryB, CommandId::FittedVsResidualA, CommandId::NormalityA,
-                 CommandId::FittedVsResidualB, CommandId::NormalityB, CommandId::Comparison,
-                 CommandId::CopyResults, CommandId::ReportPage})
+  for (int id : {CommandId::SummaryA, CommandId::SummaryB, CommandId::FittedVsResidualA,
+                 CommandId::NormalityA, CommandId::FittedVsResidualB, CommandId::NormalityB,
+                 CommandId::Comparison, CommandId::CopyResults, CommandId::ReportPage})
     EXPECT_TRUE(results->FindWindow(id) && results->FindWindow(id)->IsShownOnScreen()) << id;
   EXPECT_EQ("Copy", wxStripMenuCodes(results->FindWindow(CommandId::CopyResults)->GetLabel()).utf8_string());
   EXPECT_EQ("Report", wxStripMenuCodes(results->FindWindow(CommandId::ReportPage)->GetLabel()).utf8_string());
@@ -226,7 +258,8 @@ TEST_F(ResultsContentTest, ThumbnailsAreDrawnAndAClickOpensThePictureLarge) {
   EXPECT_GT(picture.width, second.width);
   EXPECT_NEAR(static_cast<double>(picture.width) / picture.height, 4.0 / 3.0, 0.02);
   const wxImage bigShot = screen("results_picture_window.png");
-  const wxPoint middle = large->ClientToScreen(picture.GetPosition() + wxSize(picture.width / 2, picture.height / 2));
+  const wxPoint middle =
+      large->ClientToScreen(picture.GetPosition() + wxSize(picture.width / 2, picture.height / 2));
   EXPECT_NEAR(30, bigShot.GetRed(middle.x, middle.y), 8);
   EXPECT_NEAR(150, bigShot.GetGreen(middle.x, middle.y), 8);
 
@@ -238,7 +271,8 @@ TEST_F(ResultsContentTest, ThumbnailsAreDrawnAndAClickOpensThePictureLarge) {
 
   OnScreen::waitUntilActive(large);
   wxUIActionSimulator().Char(WXK_ESCAPE);
-  EXPECT_TRUE(WaitFor("the picture's window to close", [&] { return GuiTest::findTopLevel(title) == nullptr; }));
+  EXPECT_TRUE(
+      WaitFor("the picture's window to close", [&] { return GuiTest::findTopLevel(title) == nullptr; }));
 }
 
 TEST_F(ResultsContentTest, CopyPutsTheAnswerOnTheClipboardAsTextAndAsHtml) {
@@ -249,7 +283,8 @@ TEST_F(ResultsContentTest, CopyPutsTheAnswerOnTheClipboardAsTextAndAsHtml) {
   for (const Case& c : {Case{"from the report page", true}, Case{"made from the content", false}}) {
     SCOPED_TRACE(c.what);
     writeReport("Model A <b>fits</b> better & more", kNote);
-    const std::string fragment = "<p class=\"headline\">From the page</p><table><tr><td>42.14</td></tr></table>";
+    const std::string fragment =
+        "<p class=\"headline\">From the page</p><table><tr><td>42.14</td></tr></table>";
     if (c.page)
       TestFiles::writeFile(file("1.Report.html"),
                            "<html><body><h1>Report</h1><!--copy-->" + fragment +
@@ -331,7 +366,8 @@ TEST_F(ResultsContentTest, SummariesOpenSideBySideAndLeaveTheResultsWindowUsable
 }
 
 TEST_F(ResultsContentTest, EachWindowKeepsItsOwnComparisonsAnswer) {
-  const std::vector<std::string> headlines = {"First answer: model A fits better", "Second answer: no difference",
+  const std::vector<std::string> headlines = {"First answer: model A fits better",
+                                              "Second answer: no difference",
                                               "Third answer: model B fits better"};
   std::vector<ResultsFrame*> windows;
   for (unsigned n = 1; n <= 3; ++n) {
@@ -345,7 +381,8 @@ TEST_F(ResultsContentTest, EachWindowKeepsItsOwnComparisonsAnswer) {
     ResultsFrame* window = windows[n - 1];
     EXPECT_EQ(headlines[n - 1], window->getContent().headline);
     const std::string shown = window->reportView()->ToText().utf8_string();
-    for (unsigned other = 1; other <= 3; ++other) EXPECT_EQ(other == n, contains(shown, headlines[other - 1]));
+    for (unsigned other = 1; other <= 3; ++other)
+      EXPECT_EQ(other == n, contains(shown, headlines[other - 1]));
   }
   windows[0]->Raise();
   const std::string words = wordsIn(windows[0]->reportView(), "results_first_of_three.png");
@@ -398,13 +435,14 @@ TEST_F(ResultsContentTest, MissingOrDamagedReportSaysWhy) {
   };
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* tail : {"1.Report.txt", "1.Result", "1.R", "1.Error.txt"}) TestFiles::removeAll(file(tail));
+    for (const char* tail : {"1.Report.txt", "1.Result", "1.R", "1.Error.txt"})
+      TestFiles::removeAll(file(tail));
     if (c.report) TestFiles::writeFile(file("1.Report.txt"), c.report);
     if (c.result) TestFiles::writeFile(file("1.Result"), "2,42.14,7.1e-10\n");
     if (c.stopped) {
       TestFiles::writeFile(file("1.R"), "# the script\n");
-      std::filesystem::last_write_time(file("1.R"),
-                                       std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+      std::filesystem::last_write_time(
+          file("1.R"), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
       TestFiles::writeFile(file("1.Error.txt"), "Model B could not be fitted: singular\n");
     }
     ResultsFrame* results = openResults();
@@ -422,7 +460,8 @@ TEST_F(ResultsContentTest, MissingOrDamagedReportSaysWhy) {
     EXPECT_TRUE(contains(text, c.note)) << text;
     // Copy puts on the clipboard what is shown.
     GuiTest::clickButton(results, CommandId::CopyResults);
-    const std::string copied = outputWhileHandlingEvents("xclip -selection clipboard -o", m_Dir + "/text.txt");
+    const std::string copied =
+        outputWhileHandlingEvents("xclip -selection clipboard -o", m_Dir + "/text.txt");
     EXPECT_TRUE(contains(copied, c.note)) << copied;
     results->Destroy();
     GuiTest::flush();
@@ -434,11 +473,65 @@ TEST_F(ResultsContentTest, ReportWithoutItsPageSaysWhy) {
   ResultsFrame* results = openResults();
   const std::string page = file("1.Report.html");
   wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::ReportPage),
-                ModalExpect::ExpectBox("Report",
-                                       ResultsFrame::reportPageMissingText(page, "", file("1.Rout")), kInformation)
+                ModalExpect::ExpectBox(
+                    "Report", ResultsFrame::reportPageMissingText(page, "", file("1.Rout")), kInformation)
                     .from(results));
   EXPECT_EQ(0u, ResultsFrame::reportPageMissingText(page, "", file("1.Rout"))
                     .find("There is no report page of this comparison: there is no file\n" + page + "\n"));
+}
+
+// The desktop's browser for HTML files is one written by the test, which
+// notes what it was given; it is found however the toolkit looks for it:
+// as the registered program for HTML (the XDG data and config folders are
+// the test's) or through the desktop's opener (first on the search path).
+TEST_F(ResultsContentTest, ReportOpensThePageInTheDesktopsBrowser) {
+  writeReport();
+  const std::string page = file("1.Report.html");
+  TestFiles::writeFile(page, "<html><body><!--copy--><p>H</p><!--/copy--></body></html>");
+  const std::string programs = m_Dir + "/programs";
+  const std::string given = m_Dir + "/browser-was-given";
+  std::filesystem::create_directories(programs + "/applications");
+  const std::string browser =
+      "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + given + ".part'\nmv '" + given + ".part' '" + given + "'\n";
+  for (const char* name : {"/pelvox-test-browser", "/xdg-open"}) {
+    TestFiles::writeFile(programs + name, browser);
+    std::filesystem::permissions(programs + name, std::filesystem::perms::owner_all);
+  }
+  TestFiles::writeFile(programs + "/applications/pelvox-test-browser.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + programs +
+                           "/pelvox-test-browser %u\nMimeType=text/html;x-scheme-handler/file;\n");
+  TestFiles::writeFile(m_Dir + "/mimeapps.list",
+                       "[Default Applications]\ntext/html=pelvox-test-browser.desktop\n");
+  const ScopedVariable dataHome("XDG_DATA_HOME", programs);
+  const ScopedVariable dataDirs("XDG_DATA_DIRS", programs);
+  const ScopedVariable searchPath("PATH", programs + ":" + std::getenv("PATH"));
+
+  ResultsFrame* results = openResults();
+  ModalExpect::withoutDialogs([&] { GuiTest::clickButton(results, CommandId::ReportPage); });
+  ASSERT_TRUE(WaitFor("the browser to be started", [&] { return TestFiles::exists(given); }));
+  const std::string opened = TestFiles::readFile(given);
+  EXPECT_TRUE(contains(opened, "data.csv.1.Report.html")) << opened;
+  EXPECT_TRUE(contains(opened, page.substr(page.rfind('/', page.rfind('/') - 1)))) << opened;
+}
+
+// With no browser at all, neither registered nor reachable through an
+// opener, the box says so and where the page is.
+TEST_F(ResultsContentTest, ReportWithoutABrowserSaysWhereThePageIs) {
+  writeReport();
+  const std::string page = file("1.Report.html");
+  TestFiles::writeFile(page, "<html><body><p>H</p></body></html>");
+  const std::string nothing = m_Dir + "/no-programs";
+  std::filesystem::create_directories(nothing);
+  const ScopedVariable dataHome("XDG_DATA_HOME", nothing);
+  const ScopedVariable dataDirs("XDG_DATA_DIRS", nothing);
+  const ScopedVariable searchPath("PATH", nothing);
+  const ScopedVariable browserVariable("BROWSER", "");
+  ResultsFrame* results = openResults();
+  wxTEST_DIALOG(
+      GuiTest::clickButton(results, CommandId::ReportPage),
+      ModalExpect::ExpectBox("Report", ResultsFrame::noBrowserText(page), kInformation).from(results));
+  EXPECT_EQ("No web browser could be started to show the report page. It is saved as\n" + page + "\n",
+            ResultsFrame::noBrowserText(page));
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
   EXPECT_EQ("&Report", report->GetLabel());
   EXPECT_EQ(wxPoint(comparison.GetRight() + 1 + 10, 50), copy->GetPosition());
   EXPECT_EQ(wxPoint(comparison.GetRight() + 1 + 10, 100), report->GetPosition());
-  const int width = std::max(GuiTest::dipsOrBest(copy, {100, 30}).x, GuiTest::dipsOrBest(report, {100, 30}).x);
+  const int width =
+      std::max(GuiTest::dipsOrBest(copy, {100, 30}).x, GuiTest::dipsOrBest(report, {100, 30}).x);
   EXPECT_EQ(wxSize(width, GuiTest::dipsOrBest(copy, {100, 30}).y), copy->GetSize());
   EXPECT_EQ(wxSize(width, GuiTest::dipsOrBest(report, {100, 30}).y), report->GetSize());
   EXPECT_EQ(report->GetRect().GetRight() + 1 + 60, third->GetClientSize().x);
@@ -214,7 +215,8 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
   const wxRect shown = view->GetRect();
   EXPECT_EQ(10, shown.x);
   EXPECT_EQ(third->GetClientSize().x - 10, shown.GetRight() + 1);
-  for (int id : {CommandId::SummaryB, CommandId::FittedVsResidualB, CommandId::NormalityB, CommandId::ReportPage})
+  for (int id :
+       {CommandId::SummaryB, CommandId::FittedVsResidualB, CommandId::NormalityB, CommandId::ReportPage})
     EXPECT_GT(shown.y, third->FindWindow(id)->GetRect().GetBottom()) << id;
 }
 

@@ -68,20 +68,41 @@ TEST(ReportContent, ToleratesWhatALaterOrDamagedFileHolds) {
       {"not a report", "Chi-squared(1) = 4.3\n", ReportContent::Status::Damaged, "", {}},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10).c_str(), ReportContent::Status::Damaged, "", {}},
       {"version only", "pelvox-report\t1\n", ReportContent::Status::Read, "", {}},
-      {"Windows line ends and a byte-order mark", "\xEF\xBB\xBFpelvox-report\t1\r\nheadline\tH\r\nnote\tN\r\n",
-       ReportContent::Status::Read, "H", {Kind::Note}},
-      {"unknown records and a later version", "pelvox-report\t2\nsparkline\t1 2 3\nheadline\tH\nfootnote\tx\n",
-       ReportContent::Status::Read, "H", {}},
-      {"a second headline is kept as a note", "pelvox-report\t1\nheadline\tH\nheadline\tAgain\n",
-       ReportContent::Status::Read, "H", {Kind::Note}},
-      {"table cut off at the end", "pelvox-report\t1\ntable\tT\nrow\ta\tb\nrow\t1\n",
-       ReportContent::Status::Read, "", {Kind::Table}},
-      {"table without rows is left out", "pelvox-report\t1\ntable\tT\nend\nnote\tafter\n",
-       ReportContent::Status::Read, "", {Kind::Note}},
-      {"table missing its end", "pelvox-report\t1\ntable\tT\nrow\ta\nnote\tafter\n", ReportContent::Status::Read,
-       "", {Kind::Table, Kind::Note}},
-      {"row outside a table and empty fields", "pelvox-report\t1\nrow\tx\nnote\nheading\t\nimage\t\tno file\n",
-       ReportContent::Status::Read, "", {}},
+      {"Windows line ends and a byte-order mark",
+       "\xEF\xBB\xBFpelvox-report\t1\r\nheadline\tH\r\nnote\tN\r\n",
+       ReportContent::Status::Read,
+       "H",
+       {Kind::Note}},
+      {"unknown records and a later version",
+       "pelvox-report\t2\nsparkline\t1 2 3\nheadline\tH\nfootnote\tx\n",
+       ReportContent::Status::Read,
+       "H",
+       {}},
+      {"a second headline is kept as a note",
+       "pelvox-report\t1\nheadline\tH\nheadline\tAgain\n",
+       ReportContent::Status::Read,
+       "H",
+       {Kind::Note}},
+      {"table cut off at the end",
+       "pelvox-report\t1\ntable\tT\nrow\ta\tb\nrow\t1\n",
+       ReportContent::Status::Read,
+       "",
+       {Kind::Table}},
+      {"table without rows is left out",
+       "pelvox-report\t1\ntable\tT\nend\nnote\tafter\n",
+       ReportContent::Status::Read,
+       "",
+       {Kind::Note}},
+      {"table missing its end",
+       "pelvox-report\t1\ntable\tT\nrow\ta\nnote\tafter\n",
+       ReportContent::Status::Read,
+       "",
+       {Kind::Table, Kind::Note}},
+      {"row outside a table and empty fields",
+       "pelvox-report\t1\nrow\tx\nnote\nheading\t\nimage\t\tno file\n",
+       ReportContent::Status::Read,
+       "",
+       {}},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,8 +127,13 @@ TEST(ReportContent, RowsAreSquaredAndPicturesStayBesideTheFile) {
 }
 
 TEST(ReportContent, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-  const ReportContent content = parse("pelvox-report\t1\nheadline\tDonn\xE9" "es \xC3\xA9t\xC3\xA9\n");
-  EXPECT_EQ("Donn\xEF\xBF\xBD" "es \xC3\xA9t\xC3\xA9", content.headline);
+  const ReportContent content = parse(
+      "pelvox-report\t1\nheadline\tDonn\xE9"
+      "es \xC3\xA9t\xC3\xA9\n");
+  EXPECT_EQ(
+      "Donn\xEF\xBF\xBD"
+      "es \xC3\xA9t\xC3\xA9",
+      content.headline);
 }
 
 TEST(ReportContent, MissingFileIsEmptyAndSaysSo) {
@@ -156,8 +182,10 @@ TEST(ReportContent, FilesOfTheReportAreNamedBesideTheData) {
   LMMdata::BackslashToVirgule();
   EXPECT_EQ("C:/data/study/rt.csv.3.Report.txt", LMMdata::printPath(LMMdata::Report, -1, 3));
   EXPECT_EQ("C:/data/study/rt.csv.3.Report.html", LMMdata::printPath(LMMdata::ReportPage, -1, 3));
-  EXPECT_EQ("C:/data/study/rt.csv.3.lmm.model_1.linearity.png", LMMdata::printPath(LMMdata::LinearityImage, 1, 3));
-  EXPECT_EQ("C:/data/study/rt.csv.3.lmm.model_2.normality.png", LMMdata::printPath(LMMdata::NormalityImage, 2, 3));
+  EXPECT_EQ("C:/data/study/rt.csv.3.lmm.model_1.linearity.png",
+            LMMdata::printPath(LMMdata::LinearityImage, 1, 3));
+  EXPECT_EQ("C:/data/study/rt.csv.3.lmm.model_2.normality.png",
+            LMMdata::printPath(LMMdata::NormalityImage, 2, 3));
   EXPECT_EQ("C:/data/study/rt.csv.3.effect_2.png", LMMdata::printPath(LMMdata::EffectImage, 2, 3));
 }
 
