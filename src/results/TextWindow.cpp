@@ -93,11 +93,13 @@ wxRect TextWindow::screenArea() const {
   return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
 }
 
-// At the top of its half of the screen, at the half's outer edge.
+// At the top of its half of the screen, a margin from the half's outer edge.
 void TextWindow::placeInHalf(Place place) {
   const wxRect screen = screenArea();
-  const int left = place == Place::LeftHalf ? screen.x : screen.x + screen.width - GetSize().x;
-  Move(left, screen.y);
+  const int margin = FromDIP(Margin);
+  const int left =
+      place == Place::LeftHalf ? screen.x + margin : screen.x + screen.width - GetSize().x - margin;
+  Move(left, screen.y + margin);
 }
 
 // Centred on its parent; a window larger than its parent is centred on the

@@ -3,7 +3,9 @@
 // drawn and opened large by a real click, Copy read back from the clipboard
 // by another program, the summaries side by side, and a report that is
 // missing or damaged.
+#include <dlfcn.h>
 #include <wx/display.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
@@ -389,6 +391,40 @@ TEST_F(ResultsContentTest, EachWindowKeepsItsOwnComparisonsAnswer) {
   EXPECT_TRUE(contains(words, "First answer")) << words;
 }
 
+// The right edge of the page's rightmost word, in page coordinates.
+int rightmostWord(const wxHtmlCell* cell) {
+  int right = 0;
+  for (; cell; cell = cell->GetNext()) {
+    if (dynamic_cast<const wxHtmlWordCell*>(cell))
+      right = std::max(right, cell->GetAbsPos().x + cell->GetWidth());
+    right = std::max(right, rightmostWord(cell->GetFirstChild()));
+  }
+  return right;
+}
+
+// The width GTK has given the control on the screen (the toolkit's own
+// figure follows a resize before the display does).
+int widthOnScreen(wxWindow* control) {
+  using AllocatedWidth = int (*)(void*);
+  static const auto allocated =
+      reinterpret_cast<AllocatedWidth>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+  return allocated ? allocated(control->GetHandle()) : -1;
+}
+
+// Resizes the window as a user does and waits until the window, its panel
+// and the content below the buttons have taken the size on the screen.
+void resizeAndWait(ResultsFrame* results, const wxSize& client) {
+  results->SetClientSize(client);
+  wxWindow* panel = GuiTest::controlsPanel(results);
+  ReportView* view = results->reportView();
+  const int width = client.x - 2 * view->FromDIP(10);
+  EXPECT_TRUE(WaitFor("the content to follow the window's size", [&] {
+    return results->GetClientSize() == client && panel->GetSize() == client && view->GetSize().x == width &&
+           widthOnScreen(view) == width;
+  }));
+  GuiTest::flush();
+}
+
 TEST_F(ResultsContentTest, LongNoteWrapsToTheWindowsWidth) {
   std::string note = "This note is long:";
   for (int i = 0; i < 40; ++i) note += " the intervals are Wald intervals";
@@ -396,22 +432,21 @@ TEST_F(ResultsContentTest, LongNoteWrapsToTheWindowsWidth) {
   writeReport(kHeadline, note);
   ResultsFrame* results = openResults();
   ReportView* view = results->reportView();
-  const auto lineCount = [view] { return view->GetInternalRepresentation()->GetHeight(); };
+  const auto pageHeight = [view] { return view->GetInternalRepresentation()->GetHeight(); };
   // At the narrowest the window allows, then wider: the text follows.
-  results->SetClientSize(results->GetMinClientSize().x, results->GetClientSize().y + 200);
-  WaitFor("the narrow size", [&] { return results->GetClientSize().x == results->GetMinClientSize().x; });
-  GuiTest::flush();
+  resizeAndWait(results, wxSize(results->GetMinClientSize().x, results->GetClientSize().y + 200));
   EXPECT_FALSE(view->HasScrollbar(wxHORIZONTAL));
-  EXPECT_LE(view->GetInternalRepresentation()->GetWidth(), view->GetClientSize().x);
-  const int narrowHeight = lineCount();
+  EXPECT_LE(rightmostWord(view->GetInternalRepresentation()), view->GetClientSize().x);
+  const int narrowHeight = pageHeight();
   const std::string words = wordsIn(view, "results_long_note.png");
   EXPECT_TRUE(contains(words, "LASTWORD")) << words;
 
-  results->SetClientSize(results->GetClientSize().x + 500, results->GetClientSize().y);
-  WaitFor("the wide size", [&] { return view->GetClientSize().x > results->GetMinClientSize().x; });
-  GuiTest::flush();
-  EXPECT_LT(lineCount(), narrowHeight) << "the note takes fewer lines when wider";
+  resizeAndWait(results, results->GetClientSize() + wxSize(500, 0));
+  EXPECT_LT(pageHeight(), narrowHeight) << "the note takes fewer lines when wider";
   EXPECT_FALSE(view->HasScrollbar(wxHORIZONTAL));
+  EXPECT_LE(rightmostWord(view->GetInternalRepresentation()), view->GetClientSize().x);
+  EXPECT_GT(rightmostWord(view->GetInternalRepresentation()), view->GetClientSize().x - 200)
+      << "the lines are long";
 }
 
 // What the window says instead of the answer, by what the comparison left.
