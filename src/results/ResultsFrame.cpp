@@ -401,12 +401,16 @@ ReportContent ResultsFrame::contentOf(unsigned iComparison) {
 std::string ResultsFrame::reportMissingText(const std::string& path, ReportContent::Status status,
                                             const std::string& reason, bool resultThere,
                                             const std::string& transcript) {
-  if (status == ReportContent::Status::Damaged)
-    return "The report of this comparison cannot be read: " + path + " is not a report that Pelvox writes.";
+  switch (status) {
+    case ReportContent::Status::Damaged:
+      return "The report of this comparison cannot be read: " + path + " is not a report that Pelvox writes.";
+    case ReportContent::Status::Read:
+      return "The report of this comparison is empty: " + path + " holds nothing to show.";
+    case ReportContent::Status::Missing:
+      break;
+  }
   const std::string start = "There is no report of this comparison (no file " + path + "). ";
   if (!reason.empty()) return start + "R stopped before the comparison was complete: " + reason;
-  if (resultThere && status == ReportContent::Status::Read)
-    return "The report of this comparison is empty: " + path + " holds nothing to show.";
   if (resultThere)
     return start +
            "Its script wrote none: it was written by an earlier Pelvox or changed by hand. R's transcript "

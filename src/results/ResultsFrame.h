@@ -65,6 +65,7 @@ class ResultsFrame : public wxFrame {
   // and the Comparison file's first paragraphs when they are there, and a
   // note saying why the report is not (R's reason when it stopped).
   static ReportContent contentOf(unsigned iComparison);
+  // That note: the file cannot be read, is empty, or is not there (and why).
   static std::string reportMissingText(const std::string& path, ReportContent::Status status,
                                        const std::string& reason, bool resultThere,
                                        const std::string& transcript);

@@ -467,6 +467,8 @@ TEST_F(ResultsContentTest, MissingOrDamagedReportSaysWhy) {
       {"stopped in R", nullptr, false, true, "", "There is no report of this comparison (no file "},
       {"damaged", "\x89PNG\r\n", true, false, "Chi-squared(2) = 42.14, p = 7.1e-10",
        "The report of this comparison cannot be read: "},
+      {"empty", "pelvox-report\t1\n", true, false, "Chi-squared(2) = 42.14, p = 7.1e-10",
+       "The report of this comparison is empty: "},
   };
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.what);
