@@ -231,12 +231,15 @@ TEST_F(CompareModelsTest, ModelWithoutRandomEffectsIsRefusedAndDeclinedGuessStop
   EXPECT_FALSE(TestFiles::exists(output("1.R")));
 
   tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
+  LMMdata::m_ImageResolution = 0;  // so that the press is seen to set it
   const ExpectBox question("Proceed and guess where R is installed?",
                            guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_NO);
   wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), question.from(model));
   GuiTest::flush();
   EXPECT_EQ(1u, LMMdata::getIComparison());
   EXPECT_TRUE(TestFiles::exists(output("1.R")));
+  // The script's pictures are made for the screen the window is on.
+  EXPECT_EQ(static_cast<unsigned>(model->GetDPI().y), LMMdata::m_ImageResolution);
   for (const char* tail : {"1.Rout", "1.Result", "1.lmm.model_1.summary.txt"})
     EXPECT_FALSE(TestFiles::exists(output(tail))) << tail;
 
