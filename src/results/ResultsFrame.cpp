@@ -50,7 +50,7 @@ const char* const ReportLabel = "Report";
 
 constexpr int ReportButtonsGap = 10;  // between Comparison and Copy/Report, DIPs
 constexpr int ViewMargin = 10;        // around the content below the buttons
-constexpr int ViewFewestLines = 100;  // the content's least height, DIPs
+constexpr int ViewLeastHeight = 100;  // the content's least height, DIPs
 // Share of the screen's free height the window takes at most for content
 // beyond its first table.
 constexpr double ScreenShareForMore = 0.8;
@@ -209,14 +209,12 @@ void ResultsFrame::addReportView() {
   column->Add(m_View, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(ViewMargin)));
   m_Panel->SetSizer(column);
   const int width = GetClientSize().x - 2 * FromDIP(ViewMargin);
-  m_View->SetSize(width, FromDIP(ViewFewestLines));
+  m_View->SetSize(width, FromDIP(ViewLeastHeight));
   m_View->show(m_Content);
 }
 
 void ResultsFrame::fitContent() {
-  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
-  const wxRect screen =
-      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect screen = screenOf(GetParent() ? GetParent() : this);
   const wxSize decorations = GetSize() - GetClientSize();
   const int frameOfView = m_View->GetSize().y - m_View->GetClientSize().y;
   const int around = m_ButtonsHeight + frameOfView + FromDIP(ViewMargin);
@@ -225,8 +223,8 @@ void ResultsFrame::fitContent() {
   // always the headline and first table, as far as the screen goes.
   const int all = std::min(around + m_View->pageHeight(), static_cast<int>(room * ScreenShareForMore));
   const int first = around + m_View->heightThroughFirstTable();
-  const int height = std::min(room, std::max({all, first, m_ButtonsHeight + FromDIP(ViewFewestLines)}));
-  SetMinClientSize(wxSize(GetMinClientSize().x, m_ButtonsHeight + FromDIP(ViewFewestLines) / 2));
+  const int height = std::min(room, std::max({all, first, m_ButtonsHeight + FromDIP(ViewLeastHeight)}));
+  SetMinClientSize(wxSize(GetMinClientSize().x, m_ButtonsHeight + FromDIP(ViewLeastHeight) / 2));
   SetClientSize(GetClientSize().x, std::max(height, GetMinClientSize().y));
   m_Panel->Layout();
 }
