@@ -571,4 +571,60 @@ TEST_F(ResultsContentTest, ReportWithoutABrowserSaysWhereThePageIs) {
             ResultsFrame::noBrowserText(page));
 }
 
+// A column title or level written into the report shows as the text it is.
+TEST_F(ResultsContentTest, HostileTextShowsAsText) {
+  const std::string hostile = "<img src=x onerror=alert(1)> & <b>not bold</b>";
+  TestFiles::writeFile(file("1.Report.txt"),
+                       "pelvox-report\t1\nheadline\t" + hostile +
+                           "\ntable\t</table><h1>caption\nrow\t<td>cell\nrow\t&amp;\nend\n");
+  ResultsFrame* results = openResults();
+  const std::string shown = results->reportView()->ToText().utf8_string();
+  EXPECT_TRUE(contains(shown, hostile)) << shown;
+  EXPECT_TRUE(contains(shown, "</table><h1>caption")) << shown;
+  EXPECT_TRUE(contains(shown, "<td>cell")) << shown;
+  EXPECT_TRUE(contains(shown, "&amp;")) << shown;
+  const std::string page = ReportView::pageFor(results->getContent());
+  EXPECT_FALSE(contains(page, "<b>not")) << page;
+  EXPECT_FALSE(contains(page, "<img")) << page;
+}
+
+// A picture the report names but that cannot be read is an empty framed
+// place with its caption; a click on it says which file could not be read.
+TEST_F(ResultsContentTest, PictureThatCannotBeReadIsSaidSo) {
+  writeReport();
+  TestFiles::writeFile(file(kPictures[0].tail), "not a PNG");
+  TestFiles::removeAll(file(kPictures[2].tail));
+  ResultsFrame* results = openResults();
+  ReportView* view = results->reportView();
+  ASSERT_EQ(std::size(kPictures), view->thumbnailCount());
+  const wxRect placeOfBroken = view->thumbnailRect(0);
+  EXPECT_EQ(view->FromDIP(wxSize(ReportView::kThumbnailWidth, ReportView::kThumbnailHeight)),
+            placeOfBroken.GetSize());
+  const wxImage shot = screen("results_pictures_unreadable.png");
+  const wxPoint centre = view->ClientToScreen(placeOfBroken.GetPosition() +
+                                              wxSize(placeOfBroken.width / 2, placeOfBroken.height / 2));
+  EXPECT_EQ(255, shot.GetRed(centre.x, centre.y));  // empty, the page's white
+  for (std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+    SCOPED_TRACE(kPictures[i].caption);
+    const wxRect rect = view->thumbnailRect(i);
+    const wxPoint onThumbnail = rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2);
+    ASSERT_TRUE(OnScreen::pointAt(view, onThumbnail));
+    wxUIActionSimulator mouse;
+    const wxPoint target = view->ClientToScreen(onThumbnail);
+    mouse.MouseMove(target);
+    ASSERT_TRUE(WaitFor("the pointer on the thumbnail", [&] { return wxGetMousePosition() == target; }));
+    bool told = false;
+    wxTEST_DIALOG(
+        {
+          mouse.MouseClick();
+          WaitFor("the box naming the picture", [&told] { return told; });
+        },
+        ModalExpect::ExpectBox("Picture", "The picture could not be read:\n" + file(kPictures[i].tail) + "\n",
+                               kInformation)
+            .from(results)
+            .whenShown([&told](wxMessageDialog*) { told = true; }));
+    EXPECT_TRUE(told);
+  }
+}
+
 }  // namespace
