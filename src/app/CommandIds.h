@@ -57,6 +57,8 @@ constexpr int NormalityA = 147;
 constexpr int Comparison = 148;
 constexpr int FittedVsResidualB = 155;
 constexpr int NormalityB = 156;
+constexpr int CopyResults = 157;  // Copy: the answer to the clipboard
+constexpr int ReportPage = 158;   // Report: the report page in the browser
 
 // Manual-run window ("Error running R")
 constexpr int ManualRunDone = 148;

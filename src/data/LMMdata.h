@@ -30,7 +30,15 @@ class LMMdata {
     // lme4's whole likelihood-ratio table and the notes on reading it.
     Comparison = 8,
     // How far a long part of the run has come ("done total"), while it runs.
-    Progress = 9
+    Progress = 9,
+    // The Results window's content, written by R.
+    Report = 10,
+    // The self-contained report page.
+    ReportPage = 11,
+    // PNG pictures: model n's two diagnostic plots and the n-th effect plot.
+    LinearityImage = 12,
+    NormalityImage = 13,
+    EffectImage = 14
   };
 
   // --- header reader and classification (data/LMMdata.cpp)
@@ -116,6 +124,8 @@ class LMMdata {
   static void setSmallSampleTest(bool smallSampleTest);
   // Kept within kFewestSimulations and kMostSimulations.
   static void setBootstrapSimulations(unsigned simulations);
+  // The screen's resolution (dots per inch) the script's PNG pictures are made for.
+  static void setImageResolution(unsigned dpi);
   static constexpr unsigned kFewestSimulations = 19;
   static constexpr unsigned kMostSimulations = 100000;
 
@@ -165,6 +175,7 @@ class LMMdata {
   // R-squared and ICC; the parametric bootstrap's number of simulations.
   static bool m_SmallSampleTest;
   static unsigned m_BootstrapSimulations;
+  static unsigned m_ImageResolution;
   static std::string m_WarningModelStr;
   static bool m_AnyWarnings;
   static std::string m_Model_Underscore;

@@ -29,6 +29,16 @@ std::string tailOf(LMMdata::Suffix kind, int n) {
       return modelTail(n, LMMdata::m_LinearitySuffix);
     case LMMdata::Normality:
       return modelTail(n, LMMdata::m_NormalitySuffix);
+    case LMMdata::Report:
+      return ".Report.txt";
+    case LMMdata::ReportPage:
+      return ".Report.html";
+    case LMMdata::LinearityImage:
+      return modelTail(n, ".linearity.png");
+    case LMMdata::NormalityImage:
+      return modelTail(n, ".normality.png");
+    case LMMdata::EffectImage:
+      return ".effect_" + std::to_string(n) + ".png";
   }
   return {};
 }

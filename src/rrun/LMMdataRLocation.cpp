@@ -54,3 +54,5 @@ void LMMdata::setSmallSampleTest(bool smallSampleTest) { m_SmallSampleTest = sma
 void LMMdata::setBootstrapSimulations(unsigned simulations) {
   m_BootstrapSimulations = std::clamp(simulations, kFewestSimulations, kMostSimulations);
 }
+
+void LMMdata::setImageResolution(unsigned dpi) { m_ImageResolution = dpi; }

@@ -48,6 +48,8 @@ TEST(CommandIds, KeepTheirFixedNumbers) {
       {"Comparison", CommandId::Comparison, 148},
       {"Model B Fitted vs Residual", CommandId::FittedVsResidualB, 155},
       {"Model B Normality", CommandId::NormalityB, 156},
+      {"Copy (Results)", CommandId::CopyResults, 157},
+      {"Report (Results)", CommandId::ReportPage, 158},
       {"manual run DONE", CommandId::ManualRunDone, 148},
       {"manual run CANCEL", CommandId::ManualRunCancel, 149},
       {"See Minireview", CommandId::MiniReview, 150},
