@@ -28,6 +28,8 @@ constexpr int ClassifyNext = 133;  // the Next button
 constexpr int ClassifyResponseKind = 134;
 constexpr int ClassifyLink = 135;
 constexpr int ClassifyTrials = 136;
+// The event of two outcomes: which of the response's two values counts as 1.
+constexpr int ClassifyEvent = 137;
 
 // Model Creation window
 constexpr int CompareModels = 134;
@@ -55,6 +57,8 @@ constexpr int NormalityA = 147;
 constexpr int Comparison = 148;
 constexpr int FittedVsResidualB = 155;
 constexpr int NormalityB = 156;
+constexpr int CopyResults = 157;  // Copy: the answer to the clipboard
+constexpr int ReportPage = 158;   // Report: the report page in the browser
 
 // Manual-run window ("Error running R")
 constexpr int ManualRunDone = 148;

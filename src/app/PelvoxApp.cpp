@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/PngImageHandler.h"
 #include "app/SelectFrame.h"
 #include "cli/CommandLine.h"
 
@@ -44,6 +45,7 @@ PelvoxApp::PelvoxApp() {
 
 bool PelvoxApp::OnInit() {
   if (!wxApp::OnInit()) return false;
+  PngImageHandler::install();
   SetTopWindow(openStartWindows(startFile));
   return true;
 }

@@ -17,6 +17,7 @@
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
 #include "app/WxText.h"
+#include "data/ColumnValues.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
@@ -246,6 +247,8 @@ void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int opt
   m_TrialsLabel = new wxStaticText(m_KindOptions, wxID_ANY, "&Trials column:");
   m_TrialsChoice = new wxChoice(m_KindOptions, CommandId::ClassifyTrials);
   listTrialsColumns();
+  m_EventLabel = new wxStaticText(m_KindOptions, wxID_ANY, "E&vent (counted as 1):");
+  m_EventChoice = new wxChoice(m_KindOptions, CommandId::ClassifyEvent);
 
   // The choices of both lines start at one edge, under the roles' boxes
   // unless the labels need more room.
@@ -263,6 +266,9 @@ void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int opt
   const int trialsLeft = m_LinkChoice->GetRect().GetRight() + 1 + dips(this, OptionGap);
   m_TrialsLabel->Move(trialsLeft, centred(m_TrialsLabel));
   m_TrialsChoice->Move(trialsLeft + m_TrialsLabel->GetBestSize().x + labelGap, 0);
+  // The event takes the trials' place: no kind takes both.
+  m_EventLabel->Move(trialsLeft, centred(m_EventLabel));
+  m_EventChoice->Move(trialsLeft + m_EventLabel->GetBestSize().x + labelGap, 0);
   m_KindOptions->SetSize(GetClientSize().x - titleLeft, height);
 
   showKindOptions();
@@ -275,6 +281,48 @@ void ClassifyFrame::showKindOptions() {
   m_KindOptions->Show(ResponseKind::takesLink(kind) || ResponseKind::takesTrials(kind));
   m_TrialsLabel->Show(ResponseKind::takesTrials(kind));
   m_TrialsChoice->Show(ResponseKind::takesTrials(kind));
+  m_EventLabel->Show(kind == ResponseKind::TwoOutcomes);
+  m_EventChoice->Show(kind == ResponseKind::TwoOutcomes);
+  if (kind == ResponseKind::TwoOutcomes && m_EventColumn != acceptedResponse()) listEventValues();
+}
+
+void ClassifyFrame::OnLink(wxCommandEvent&) { labelKinds(); }
+
+void ClassifyFrame::labelKinds() {
+  const auto& kinds = ResponseKind::kinds();
+  for (unsigned i = 0; i < kinds.size() && i < m_KindChoice->GetCount(); ++i)
+    m_KindChoice->SetString(i, ResponseKind::label(kinds[i], chosenLink()));
+}
+
+void ClassifyFrame::listEventValues() {
+  const unsigned response = acceptedResponse();
+  m_EventColumn = response;
+  m_EventValues = LMMdata::columnValues(response);
+  if (m_EventValues.size() != 2) m_EventValues.clear();
+  m_EventChoice->Clear();
+  for (const std::string& value : m_EventValues) m_EventChoice->Append(wxString::FromUTF8(value));
+  const auto chosen = std::find(m_EventValues.begin(), m_EventValues.end(),
+                                ColumnValues::defaultEvent(m_EventValues, LMMdata::hasDecimalComma()));
+  if (chosen != m_EventValues.end())
+    m_EventChoice->SetSelection(static_cast<int>(chosen - m_EventValues.begin()));
+  m_EventChoice->Enable(!m_EventValues.empty());
+  m_EventChoice->SetSize(m_EventChoice->GetBestSize());
+  // Long values widen the line, and the window with it.
+  const int right = m_EventChoice->GetRect().GetRight() + 1;
+  if (right > m_KindOptions->GetSize().x) {
+    m_KindOptions->SetSize(right, m_KindOptions->GetSize().y);
+    WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, ContentMargin));
+  }
+}
+
+void ClassifyFrame::OnEventUpdateUI(wxUpdateUIEvent&) {
+  if (chosenKind() == ResponseKind::TwoOutcomes && m_EventColumn != acceptedResponse()) listEventValues();
+}
+
+std::string ClassifyFrame::chosenEvent() const {
+  const int at = m_EventChoice ? m_EventChoice->GetSelection() : wxNOT_FOUND;
+  if (at < 0 || static_cast<std::size_t>(at) >= m_EventValues.size()) return {};
+  return m_EventValues[at];
 }
 
 unsigned ClassifyFrame::acceptedResponse() const {
@@ -340,7 +388,9 @@ std::string ClassifyFrame::trialsProblem() const {
 }
 
 bool ClassifyFrame::recordResponseKind() {
-  return LMMdata::setResponseKind(chosenKind(), chosenLink(), chosenTrials());
+  if (!LMMdata::setResponseKind(chosenKind(), chosenLink(), chosenTrials())) return false;
+  LMMdata::setEvent(chosenKind() == ResponseKind::TwoOutcomes ? chosenEvent() : std::string());
+  return true;
 }
 
 // --- menu commands and closing
@@ -504,4 +554,6 @@ wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)
   EVT_BUTTON(CommandId::ClassifyNext, ClassifyFrame::OnNextButton)
   EVT_CHOICE(CommandId::ClassifyResponseKind, ClassifyFrame::OnResponseKind)
   EVT_UPDATE_UI(CommandId::ClassifyTrials, ClassifyFrame::OnTrialsUpdateUI)
+  EVT_CHOICE(CommandId::ClassifyLink, ClassifyFrame::OnLink)
+  EVT_UPDATE_UI(CommandId::ClassifyEvent, ClassifyFrame::OnEventUpdateUI)
 wxEND_EVENT_TABLE()

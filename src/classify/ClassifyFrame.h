@@ -90,11 +90,21 @@ class ClassifyFrame : public wxFrame {
   wxWindow* m_KindOptions = nullptr;  // the line of the link and the trials
   // The column of each item of m_TrialsChoice: every column but the response.
   std::vector<unsigned> m_TrialsColumns;
+  // For two outcomes, on the same line: the response's two values, read
+  // from the file, to choose the one counted as 1 (the event). Not owned.
+  wxChoice* m_EventChoice = nullptr;
+  wxStaticText* m_EventLabel = nullptr;
+  // The values m_EventChoice lists (UTF-8), and the column they were read from.
+  std::vector<std::string> m_EventValues;
+  std::optional<unsigned> m_EventColumn;
 
   // The choices below the roles as the controls show them.
   ResponseKind::Kind chosenKind() const;
   ResponseKind::Link chosenLink() const;
   std::optional<unsigned> chosenTrials() const;
+  // The value counted as 1; empty when the response's values could not be
+  // offered (the script then takes its own rule).
+  std::string chosenEvent() const;
 
  private:
   // One cell of the role table: variable v, role j.
@@ -129,6 +139,15 @@ class ClassifyFrame : public wxFrame {
   // chosen column where it is still listed.
   void listTrialsColumns();
   void OnTrialsUpdateUI(wxUpdateUIEvent& event);
+  // The kinds' labels follow the chosen link ("Two outcomes (probit)").
+  void OnLink(wxCommandEvent& event);
+  void labelKinds();
+  // Lists the accepted response's values for the event, the default chosen
+  // (ColumnValues::defaultEvent); the list stays empty unless the file
+  // holds exactly two.
+  void listEventValues();
+  // The list follows the response while the kind is two outcomes.
+  void OnEventUpdateUI(wxUpdateUIEvent& event);
   unsigned acceptedResponse() const;
   // Why the chosen trials column cannot be taken, for the user; empty when it can.
   std::string trialsProblem() const;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "data/ColumnValues.h"
 #include "data/TextEncoding.h"
 #include "rrun/RName.h"
 
@@ -24,6 +25,7 @@ std::vector<bool> LMMdata::m_iContinuous;
 ResponseKind::Kind LMMdata::m_ResponseKind = ResponseKind::Measurement;
 ResponseKind::Link LMMdata::m_Link = ResponseKind::Logit;
 std::optional<unsigned> LMMdata::m_iTrials;
+std::string LMMdata::m_Event;
 unsigned LMMdata::m_NVariables = 0;
 std::string LMMdata::m_InputSuffix = ".R";
 std::string LMMdata::m_OutputSuffix = ".Rout";
@@ -134,6 +136,7 @@ void LMMdata::read(const std::string& path) {
   m_ResponseKind = ResponseKind::Measurement;
   m_Link = ResponseKind::Logit;
   m_iTrials.reset();
+  m_Event.clear();
   m_FirstColumnRowNames = false;
 
   std::string line = decodeHeader(readFirstLine(path), m_FileEncoding);
@@ -196,6 +199,16 @@ bool LMMdata::setResponseKind(ResponseKind::Kind kind, ResponseKind::Link link,
 ResponseKind::Kind LMMdata::getResponseKind() { return m_ResponseKind; }
 ResponseKind::Link LMMdata::getLink() { return m_Link; }
 std::optional<unsigned> LMMdata::getTrials() { return m_iTrials; }
+void LMMdata::setEvent(const std::string& event) { m_Event = event; }
+std::string LMMdata::getEvent() { return m_Event; }
+
+bool LMMdata::hasDecimalComma() { return m_Separator == ";"; }
+
+std::vector<std::string> LMMdata::columnValues(unsigned column) {
+  const ColumnValues::Format format{m_Separator, m_FileEncoding == kLatin1, hasDecimalComma(),
+                                    m_FirstColumnRowNames};
+  return ColumnValues::distinct(m_InputFilePath, format, column);
+}
 
 std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec; }
 unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }

@@ -61,6 +61,16 @@ class LMMdata {
   static ResponseKind::Kind getResponseKind();
   static ResponseKind::Link getLink();
   static std::optional<unsigned> getTrials();
+  // Up to three distinct values of column `column` below the header, read as
+  // the script reads the file (ColumnValues), in UTF-8; empty when the file
+  // cannot be read.
+  static std::vector<std::string> columnValues(unsigned column);
+  // Whether numbers in the file have a decimal comma: a ";" file's do.
+  static bool hasDecimalComma();
+  // Two outcomes: the value counted as 1 (UTF-8, as the file holds it once
+  // decoded), recorded with the kind; empty for the script's own rule.
+  static void setEvent(const std::string& event);
+  static std::string getEvent();
 
   // --- output names (rrun/LMMdataNames.cpp)
   static std::string printPath(Suffix kind, int n);
@@ -145,8 +155,9 @@ class LMMdata {
   // the logit link and no trials column.
   static ResponseKind::Kind m_ResponseKind;
   static ResponseKind::Link m_Link;
-  // The column of trials; set only for ResponseKind::SuccessesOfTrials.
+  // The column of trials; set only for the kinds that take trials.
   static std::optional<unsigned> m_iTrials;
+  static std::string m_Event;
 
   // Further members
   static unsigned m_NVariables;

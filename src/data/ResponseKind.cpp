@@ -11,25 +11,27 @@ const std::vector<ResponseKind::Link>& ResponseKind::links() {
   return all;
 }
 
-std::string ResponseKind::label(Kind kind) {
+std::string ResponseKind::label(Kind kind, Link link) {
+  const bool probit = takesLink(kind) && link == Probit;
   switch (kind) {
     case Measurement:
       return "Measurement (linear)";
     case TwoOutcomes:
-      return "Two outcomes (logistic)";
+      return probit ? "Two outcomes (probit)" : "Two outcomes (logistic)";
     case SuccessesOfTrials:
-      return "Successes out of trials (binomial)";
+      return probit ? "Successes out of trials (probit)" : "Successes out of trials (binomial)";
     case Count:
       return "Count (Poisson)";
     case NegativeBinomialCount:
       return "Count (negative binomial)";
     case CountWithObservationEffect:
-      return "Count (Poisson, row-level effect)";
+      return "Count (Poisson, " + kRowLevelEffect + ")";
   }
   return "";
 }
 
 const std::string ResponseKind::kObservationEffect = "(1 | .observation)";
+const std::string ResponseKind::kRowLevelEffect = "row-level effect";
 
 std::string ResponseKind::scriptName(Kind kind) {
   switch (kind) {

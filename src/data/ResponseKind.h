@@ -14,8 +14,8 @@
 class ResponseKind {
  public:
   // The last two are the fixes for overdispersed counts: a negative binomial
-  // model (lme4's glmer.nb), or a Poisson model with an observation-level
-  // random effect (one level per row) in both models.
+  // model (lme4's glmer.nb), or a Poisson model with the row-level effect (a
+  // random intercept with one level per row) in both models.
   enum Kind {
     Measurement = 0,
     TwoOutcomes = 1,
@@ -31,8 +31,10 @@ class ResponseKind {
   // Every link in the order offered, Logit first.
   static const std::vector<Link>& links();
 
-  // "Measurement (linear)", "Two outcomes (logistic)", ...
-  static std::string label(Kind kind);
+  // "Measurement (linear)", "Two outcomes (logistic)", ...; the binomial
+  // kinds' labels name the probit link when it is chosen: "Two outcomes
+  // (probit)", "Successes out of trials (probit)".
+  static std::string label(Kind kind, Link link = Logit);
   // "logit" or "probit", as R names the link.
   static std::string linkName(Link link);
   // "lmer" for Measurement, "glmer.nb" for the negative binomial count,
@@ -41,10 +43,12 @@ class ResponseKind {
   // The kind's name in the comparison script: "linear", "twoOutcomes",
   // "successes", "count" (both Poisson kinds) or "negativeBinomial".
   static std::string scriptName(Kind kind);
-  // Whether both models get an observation-level random effect.
+  // Whether both models get the row-level effect.
   static bool hasObservationEffect(Kind kind);
-  // The random effect the script adds then, as lme4's formulas write it.
+  // The random effect the script adds then, as lme4's formulas write it,
+  // and its name in the labels.
   static const std::string kObservationEffect;
+  static const std::string kRowLevelEffect;
   // Whether the kind is fitted with a link the user chooses (the two binomial kinds).
   static bool takesLink(Kind kind);
   // Whether the kind names a column of trials beside the response.

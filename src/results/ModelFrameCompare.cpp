@@ -189,6 +189,8 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
     return;
   }
 
+  // The script's pictures are made for the screen this window is on.
+  LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
   LMMdata::write(formulas);
   // A script that was not written is reported at once: R must not be asked
   // about, nor run on, a file that is not there.

@@ -1,11 +1,15 @@
 #include "results/ResultsFrame.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/mimetype.h>
 #include <wx/msgdlg.h>
 #include <wx/process.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -20,6 +24,8 @@
 #include "app/WindowLayout.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
+#include "results/ImageWindow.h"
+#include "results/ReportView.h"
 #include "results/TextWindow.h"
 #include "rrun/ComparisonHeadlines.h"
 
@@ -39,6 +45,15 @@ constexpr int BottomMargin = 20;  // and right, at least
 const char* const SummaryALabel = "Model &A Summary";
 const char* const SummaryBLabel = "Model &B Summary";
 const char* const ComparisonLabel = "&Comparison";
+const char* const CopyLabel = "Copy";
+const char* const ReportLabel = "Report";
+
+constexpr int ReportButtonsGap = 10;  // between Comparison and Copy/Report, DIPs
+constexpr int ViewMargin = 10;        // around the content below the buttons
+constexpr int ViewLeastHeight = 100;  // the content's least height, DIPs
+// Share of the screen's free height the window takes at most for content
+// beyond its first table.
+constexpr double ScreenShareForMore = 0.8;
 
 // A button at (x, y) in DIPs, at least `width` by 30 DIPs, its label marked
 // with a letter of its own among the window's `taken` ones.
@@ -84,6 +99,26 @@ std::set<int> slotsTaken(const wxWindow* except) {
   return taken;
 }
 
+// The window of this kind and title that `parent` has open (not closed and
+// waiting to be destroyed), or null.
+template <class Window>
+Window* openChild(const wxWindow* parent, const wxString& title) {
+  for (wxWindow* child : parent->GetChildren()) {
+    auto* window = dynamic_cast<Window*>(child);
+    if (window && !window->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(window) &&
+        window->GetTitle() == title)
+      return window;
+  }
+  return nullptr;
+}
+
+std::string firstLineOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 // The command of the program registered for PDF files, or empty.
 wxString registeredViewerCommand(const wxString& file) {
   std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension("pdf"));
@@ -107,6 +142,8 @@ wxBEGIN_EVENT_TABLE(ResultsFrame, wxFrame)
   EVT_BUTTON(CommandId::FittedVsResidualB, ResultsFrame::OnFittedVsResidual)
   EVT_BUTTON(CommandId::NormalityB, ResultsFrame::OnNormality)
   EVT_BUTTON(CommandId::Comparison, ResultsFrame::OnComparison)
+  EVT_BUTTON(CommandId::CopyResults, ResultsFrame::OnCopy)
+  EVT_BUTTON(CommandId::ReportPage, ResultsFrame::OnReport)
 wxEND_EVENT_TABLE()
 
 ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind)
@@ -143,7 +180,53 @@ ResultsFrame::ResultsFrame(unsigned int iComparison, wxFrame* parent, ResponseKi
     moveRight(secondB, rightOf(fittedA, fittedB) + WindowLayout::dips(this, ColumnGap));
     moveRight(comparison, rightOf(secondA, secondB) + WindowLayout::dips(this, ComparisonGap));
   }
+  addReportButtons(taken);
   WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, BottomMargin));
+  m_ButtonsHeight = WindowLayout::contentSize(m_Panel, BottomMargin).y;
+  m_Content = contentOf(iComparison);
+  addReportView();
+  fitContent();
+}
+
+// Copy and Report in a column right of Comparison, in line with the models' rows.
+void ResultsFrame::addReportButtons(std::string& taken) {
+  const wxWindow* comparison = FindWindow(CommandId::Comparison);
+  const int left = comparison->GetRect().GetRight() + 1 + WindowLayout::dips(this, ReportButtonsGap);
+  wxButton* copy = addButton(m_Panel, taken, CommandId::CopyResults, CopyLabel, 0, 50, 100);
+  wxButton* report = addButton(m_Panel, taken, CommandId::ReportPage, ReportLabel, 0, 100, 100);
+  const int width = std::max(copy->GetSize().x, report->GetSize().x);
+  copy->SetSize(left, copy->GetPosition().y, width, copy->GetSize().y);
+  report->SetSize(left, report->GetPosition().y, width, report->GetSize().y);
+  const int right = left + width + WindowLayout::dips(this, RightMargin);
+  if (right > GetClientSize().x) SetClientSize(right, GetClientSize().y);
+}
+
+// Below the buttons, as wide as the window and taking the rest of its height.
+void ResultsFrame::addReportView() {
+  m_View = new ReportView(m_Panel, [this](std::size_t index) { showPicture(index); });
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->AddSpacer(m_ButtonsHeight);
+  column->Add(m_View, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(ViewMargin)));
+  m_Panel->SetSizer(column);
+  const int width = GetClientSize().x - 2 * FromDIP(ViewMargin);
+  m_View->SetSize(width, FromDIP(ViewLeastHeight));
+  m_View->show(m_Content);
+}
+
+void ResultsFrame::fitContent() {
+  const wxRect screen = screenOf(GetParent() ? GetParent() : this);
+  const wxSize decorations = GetSize() - GetClientSize();
+  const int frameOfView = m_View->GetSize().y - m_View->GetClientSize().y;
+  const int around = m_ButtonsHeight + frameOfView + FromDIP(ViewMargin);
+  const int room = screen.height - decorations.y;
+  // All of the content where it takes less than most of the screen, but
+  // always the headline and first table, as far as the screen goes.
+  const int all = std::min(around + m_View->pageHeight(), static_cast<int>(room * ScreenShareForMore));
+  const int first = around + m_View->heightThroughFirstTable();
+  const int height = std::min(room, std::max({all, first, m_ButtonsHeight + FromDIP(ViewLeastHeight)}));
+  SetMinClientSize(wxSize(GetMinClientSize().x, m_ButtonsHeight + FromDIP(ViewLeastHeight) / 2));
+  SetClientSize(GetClientSize().x, std::max(height, GetMinClientSize().y));
+  m_Panel->Layout();
 }
 
 ResultsFrame::PlotLabels ResultsFrame::plotLabels(ResponseKind::Kind kind) {
@@ -193,16 +276,17 @@ void ResultsFrame::addGeneralizedPlotButtons(const PlotLabels& labels, std::stri
 
 // The kind of model fitted, for every kind but the linear one, whose window
 // is as it always was.
-std::string ResultsFrame::statusText(ResponseKind::Kind kind) {
+std::string ResultsFrame::statusText(ResponseKind::Kind kind, ResponseKind::Link link) {
   if (kind == ResponseKind::Measurement) return "View Results";
-  return "View Results: " + ResponseKind::label(kind) + ", fitted with lme4's " +
+  return "View Results: " + ResponseKind::label(kind, link) + ", fitted with lme4's " +
          ResponseKind::function(kind);
 }
 
 ResultsFrame* ResultsFrame::open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind) {
   auto* frame = new ResultsFrame(iComparison, parent, kind);
   frame->CreateStatusBar(1);
-  frame->SetStatusText(statusText(kind));
+  frame->SetStatusText(statusText(kind, LMMdata::getLink()));
+  frame->fitContent();  // the status bar took some of its height
   frame->placeInCascade(parent);
   frame->Show(true);
   return frame;
@@ -245,16 +329,36 @@ std::string ResultsFrame::chiSquaredLine(const std::string& resultLine) {
 std::string ResultsFrame::comparisonText(const std::string& path) {
   std::ifstream in(path);
   if (!in) return "ERROR: Could not open results file:" + path + Txt::endl;
-  std::string line;
-  std::getline(in, line);
-  return chiSquaredLine(line);
+  return chiSquaredLine(firstLineOf(path));
 }
 
 void ResultsFrame::OnSummary(wxCommandEvent& event) {
   const int model = event.GetId() == CommandId::SummaryA ? 1 : 2;
-  TextWindow summary(
-      this, narrowToWx(summaryText(LMMdata::printPath(LMMdata::Summary, model, m_IComparison))), "Summary");
-  summary.ShowModal();
+  openTextWindow(event.GetId(), summaryText(LMMdata::printPath(LMMdata::Summary, model, m_IComparison)));
+}
+
+std::string ResultsFrame::windowTitle(int buttonId, unsigned iComparison) {
+  const std::string number = std::to_string(iComparison);
+  if (buttonId == CommandId::SummaryA) return "Model A summary, comparison " + number;
+  if (buttonId == CommandId::SummaryB) return "Model B summary, comparison " + number;
+  return "Comparison " + number;
+}
+
+// Beside this window, which stays usable: model A's summary in the left half
+// of the screen and model B's in the right, so that both can be read at once;
+// the Comparison over this window. A second press shows the window already
+// open, its text read afresh.
+void ResultsFrame::openTextWindow(int buttonId, const std::string& text) {
+  const wxString title = narrowToWx(windowTitle(buttonId, m_IComparison));
+  if (auto* open = openChild<TextWindow>(this, title)) {
+    open->setText(narrowToWx(text));
+    open->Raise();
+    return;
+  }
+  const TextWindow::Place place = buttonId == CommandId::SummaryA   ? TextWindow::Place::LeftHalf
+                                  : buttonId == CommandId::SummaryB ? TextWindow::Place::RightHalf
+                                                                    : TextWindow::Place::OverParent;
+  TextWindow::open(this, narrowToWx(text), title, place);
 }
 
 std::string ResultsFrame::comparisonWindowText(const std::string& resultPath,
@@ -269,8 +373,135 @@ std::string ResultsFrame::comparisonWindowText(const std::string& resultPath,
 void ResultsFrame::OnComparison(wxCommandEvent&) {
   const std::string text = comparisonWindowText(LMMdata::printPath(LMMdata::Result, -1, m_IComparison),
                                                 LMMdata::printPath(LMMdata::Comparison, -1, m_IComparison));
-  TextWindow comparison(this, narrowToWx(text), "Comparison");
-  comparison.ShowModal();
+  openTextWindow(CommandId::Comparison, text);
+}
+
+ReportContent ResultsFrame::contentOf(unsigned iComparison) {
+  const std::string path = LMMdata::printPath(LMMdata::Report, -1, iComparison);
+  ReportContent content = ReportContent::read(path);
+  if (content.status == ReportContent::Status::Read && !content.empty()) return content;
+  const std::string result = LMMdata::printPath(LMMdata::Result, -1, iComparison);
+  const bool resultThere = static_cast<bool>(std::ifstream(result));
+  if (resultThere) {
+    content.headline = chiSquaredLine(firstLineOf(result));
+    content.headline.resize(content.headline.size() - Txt::endl.size());
+    for (const std::string& line :
+         ComparisonHeadlines::read(LMMdata::printPath(LMMdata::Comparison, -1, iComparison)))
+      content.blocks.push_back(ReportContent::Block{ReportContent::Block::Kind::Note, line, {}, {}, {}});
+  }
+  const std::string why =
+      reportMissingText(path, content.status, LMMdata::ReadError(iComparison), resultThere,
+                        LMMdata::printPath(LMMdata::Output, -1, iComparison));
+  content.blocks.push_back(ReportContent::Block{ReportContent::Block::Kind::Note, why, {}, {}, {}});
+  return content;
+}
+
+std::string ResultsFrame::reportMissingText(const std::string& path, ReportContent::Status status,
+                                            const std::string& reason, bool resultThere,
+                                            const std::string& transcript) {
+  switch (status) {
+    case ReportContent::Status::Damaged:
+      return "The report of this comparison cannot be read: " + path + " is not a report that Pelvox writes.";
+    case ReportContent::Status::Read:
+      return "The report of this comparison is empty: " + path + " holds nothing to show.";
+    case ReportContent::Status::Missing:
+      break;
+  }
+  const std::string start = "There is no report of this comparison (no file " + path + "). ";
+  if (!reason.empty()) return start + "R stopped before the comparison was complete: " + reason;
+  if (resultThere)
+    return start +
+           "Its script wrote none: it was written by an earlier Pelvox or changed by hand. R's transcript "
+           "of the run is in " +
+           transcript;
+  return start +
+         "R has not written it: the script of this comparison was not run, or not to its end. R's "
+         "transcript of a run is in " +
+         transcript;
+}
+
+std::string ResultsFrame::clipboardHtml(const ReportContent& content, const std::string& pagePath) {
+  std::ifstream in(pagePath, std::ios::binary);
+  if (in) {
+    std::ostringstream page;
+    page << in.rdbuf();
+    const std::string fragment = ReportContent::copyFragment(page.str());
+    if (!fragment.empty()) return fragment;
+  }
+  return content.html();
+}
+
+// The answer as plain text, for a text editor or an e-mail, and as HTML,
+// whose tables a word processor or a spreadsheet keeps as tables.
+void ResultsFrame::OnCopy(wxCommandEvent&) {
+  wxClipboardLocker locked;
+  if (!locked) {
+    showInformation("The clipboard could not be opened; nothing was copied.", "Copy");
+    return;
+  }
+  auto both = std::make_unique<wxDataObjectComposite>();
+  both->Add(std::make_unique<wxTextDataObject>(narrowToWx(m_Content.plainText())).release(), true);
+  const std::string html =
+      clipboardHtml(m_Content, LMMdata::printPath(LMMdata::ReportPage, -1, m_IComparison));
+  both->Add(std::make_unique<wxHTMLDataObject>(narrowToWx(html)).release());
+  wxTheClipboard->SetData(both.release());  // the clipboard owns it
+}
+
+std::string ResultsFrame::reportPageMissingText(const std::string& path, const std::string& reason,
+                                                const std::string& transcript) {
+  std::ostringstream text;
+  text << "There is no report page of this comparison: there is no file" << Txt::endl
+       << path << Txt::endl
+       << Txt::endl;
+  if (!reason.empty())
+    text << "R stopped before the comparison was complete:" << Txt::endl << reason << Txt::endl;
+  else
+    text << "R has not written it: the script of this comparison was not run, or not to its end, or was "
+         << "written by an earlier Pelvox. R's transcript of a run is in " << transcript << Txt::endl;
+  return text.str();
+}
+
+std::string ResultsFrame::noBrowserText(const std::string& path) {
+  return "No web browser could be started to show the report page. It is saved as" + Txt::endl + path +
+         Txt::endl;
+}
+
+void ResultsFrame::OnReport(wxCommandEvent&) {
+  const std::string page = LMMdata::printPath(LMMdata::ReportPage, -1, m_IComparison);
+  if (!std::ifstream(page)) {
+    showInformation(reportPageMissingText(page, LMMdata::ReadError(m_IComparison),
+                                          LMMdata::printPath(LMMdata::Output, -1, m_IComparison)),
+                    "Report");
+    return;
+  }
+  bool opened = false;
+  {
+    wxLogNull quiet;  // a failure is said in the box below, not in the log window
+    opened = wxLaunchDefaultBrowser(narrowToWx(page));
+  }
+  if (!opened) showInformation(noBrowserText(page), "Report");
+}
+
+// Large, in a window of its own; a second click shows the one already open.
+void ResultsFrame::showPicture(std::size_t index) {
+  const std::vector<const ReportContent::Block*> pictures = m_Content.images();
+  if (index >= pictures.size()) return;
+  const ReportContent::Block& picture = *pictures[index];
+  const wxString title = narrowToWx(ImageWindow::titleFor(picture.text, m_IComparison));
+  if (auto* open = openChild<ImageWindow>(this, title)) {
+    open->Raise();
+    return;
+  }
+  wxImage image;
+  {
+    wxLogNull quiet;
+    image.LoadFile(narrowToWx(picture.file), wxBITMAP_TYPE_PNG);
+  }
+  if (!image.IsOk()) {
+    showInformation("The picture could not be read:" + Txt::endl + picture.file + Txt::endl, "Picture");
+    return;
+  }
+  (new ImageWindow(this, image, picture.text, m_IComparison))->Show();  // a child of this window
 }
 
 void ResultsFrame::OnFittedVsResidual(wxCommandEvent& event) {

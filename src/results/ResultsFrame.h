@@ -8,11 +8,17 @@
 
 #include "app/WxText.h"
 #include "data/ResponseKind.h"
+#include "rrun/ReportContent.h"
 
-// Shows what one comparison produced: both summaries, both models' plots and
-// the likelihood-ratio test with lme4's whole table and the notes on it. Keeps the comparison number it was
-// opened for, and the kind of response that comparison fitted, whatever
-// later comparisons fit.
+class ReportView;
+
+// Shows what one comparison produced: below its buttons, at once, the answer
+// R gave (the headline, notes, tables and the pictures as thumbnails, a click
+// on one showing it large); the buttons open both summaries, both models'
+// plots and the likelihood-ratio test with lme4's whole table and the notes
+// on it, put the answer on the clipboard and open the report page. Keeps the
+// comparison number it was opened for, and the kind of response that
+// comparison fitted, whatever later comparisons fit.
 class ResultsFrame : public wxFrame {
  public:
   // The texts of the plot buttons: what each model's two plots show.
@@ -30,7 +36,7 @@ class ResultsFrame : public wxFrame {
   // `iComparison` as a child of `parent`: beside the parent where the screen
   // allows, and offset from the Results windows already open.
   // The status bar's text: what the window shows and which kind of model.
-  static std::string statusText(ResponseKind::Kind kind);
+  static std::string statusText(ResponseKind::Kind kind, ResponseKind::Link link);
   static ResultsFrame* open(unsigned int iComparison, wxFrame* parent, ResponseKind::Kind kind);
 
   // A measurement's plots are fitted values against residuals and the
@@ -43,11 +49,36 @@ class ResultsFrame : public wxFrame {
   void OnFittedVsResidual(wxCommandEvent& event);
   void OnNormality(wxCommandEvent& event);
   void OnComparison(wxCommandEvent& event);
+  void OnCopy(wxCommandEvent& event);
+  void OnReport(wxCommandEvent& event);
 
   unsigned getComparison() const { return m_IComparison; }
   ResponseKind::Kind getKind() const { return m_Kind; }
   // Place in the cascade of open Results windows, 0 for the first.
   int getCascadeSlot() const { return m_CascadeSlot; }
+  // What the window shows below its buttons.
+  const ReportContent& getContent() const { return m_Content; }
+  ReportView* reportView() const { return m_View; }
+
+  // What the window shows of comparison `iComparison`: R's content file;
+  // when it is missing or cannot be read, the result line put into words
+  // and the Comparison file's first paragraphs when they are there, and a
+  // note saying why the report is not (R's reason when it stopped).
+  static ReportContent contentOf(unsigned iComparison);
+  // That note: the file cannot be read, is empty, or is not there (and why).
+  static std::string reportMissingText(const std::string& path, ReportContent::Status status,
+                                       const std::string& reason, bool resultThere,
+                                       const std::string& transcript);
+  // The HTML put on the clipboard: the report page's part between its copy
+  // comments when the page has one, else made from the content.
+  static std::string clipboardHtml(const ReportContent& content, const std::string& pagePath);
+  // The box texts when the report page is not there, or no browser opens it.
+  static std::string reportPageMissingText(const std::string& path, const std::string& reason,
+                                           const std::string& transcript);
+  static std::string noBrowserText(const std::string& path);
+  // The title of the window the Summary or Comparison button `buttonId`
+  // opens: "Model A summary, comparison 3", "Comparison 3".
+  static std::string windowTitle(int buttonId, unsigned iComparison);
 
   // The box text when a plot cannot be shown.
   static std::string noViewerText(const std::string& path);
@@ -69,6 +100,13 @@ class ResultsFrame : public wxFrame {
 
  private:
   void showPlot(const std::string& path);
+  void showPicture(std::size_t index);
+  void openTextWindow(int buttonId, const std::string& text);
+  // Sizes the window so that its buttons, the headline and the first table
+  // show without scrolling, where the screen allows.
+  void fitContent();
+  void addReportView();
+  void addReportButtons(std::string& taken);
   void showInformation(const std::string& text, const std::string& caption);
   void tellPlotNotShown(const std::string& path);
   // Takes the first free place in the cascade, beside `parent` if it fits.
@@ -77,7 +115,10 @@ class ResultsFrame : public wxFrame {
   // side in columns as wide as their texts, the Comparison button after them.
   void addGeneralizedPlotButtons(const PlotLabels& labels, std::string& taken);
 
-  wxWindow* m_Panel = nullptr;  // not owned; holds every button
+  wxWindow* m_Panel = nullptr;   // not owned; holds every button
+  ReportView* m_View = nullptr;  // not owned
+  ReportContent m_Content;
+  int m_ButtonsHeight = 0;  // the buttons' part of the panel, margin included
   std::uint32_t m_IComparison;
   ResponseKind::Kind m_Kind;
   int m_CascadeSlot = 0;

@@ -38,7 +38,7 @@ wxSize textExtent(const wxWindow* window, const wxString& text, const wxFont& fo
 
 }  // namespace
 
-TextWindow::TextWindow(wxWindow* parent, const wxString& text, const wxString& caption)
+TextWindow::TextWindow(wxWindow* parent, const wxString& text, const wxString& caption, Place place)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
   // Lines are never wrapped: a wrapped table row would be as misleading as a
@@ -57,11 +57,49 @@ TextWindow::TextWindow(wxWindow* parent, const wxString& text, const wxString& c
   column->Add(close, wxSizerFlags().Right().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(Margin)));
   SetSizer(column);
 
-  SetSize(sizeForText(text));
+  SetSize(sizeForText(text, place));
   SetMinSize(FromDIP(wxSize(300, 200)));
-  placeOverParent();
+  if (place == Place::OverParent)
+    placeOverParent();
+  else
+    placeInHalf(place);
   m_Text->SetFocus();
   m_Text->SetInsertionPoint(0);
+
+  // Shown modally, Close and Escape end the modal loop as in any dialog;
+  // shown through open(), they close the window for good.
+  close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    if (IsModal())
+      event.Skip();
+    else
+      Close();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (IsModal())
+      event.Skip();
+    else
+      Destroy();
+  });
+}
+
+TextWindow* TextWindow::open(wxWindow* parent, const wxString& text, const wxString& caption, Place place) {
+  auto* window = new TextWindow(parent, text, caption, place);
+  window->Show();
+  return window;
+}
+
+wxRect TextWindow::screenArea() const {
+  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+// At the top of its half of the screen, a margin from the half's outer edge.
+void TextWindow::placeInHalf(Place place) {
+  const wxRect screen = screenArea();
+  const int margin = FromDIP(Margin);
+  const int left =
+      place == Place::LeftHalf ? screen.x + margin : screen.x + screen.width - GetSize().x - margin;
+  Move(left, screen.y + margin);
 }
 
 // Centred on its parent; a window larger than its parent is centred on the
@@ -77,7 +115,12 @@ void TextWindow::placeOverParent() {
 
 wxString TextWindow::getText() const { return m_Text->GetValue(); }
 
-wxSize TextWindow::sizeForText(const wxString& text) const {
+void TextWindow::setText(const wxString& text) {
+  m_Text->SetValue(text);
+  m_Text->SetInsertionPoint(0);
+}
+
+wxSize TextWindow::sizeForText(const wxString& text, Place place) const {
   const wxSize extent = textExtent(this, text, m_Text->GetFont());
   const wxSize buttonRow = GetSizer()->GetItem(1)->GetMinSizeWithBorder();
   const wxSize decorations = GetSize() - GetClientSize();
@@ -85,9 +128,8 @@ wxSize TextWindow::sizeForText(const wxString& text) const {
   wxSize wanted(extent.x + room, extent.y + room + buttonRow.y);
   wanted += decorations;
 
-  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
-  const wxRect screen =
-      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-  return wxSize(std::min(wanted.x, static_cast<int>(screen.width * ScreenShare)),
-                std::min(wanted.y, static_cast<int>(screen.height * ScreenShare)));
+  const wxRect screen = screenArea();
+  const int width =
+      place == Place::OverParent ? static_cast<int>(screen.width * ScreenShare) : screen.width / 2;
+  return wxSize(std::min(wanted.x, width), std::min(wanted.y, static_cast<int>(screen.height * ScreenShare)));
 }

@@ -4,11 +4,13 @@
 
 const char* const ComparisonHeadlines::kTestHeading = "Small-sample test";
 const char* const ComparisonHeadlines::kFitHeading = "R-squared and ICC";
+const char* const ComparisonHeadlines::kEventHeading = "Two outcomes";
 
 namespace {
 
 bool isHeadline(const std::string& paragraph) {
-  for (const std::string heading : {ComparisonHeadlines::kTestHeading, ComparisonHeadlines::kFitHeading})
+  for (const std::string heading : {ComparisonHeadlines::kTestHeading, ComparisonHeadlines::kFitHeading,
+                                    ComparisonHeadlines::kEventHeading})
     if (paragraph.rfind(heading + ":", 0) == 0 || paragraph.rfind(heading + ",", 0) == 0) return true;
   return false;
 }

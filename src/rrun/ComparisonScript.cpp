@@ -148,7 +148,8 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 // The script's functions: those of every comparison, then the small-sample ones.
 std::string functionsText() {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample) + "\n" + std::string(RSources::effects);
+         std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
+         std::string(RSources::effects);
 }
 
 }  // namespace
@@ -183,6 +184,8 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"observationEffect", rBool(parts.observationEffect)},
                           {"responseColumn", rString(code.name(parts.response))},
                           {"trialsColumn", parts.trials.empty() ? "NULL" : rString(code.name(parts.trials))},
+                          {"event", textOrNull(parts.event)},
+                          {"eventHeading", rString(ComparisonHeadlines::kEventHeading)},
                           {"responseCode", responseCode(parts, code)},
                           {"formulaA", code.formula(parts.models.at(0).formula)},
                           {"formulaB", code.formula(parts.models.at(1).formula)},

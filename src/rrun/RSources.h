@@ -16,6 +16,9 @@ extern const std::string_view script;
 extern const std::string_view model;
 // The small-sample tests and each model's R-squared and ICC.
 extern const std::string_view smallsample;
+// The report: headline, tables, the Results window's content file and the
+// report page.
+extern const std::string_view report;
 // The effects of what the two models test, their plots and the diagnostics'
 // images, for the report.
 extern const std::string_view effects;

@@ -141,6 +141,7 @@ void addResponseKind(ScriptValues& parts) {
   parts.family = family.empty() ? "NULL" : family;
   if (ResponseKind::takesTrials(kind) && LMMdata::m_iTrials) parts.trials = columnName(*LMMdata::m_iTrials);
   parts.observationEffect = ResponseKind::hasObservationEffect(kind);
+  if (kind == ResponseKind::TwoOutcomes) parts.event = LMMdata::getEvent();
 }
 
 // A plot per fixed term at most: the terms of model A and model B.

@@ -82,11 +82,14 @@ struct ScriptValues {
   // "successes", "count", "negativeBinomial"), the R code of the family
   // glmer fits it with ("NULL" for the linear and negative binomial kinds),
   // the column of trials (successes out of trials) and whether each model
-  // gets an observation-level random effect (overdispersed counts).
+  // gets the row-level effect (overdispersed counts and successes).
   std::string responseKind = "linear";
   std::string family = "NULL";
   std::string trials;
   bool observationEffect = false;
+  // Two outcomes: the value counted as 1, as the file holds it (UTF-8);
+  // empty for the script's own rule.
+  std::string event;
 
   std::vector<Model> models;
   Notes notes;

@@ -29,6 +29,7 @@
 #include "model/ModelFrame.h"
 #include "model/ModelGuiTest.h"
 #include "results/ErrorRFrame.h"
+#include "results/ReportView.h"
 #include "results/ResultsFrame.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
@@ -107,8 +108,16 @@ std::vector<wxWindow*> manualRunTabOrder(wxFrame* frame) {
 }
 
 const std::vector<int> kResultsTabOrder = {
-    CommandId::SummaryA,          CommandId::FittedVsResidualA, CommandId::NormalityA, CommandId::SummaryB,
-    CommandId::FittedVsResidualB, CommandId::NormalityB,        CommandId::Comparison};
+    CommandId::SummaryA,   CommandId::FittedVsResidualA, CommandId::NormalityA,
+    CommandId::SummaryB,   CommandId::FittedVsResidualB, CommandId::NormalityB,
+    CommandId::Comparison, CommandId::CopyResults,       CommandId::ReportPage};
+
+// The buttons, then the answer below them (its text can be selected and copied).
+std::vector<wxWindow*> resultsTabOrder(wxFrame* frame) {
+  std::vector<wxWindow*> order = byIds(frame, kResultsTabOrder);
+  order.push_back(dynamic_cast<ResultsFrame*>(frame)->reportView());
+  return order;
+}
 
 std::vector<WindowCase> windowCases() {
   return {
@@ -122,10 +131,10 @@ std::vector<WindowCase> windowCases() {
        }},
       {"ResultsLinear",
        [] { return static_cast<wxFrame*>(ResultsFrame::open(1, nullptr, ResponseKind::Measurement)); },
-       [](wxFrame* f) { return byIds(f, kResultsTabOrder); }},
+       resultsTabOrder},
       {"ResultsTwoOutcomes",
        [] { return static_cast<wxFrame*>(ResultsFrame::open(1, nullptr, ResponseKind::TwoOutcomes)); },
-       [](wxFrame* f) { return byIds(f, kResultsTabOrder); }},
+       resultsTabOrder},
       {"ManualRun", openManualRunWindow, manualRunTabOrder},
   };
 }

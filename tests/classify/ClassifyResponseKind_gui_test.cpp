@@ -352,6 +352,114 @@ TEST_F(ClassifyResponseKindTest, TheTrialsListFollowsTheResponse) {
   EXPECT_EQ(frame->m_TrialsChoice->GetStringSelection(), "Attempts");
 }
 
+// The kind's label follows the link chosen, in the list and as chosen.
+TEST_F(ClassifyResponseKindTest, TheKindsLabelNamesTheProbitLinkOnceItIsChosen) {
+  ClassifyFrame* frame = open();
+  chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::TwoOutcomes);
+  EXPECT_EQ(frame->m_KindChoice->GetStringSelection().utf8_string(), "Two outcomes (logistic)");
+  chooseWithMouseAndKeys(frame->m_LinkChoice, ResponseKind::Probit);
+  EXPECT_EQ(frame->m_KindChoice->GetStringSelection().utf8_string(), "Two outcomes (probit)");
+  EXPECT_EQ(frame->chosenKind(), ResponseKind::TwoOutcomes);
+  std::vector<std::string> probitLabels;
+  for (ResponseKind::Kind kind : ResponseKind::kinds())
+    probitLabels.push_back(ResponseKind::label(kind, ResponseKind::Probit));
+  EXPECT_EQ(itemsOf(frame->m_KindChoice), probitLabels);
+  chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::SuccessesOfTrials);
+  EXPECT_EQ(frame->m_KindChoice->GetStringSelection().utf8_string(), "Successes out of trials (probit)");
+  chooseWithMouseAndKeys(frame->m_LinkChoice, ResponseKind::Logit);
+  EXPECT_EQ(frame->m_KindChoice->GetStringSelection().utf8_string(), "Successes out of trials (binomial)");
+  const std::string path = GuiTest::screenshotDir() + "/classify_probit_label.png";
+  chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::TwoOutcomes);
+  chooseWithMouseAndKeys(frame->m_LinkChoice, ResponseKind::Probit);
+  EXPECT_TRUE(GuiTest::screenshot(path));
+}
+
+class ClassifyEventTest : public ClassifyResponseKindTest {
+ protected:
+  // The Classify window on a file as a spreadsheet in a ";" country saves
+  // it (a BOM, quoted titles, decimal commas), read as the Select window reads it.
+  ClassifyFrame* openOnFile(const std::string& rows) {
+    m_Dir = TestFiles::makeTempDir();
+    const std::string path = m_Dir + "/accuracy.csv";
+    TestFiles::writeFile(path,
+                         "\xEF\xBB\xBF\"Correct\";\"Subject\";\"Item\";\"Condition\";\"Attempts\"\n" + rows);
+    LMMdata::read(path);
+    return open(LMMdata::getColumnTitleVec());
+  }
+  void TearDown() override {
+    ClassifyResponseKindTest::TearDown();
+    if (!m_Dir.empty()) TestFiles::removeAll(m_Dir);
+  }
+  std::string m_Dir;
+};
+
+const std::string kAccuracyRows =
+    "error;s1;i1;a;4\n correct ;s1;i2;b;5\n;s2;i1;a;4\ncorrect;s2;i2;b;3\nerror;s3;i1;a;4\n";
+
+// Two outcomes offer the response's two values, read from the file, the
+// usual event chosen first; the user's choice is what Next records.
+TEST_F(ClassifyEventTest, TheEventIsChosenAmongTheResponsesTwoValuesAndRecordedByNext) {
+  ClassifyFrame* frame = openOnFile(kAccuracyRows);
+  EXPECT_FALSE(frame->m_EventChoice->IsShownOnScreen());
+  chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::TwoOutcomes);
+  ASSERT_TRUE(frame->m_EventChoice->IsShownOnScreen());
+  EXPECT_FALSE(frame->m_TrialsChoice->IsShownOnScreen());
+  EXPECT_EQ(itemsOf(frame->m_EventChoice), (std::vector<std::string>{"error", "correct"}));
+  EXPECT_EQ(frame->chosenEvent(), "correct");
+  EXPECT_FALSE(frame->m_EventChoice->GetScreenRect().Intersects(frame->m_LinkChoice->GetScreenRect()));
+  EXPECT_TRUE(wxRect(wxPoint(0, 0), frame->GetClientSize())
+                  .Contains(frame->ScreenToClient(frame->m_EventChoice->GetScreenRect().GetBottomRight())));
+
+  chooseWithMouseAndKeys(frame->m_EventChoice, indexOf(frame->m_EventChoice, "error"));
+  EXPECT_EQ(frame->chosenEvent(), "error");
+  const std::string path = GuiTest::screenshotDir() + "/classify_two_outcomes_event.png";
+  EXPECT_TRUE(GuiTest::screenshot(path));
+  withoutDialogs([&] { pressNext(frame); });
+  GuiTest::flush();
+  ASSERT_NE(GuiTest::findTopLevel("Model Creation"), nullptr);
+  EXPECT_EQ(LMMdata::getResponseKind(), ResponseKind::TwoOutcomes);
+  EXPECT_EQ(LMMdata::getEvent(), "error");
+}
+
+// A long value widens the window rather than run past its edge.
+TEST_F(ClassifyEventTest, ALongValueStaysInsideTheWindow) {
+  ClassifyFrame* frame =
+      openOnFile("the participant answered correctly;s1;i1;a;4\nthe participant did not answer;s2;i1;a;4\n");
+  chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::TwoOutcomes);
+  ASSERT_EQ(frame->m_EventChoice->GetCount(), 2u);
+  const wxRect onScreen = frame->m_EventChoice->GetScreenRect();
+  const wxRect inFrame(frame->ScreenToClient(onScreen.GetPosition()), onScreen.GetSize());
+  EXPECT_TRUE(wxRect(wxPoint(0, 0), frame->GetClientSize()).Contains(inFrame));
+  EXPECT_TRUE(frame->m_KindOptions->GetRect().Contains(
+      frame->m_KindOptions->GetParent()->ScreenToClient(onScreen.GetBottomRight())));
+  EXPECT_EQ(frame->chosenEvent(), "the participant did not answer");
+}
+
+// The list follows the response; a column of more than two values offers none.
+TEST_F(ClassifyEventTest, TheEventsListFollowsTheResponse) {
+  ClassifyFrame* frame = openOnFile(kAccuracyRows);
+  chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::TwoOutcomes);
+  ASSERT_EQ(itemsOf(frame->m_EventChoice), (std::vector<std::string>{"error", "correct"}));
+  wxUIActionSimulator mouse;
+  wxRadioButton* conditionAsResponse = frame->m_RadioGroups[0].m_Buttons[kCondition].m_Button;
+  mouse.MouseMove(conditionAsResponse->GetScreenRect().GetLeftTop() +
+                  wxPoint(8, conditionAsResponse->GetSize().GetHeight() / 2));
+  GuiTest::flush();
+  mouse.MouseClick();
+  ASSERT_TRUE(WaitFor("the list to follow the response", [frame] {
+    return itemsOf(frame->m_EventChoice) == std::vector<std::string>{"a", "b"};
+  }));
+  EXPECT_EQ(frame->chosenEvent(), "b");
+  wxRadioButton* attemptsAsResponse = frame->m_RadioGroups[0].m_Buttons[kAttempts].m_Button;
+  mouse.MouseMove(attemptsAsResponse->GetScreenRect().GetLeftTop() +
+                  wxPoint(8, attemptsAsResponse->GetSize().GetHeight() / 2));
+  GuiTest::flush();
+  mouse.MouseClick();
+  ASSERT_TRUE(WaitFor("the list to empty", [frame] { return frame->m_EventChoice->GetCount() == 0; }));
+  EXPECT_FALSE(frame->m_EventChoice->IsEnabled());
+  EXPECT_EQ(frame->chosenEvent(), "");
+}
+
 TEST_F(ClassifyResponseKindTest, Screenshot) {
   ClassifyFrame* frame = open();
   chooseWithMouseAndKeys(frame->m_KindChoice, ResponseKind::SuccessesOfTrials);

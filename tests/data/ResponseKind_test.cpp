@@ -48,6 +48,12 @@ TEST(ResponseKind, EachKindNamesItsLme4FunctionAndFamily) {
     EXPECT_EQ(ResponseKind::takesTrials(row.kind), row.trials);
   }
   EXPECT_EQ(ResponseKind::kinds(), offered);
+  // The binomial kinds' labels follow the link; the others have none to follow.
+  EXPECT_EQ(ResponseKind::label(ResponseKind::TwoOutcomes, ResponseKind::Probit), "Two outcomes (probit)");
+  EXPECT_EQ(ResponseKind::label(ResponseKind::SuccessesOfTrials, ResponseKind::Probit),
+            "Successes out of trials (probit)");
+  EXPECT_EQ(ResponseKind::label(ResponseKind::Count, ResponseKind::Probit), "Count (Poisson)");
+  EXPECT_EQ(ResponseKind::label(ResponseKind::TwoOutcomes, ResponseKind::Logit), "Two outcomes (logistic)");
   EXPECT_EQ(ResponseKind::links(),
             (std::vector<ResponseKind::Link>{ResponseKind::Logit, ResponseKind::Probit}));
 }

@@ -190,9 +190,9 @@ TEST_F(FaultsGuiTest, ModelThatDoesNotConvergeShowsTheWarningsPartOfTheResults) 
 
   EXPECT_EQ(successText() + "\nNote that there may also be some warnings:details are in " +
                 output("1.Warning.txt") +
-                "\ncond + cov + (cov | participant): refit with a second optimizer does not agree: treat "
-                "this result "
-                "with caution",
+                "\ncond + cov + (cov | participant): refit with a second optimizer does not agree: "
+                "nloptwrap's BOBYQA (lme4's default) and Nelder-Mead give different fits, so treat this "
+                "result with caution",
             compareForReport(model, 1));
   EXPECT_NE(std::string::npos, TestFiles::readFile(output("1.Warning.txt")).find("Model failed to converge"));
   ASSERT_EQ(1u, resultsWindows().size());

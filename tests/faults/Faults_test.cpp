@@ -20,9 +20,8 @@ namespace {
 using RRunTest::EnvGuard;
 
 const char* const kSlopeModelDisagrees =
-    "\ncond + cov + (cov | participant): refit with a second optimizer does not agree: treat this result "
-    "with "
-    "caution";
+    "\ncond + cov + (cov | participant): refit with a second optimizer does not agree: nloptwrap's BOBYQA "
+    "(lme4's default) and Nelder-Mead give different fits, so treat this result with caution";
 
 const std::vector<std::string> kSlopeAgainstIntercept = {"cond + cov + (cov|participant)",
                                                          "cond + cov + (1|participant)"};

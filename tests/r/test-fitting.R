@@ -32,11 +32,15 @@ test_that("a convergence warning brings a second optimizer's verdict", {
   fit <- fitLinear(Reaction ~ Days + (Days | Subject), sleep)
   fit@optinfo$conv$lme4$messages <- "Model failed to converge with max|grad| = 0.01"
   agreeing <- checkConvergence(fit, "Model A", sleep)
-  expect_equal(agreeing$warning, "Days + (Days | Subject);refit with a second optimizer agrees")
-  expect_match(agreeing$note, "^Model A: lme4 warned that the fit failed to converge; refit with a second optimizer agrees")
+  expect_equal(agreeing$warning, paste("Days + (Days | Subject);refit with a second optimizer agrees:",
+    "nloptwrap's BOBYQA (lme4's default) and Nelder-Mead give the same fit"))
+  expect_equal(agreeing$note, paste("Model A: lme4 warned that the fit failed to converge; refit with a second",
+    "optimizer agrees: nloptwrap's BOBYQA (lme4's default) and Nelder-Mead give the same fit (compared on the",
+    "log-likelihood and the fixed effects)."))
   other <- function(fit, dataObj) lmer(Reaction ~ 1 + (Days | Subject), data = dataObj, REML = FALSE)
   differing <- checkConvergence(fit, "Model B", sleep, other)
-  expect_match(differing$warning, "does not agree: treat this result with caution$")
+  expect_match(differing$warning, paste("does not agree: nloptwrap's BOBYQA \\(lme4's default\\) and Nelder-Mead",
+    "give different fits, so treat this result with caution$"))
 })
 
 #Side by side: model B in a forked R process while this one fits model A

@@ -13,6 +13,47 @@ test_that("two outcomes become 1 for the event and 0 for the other, missing valu
   }
 })
 
+test_that("the event by default does not depend on the locale: the second value by code points", {
+  cases <- list(c("a", "B"), c("B", "a"), c("\u00e9t\u00e9", "zebra"), c("Ja", "Nein"))
+  expected <- c("a", "a", "\u00e9t\u00e9", "Nein")
+  for (i in seq_along(cases)) {
+    for (locale in c("C", "C.UTF-8", "en_US.UTF-8")) {
+      old <- Sys.getlocale("LC_COLLATE")
+      suppressWarnings(Sys.setlocale("LC_COLLATE", locale))
+      expect_equal(eventOf(cases[[i]]), expected[i])
+      Sys.setlocale("LC_COLLATE", old)
+    }
+  }
+})
+
+test_that("the event chosen is counted as 1, and one the column does not hold stops the script", {
+  values <- c("left", "right", "left")
+  expect_equal(twoOutcomes(values, "side", "left")$values, c(1, 0, 1))
+  expect_equal(twoOutcomes(values, "side", "right")$values, c(0, 1, 0))
+  expect_equal(twoOutcomes(values, "side", "left")$other, "right")
+  expect_error(twoOutcomes(values, "side", "up"), paste("Column 'side' holds \"left\" and \"right\", but the",
+    "event counted as 1 is \"up\": choose the event again in the Classify window"), fixed = TRUE)
+  chosen <- prepareResponse(data.frame(side = values), "twoOutcomes", "side", event = "left", heading = "Two outcomes")
+  expect_equal(chosen$notes, paste("Two outcomes, response 'side': the models give the probability of \"left\"",
+    "(counted as 1) against \"right\" (counted as 0), as chosen in the Classify window."))
+})
+
+test_that("the event chosen either way gives coefficients of opposite sign and the same test", {
+  set.seed(11)
+  d <- data.frame(g = factor(rep(1:15, each = 8)), x = rnorm(120))
+  d$y <- ifelse(rbinom(120, 1, plogis(0.4 + 0.8 * d$x + rep(rnorm(15), each = 8))) == 1, "hit", "miss")
+  fits <- lapply(c("hit", "miss"), function(event) {
+    prepared <- prepareResponse(d, "twoOutcomes", "y", event = event)$data
+    fit <- fitterFor("twoOutcomes", binomial(), approximationFor("twoOutcomes", list(y ~ x + (1 | g)))$nAGQ)
+    list(full = fit(y ~ x + (1 | g), prepared), small = fit(y ~ 1 + (1 | g), prepared))
+  })
+  expect_equal(fixef(fits[[1]]$full), -fixef(fits[[2]]$full), tolerance = 1e-4)
+  tests <- lapply(fits, function(f) resultValues(anova(f$small, f$full)))
+  expect_equal(tests[[1]], tests[[2]], tolerance = 1e-4)
+  byHand <- glmer(I(y == "hit") ~ x + (1 | g), d, family = binomial, nAGQ = 10)
+  expect_equal(fixef(fits[[1]]$full), fixef(byHand), tolerance = 1e-6)
+})
+
 test_that("a response that does not hold two values stops, naming column, row and value", {
   expect_error(twoOutcomes(c("a", "b", "a", "c"), "acc"),
     "Column 'acc' must hold exactly two values for a two-outcomes response, but row 4 below the titles holds a third, \"c\", beside \"a\" and \"b\"",
@@ -61,6 +102,9 @@ test_that("both models get the rows complete in every column either uses, and th
     "they miss a value in a column either model uses: 'a' (2 missing), 'b' (1 missing). Both models were fitted",
     "to the other 2 rows."))
   expect_null(leftOutNote(data, "y"))
+  expect_equal(leftOutNote(data, c("y", "b")), paste("1 of the 5 rows was left out of both models, since it",
+    "misses a value in a column either model uses: 'b' (1 missing). Both models were fitted to the other 4 rows."))
+  expect_match(leftOutNote(data.frame(y = c(1, NA)), "y"), "1 of the 2 rows was left out .* to the other row[.]$")
   expect_error(sameRows(data, c("a", "unused")), "no row is complete in every column the two models use ('a', 'unused')",
     fixed = TRUE)
 })
@@ -70,18 +114,58 @@ counts <- data.frame(g = factor(rep(1:12, each = 10)), x = rnorm(120))
 counts$y <- rpois(120, exp(0.5 + 0.3 * counts$x + rep(rnorm(12, 0, 0.4), each = 10)))
 counts$over <- rnbinom(120, mu = exp(0.5 + 0.3 * counts$x), size = 0.7)
 
-test_that("each kind is fitted by its lme4 function and refitted with the second optimizer", {
+test_that("each kind is fitted by its lme4 function and refitted with an optimizer lme4's default does not use", {
   counted <- fitterFor("count", poisson())(y ~ x + (1 | g), counts)
   expect_equal(logLik(counted), logLik(glmer(y ~ x + (1 | g), counts, family = poisson)))
   negative <- fitterFor("negativeBinomial", NULL)(over ~ x + (1 | g), counts)
   expect_match(family(negative)$family, "Negative Binomial")
   second <- refitterFor("count", poisson())(counted, counts)
-  expect_equal(second@optinfo$optimizer, "Nelder_Mead")
+  expect_equal(second@optinfo$optimizer, "nloptwrap")
+  expect_false("nloptwrap" %in% glmerControl()$optimizer)
   expect_equal(as.numeric(logLik(second)), as.numeric(logLik(counted)), tolerance = 1e-6)
   expect_identical(fitterFor("linear", NULL), fitLinear)
+  expect_equal(checkOptimizers(counted), c("bobyqa then Nelder-Mead (lme4's default)", "nloptwrap's BOBYQA"))
+  linear <- fitLinear(y ~ x + (1 | g), counts)
+  expect_equal(checkOptimizers(linear), c("nloptwrap's BOBYQA (lme4's default)", "Nelder-Mead"))
+  expect_equal(refitLinear(linear, counts)@optinfo$optimizer, "Nelder_Mead")
 })
 
-test_that("an observation-level effect adds a level per row to the formula", {
+test_that("the convergence refit of a generalized fit names both optimizers in its verdict", {
+  fit <- fitterFor("count", poisson())(y ~ x + (1 | g), counts)
+  fit@optinfo$conv$lme4$messages <- "Model failed to converge with max|grad| = 0.01"
+  verdict <- checkConvergence(fit, "Model A", counts, refitterFor("count", poisson()))
+  expect_equal(verdict$warning, paste("x + (1 | g);refit with a second optimizer agrees: bobyqa then Nelder-Mead",
+    "(lme4's default) and nloptwrap's BOBYQA give the same fit"))
+  expect_match(verdict$note, "^Model A: lme4 warned that the fit failed to converge; refit with a second optimizer")
+})
+
+test_that("one scalar random intercept in every model brings quadrature, equal to glmer's by hand", {
+  set.seed(5)
+  bin <- data.frame(g = factor(rep(1:10, each = 6)), x = rnorm(60), n = rep(5:7, 20))
+  bin$k <- rbinom(60, bin$n, plogis(-0.3 + 0.5 * bin$x + rep(rnorm(10, 0, 0.8), each = 6)))
+  models <- list(cbind(k, n - k) ~ x + (1 | g), cbind(k, n - k) ~ 1 + (1 | g))
+  approximation <- approximationFor("successes", models)
+  expect_equal(approximation$nAGQ, 10L)
+  expect_match(approximation$note, "adaptive Gauss-Hermite quadrature with 10 points (lme4's nAGQ = 10)", fixed = TRUE)
+  fit <- fitterFor("successes", binomial(), approximation$nAGQ)
+  ours <- anova(fit(models[[2]], bin), fit(models[[1]], bin))
+  byHand <- anova(glmer(cbind(k, n - k) ~ 1 + (1 | g), bin, family = binomial, nAGQ = 10),
+    glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial, nAGQ = 10))
+  expect_equal(resultValues(ours), resultValues(byHand))
+  laplace <- anova(glmer(models[[2]], bin, family = binomial), glmer(models[[1]], bin, family = binomial))
+  expect_false(isTRUE(all.equal(resultValues(ours)[2], resultValues(laplace)[2], tolerance = 1e-8)))
+  cases <- list(
+    list(kind = "count", models = list(y ~ x + (1 | g), y ~ x + (1 | g) + (1 | .observation)), nAGQ = 1L),
+    list(kind = "twoOutcomes", models = list(y ~ x + (x | g), y ~ x + (1 | g)), nAGQ = 1L),
+    list(kind = "count", models = list(y ~ x + (1 | g), y ~ 1 + (1 | g)), nAGQ = 10L),
+    list(kind = "negativeBinomial", models = list(y ~ x + (1 | g), y ~ 1 + (1 | g)), nAGQ = 1L),
+    list(kind = "linear", models = list(y ~ x + (1 | g), y ~ 1 + (1 | g)), nAGQ = 1L))
+  for (case in cases) expect_equal(approximationFor(case$kind, case$models)$nAGQ, case$nAGQ)
+  expect_match(approximationFor("twoOutcomes", cases[[2]]$models)$note, "^Both models were fitted by the Laplace")
+  expect_null(approximationFor("linear", cases[[5]]$models)$note)
+})
+
+test_that("the row-level effect adds a level per row to the formula", {
   expect_equal(withObservationEffect(y ~ x + (1 | g)), y ~ x + (1 | g) + (1 | .observation))
 })
 
@@ -94,7 +178,26 @@ test_that("the dispersion of count models is given, and above 1.5 called overdis
   expect_no_match(dispersion$notes[1], "overdispersed")
   expect_match(dispersion$notes[2], "^Model B: the dispersion .* The counts are overdispersed")
   expect_length(dispersion$warnings, 1)
-  expect_match(dispersion$warnings, "^Model B;the counts are overdispersed \\(dispersion [0-9.]+\\): consider")
+  expect_match(dispersion$warnings, paste("^Model B;the counts are overdispersed \\(dispersion [0-9.]+\\): choose",
+    "the negative binomial kind \\(lme4's glmer.nb\\) or the row-level effect for the response in the Classify",
+    "window$"))
+})
+
+test_that("dispersion is given for Poisson counts and successes out of trials, not once the row-level effect is in", {
+  cases <- list(list("count", FALSE, TRUE), list("successes", FALSE, TRUE), list("count", TRUE, FALSE),
+    list("successes", TRUE, FALSE), list("twoOutcomes", FALSE, FALSE), list("negativeBinomial", FALSE, FALSE),
+    list("linear", FALSE, FALSE))
+  for (case in cases) expect_equal(dispersionApplies(case[[1]], case[[2]]), case[[3]])
+  set.seed(9)
+  bin <- data.frame(g = factor(rep(1:10, each = 8)), x = rnorm(80), n = 10)
+  bin$k <- rbinom(80, 10, plogis(0.2 + 0.5 * bin$x + rnorm(80, 0, 1.2)))
+  fit <- glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial)
+  expect_gt(dispersionOf(fit), 1.5)
+  notes <- dispersionNotes(list(fit), "Model A", "successes")
+  expect_match(notes$notes, paste("The successes are overdispersed, so the standard errors and the test are too",
+    "optimistic: add the row-level effect, a random intercept by a column numbering the rows (an other random",
+    "factor), to both models."), fixed = TRUE)
+  expect_match(notes$warnings, "^Model A;the successes are overdispersed \\(dispersion [0-9.]+\\): add the row-level")
 })
 
 test_that("binned residuals average the residuals within bins of fitted probability", {

@@ -166,8 +166,7 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_EQ(0u, comparison.find("Chi-squared(2) = ")) << comparison;
   // Below the first line, lme4's whole table and the notes, as saved.
   std::string window;
-  wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::Comparison),
-                ModalExpect::ExpectTextWindow::capture("Comparison", &window).from(results));
+  window = ResultsGuiTest::pressForWindowText(results, CommandId::Comparison, "Comparison 1");
   EXPECT_EQ(comparison + "\n" + TestFiles::readFile(output("1.Comparison.txt")), window);
   EXPECT_NE(std::string::npos,
             window.find("Model B is nested in model A, so the likelihood-ratio test applies."))
@@ -182,9 +181,10 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
   EXPECT_NE(summaryA, summaryB);
 
   GuiTest::screenshot(shots + "5-results-window.png");
-  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Summary", shots + "5-summary-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, summaryA, "Model A summary, comparison 1",
+                                         shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
-  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison", shots + "6-comparison-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison 1", shots + "6-comparison-window.png");
 }
 
 TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsComparison) {
@@ -231,12 +231,15 @@ TEST_F(CompareModelsTest, ModelWithoutRandomEffectsIsRefusedAndDeclinedGuessStop
   EXPECT_FALSE(TestFiles::exists(output("1.R")));
 
   tick(model, model->m_RandomMenus.at(1), {"participant", "Intercept only"});
+  LMMdata::m_ImageResolution = 0;  // so that the press is seen to set it
   const ExpectBox question("Proceed and guess where R is installed?",
                            guessQuestion(ModelFrame::m_GuessedRDirectory), kQuestion, wxID_NO);
   wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels), question.from(model));
   GuiTest::flush();
   EXPECT_EQ(1u, LMMdata::getIComparison());
   EXPECT_TRUE(TestFiles::exists(output("1.R")));
+  // The script's pictures are made for the screen the window is on.
+  EXPECT_EQ(static_cast<unsigned>(model->GetDPI().y), LMMdata::m_ImageResolution);
   for (const char* tail : {"1.Rout", "1.Result", "1.lmm.model_1.summary.txt"})
     EXPECT_FALSE(TestFiles::exists(output(tail))) << tail;
 

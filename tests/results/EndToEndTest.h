@@ -212,12 +212,13 @@ class EndToEndTest : public testing::Test {
   }
 
   // The text a Results button shows: the summaries and the comparison in a
-  // text window, any other button's in a box.
+  // window of their own (titled with the comparison's number, whatever
+  // `caption` says), any other button's in a box.
   std::string pressForText(ResultsFrame* results, int id, const std::string& caption) {
     std::string text;
     if (id == CommandId::SummaryA || id == CommandId::SummaryB || id == CommandId::Comparison) {
-      wxTEST_DIALOG(GuiTest::clickButton(results, id),
-                    ModalExpect::ExpectTextWindow::capture(caption, &text).from(results));
+      text = ResultsGuiTest::pressForWindowText(results, id,
+                                                ResultsFrame::windowTitle(id, results->getComparison()));
       // The Comparison window's first line is the result line in words.
       if (id == CommandId::Comparison) text = text.substr(0, text.find('\n') + 1);
     } else {

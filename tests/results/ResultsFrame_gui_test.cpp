@@ -26,6 +26,7 @@
 
 #include "app/CommandIds.h"
 #include "data/LMMdata.h"
+#include "results/ReportView.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
 #include "results/TextWindow.h"
@@ -36,7 +37,6 @@
 #include "support/WaitFor.h"
 
 using ModalExpect::ExpectBox;
-using ModalExpect::ExpectTextWindow;
 
 namespace {
 
@@ -120,14 +120,15 @@ class ResultsFrameTest : public testing::Test {
   void pressExpecting(int id, const std::string& caption, const std::string& text) {
     wxTEST_DIALOG(GuiTest::clickButton(m_Frame, id), ExpectBox(caption, text, kInformation).from(m_Frame));
   }
-  // Presses Comparison and expects its text window with this text.
+  // Presses Comparison and expects its window with this text.
   void pressExpectingComparison(const std::string& text) {
-    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, CommandId::Comparison),
-                  ExpectTextWindow("Comparison", text).from(m_Frame));
+    EXPECT_EQ(text, ResultsGuiTest::pressForWindowText(m_Frame, CommandId::Comparison, "Comparison 1"));
   }
-  // Presses a summary button and expects its text window with this text.
+  // Presses a summary button and expects its window with this text.
   void pressExpectingSummary(int id, const std::string& text) {
-    wxTEST_DIALOG(GuiTest::clickButton(m_Frame, id), ExpectTextWindow("Summary", text).from(m_Frame));
+    const std::string title =
+        id == CommandId::SummaryA ? "Model A summary, comparison 1" : "Model B summary, comparison 1";
+    EXPECT_EQ(text, ResultsGuiTest::pressForWindowText(m_Frame, id, title));
   }
 
   std::string m_Dir;
@@ -147,7 +148,8 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
   ASSERT_NE(nullptr, third->GetStatusBar());
   EXPECT_EQ(1, third->GetStatusBar()->GetFieldsCount());
   EXPECT_EQ("View Results", third->GetStatusBar()->GetStatusText());
-  EXPECT_EQ(wxSize(850, 250), third->GetSize());
+  EXPECT_GE(third->GetSize().x, 850);
+  EXPECT_GE(third->GetSize().y, 250);
 
   struct Button {
     int id;
@@ -187,6 +189,35 @@ TEST_F(ResultsFrameTest, LayoutTitleAndButtonsAreFixed) {
     EXPECT_EQ(place, button->GetPosition()) << expected.label;
     EXPECT_EQ(GuiTest::dipsOrBest(button, expected.size), button->GetSize()) << expected.label;
   }
+
+  // Copy and Report in a column of their own right of Comparison, in line
+  // with the models' rows, as wide as the wider of them; 60 pixels to the
+  // window's edge.
+  const wxRect comparison = third->FindWindow(CommandId::Comparison)->GetRect();
+  auto* copy = dynamic_cast<wxButton*>(third->FindWindow(CommandId::CopyResults));
+  auto* report = dynamic_cast<wxButton*>(third->FindWindow(CommandId::ReportPage));
+  ASSERT_TRUE(copy && report);
+  EXPECT_EQ("Copy", copy->GetLabelText());
+  EXPECT_EQ("Co&py", copy->GetLabel());
+  EXPECT_EQ("Report", report->GetLabelText());
+  EXPECT_EQ("&Report", report->GetLabel());
+  EXPECT_EQ(wxPoint(comparison.GetRight() + 1 + 10, 50), copy->GetPosition());
+  EXPECT_EQ(wxPoint(comparison.GetRight() + 1 + 10, 100), report->GetPosition());
+  const int width =
+      std::max(GuiTest::dipsOrBest(copy, {100, 30}).x, GuiTest::dipsOrBest(report, {100, 30}).x);
+  EXPECT_EQ(wxSize(width, GuiTest::dipsOrBest(copy, {100, 30}).y), copy->GetSize());
+  EXPECT_EQ(wxSize(width, GuiTest::dipsOrBest(report, {100, 30}).y), report->GetSize());
+  EXPECT_EQ(report->GetRect().GetRight() + 1 + 60, third->GetClientSize().x);
+
+  // The answer below every button, 10 pixels from the window's sides.
+  wxWindow* view = third->reportView();
+  ASSERT_NE(nullptr, view);
+  const wxRect shown = view->GetRect();
+  EXPECT_EQ(10, shown.x);
+  EXPECT_EQ(third->GetClientSize().x - 10, shown.GetRight() + 1);
+  for (int id :
+       {CommandId::SummaryB, CommandId::FittedVsResidualB, CommandId::NormalityB, CommandId::ReportPage})
+    EXPECT_GT(shown.y, third->FindWindow(id)->GetRect().GetBottom()) << id;
 }
 
 TEST_F(ResultsFrameTest, ComparisonPutsTheFirstLineIntoWords) {
@@ -303,7 +334,7 @@ std::string clipboardText() {
 
 TextWindow* openTextWindow() {
   for (wxTopLevelWindow* window : GuiTest::topLevelWindows())
-    if (auto* text = dynamic_cast<TextWindow*>(window); text && text->IsModal()) return text;
+    if (auto* text = dynamic_cast<TextWindow*>(window)) return text;
   return nullptr;
 }
 
@@ -313,23 +344,19 @@ class SummaryWindowTest : public ResultsFrameTest {
   // `use`, which is to close it. A window still open afterwards is a
   // failure and is closed.
   void pressAndUse(const std::function<void(TextWindow*)>& use) {
-    m_Frame->CallAfter([use] {
-      TextWindow* window = openTextWindow();
-      if (!window) {
-        ADD_FAILURE() << "no summary window";
-        return;
-      }
-      // Without a window manager (plain Xvfb) the keyboard goes to the
-      // window under the pointer.
-      OnScreen::pointAt(window->textControl(), wxPoint(20, 20));
-      OnScreen::waitUntilActive(window);
-      use(window);
-      if (!WaitFor("the summary window to close", [window] { return !window->IsModal(); })) {
-        ADD_FAILURE() << "the summary window did not close";
-        window->EndModal(wxID_CLOSE);
-      }
-    });
     GuiTest::clickButton(m_Frame, CommandId::SummaryA);
+    TextWindow* window = openTextWindow();
+    ASSERT_NE(nullptr, window) << "no summary window";
+    EXPECT_FALSE(window->IsModal());
+    // Without a window manager (plain Xvfb) the keyboard goes to the
+    // window under the pointer.
+    OnScreen::pointAt(window->textControl(), wxPoint(20, 20));
+    OnScreen::waitUntilActive(window);
+    use(window);
+    if (!WaitFor("the summary window to close", [] { return openTextWindow() == nullptr; })) {
+      ADD_FAILURE() << "the summary window did not close";
+      window->Destroy();
+    }
     GuiTest::flush();
     EXPECT_EQ(nullptr, openTextWindow());
   }
@@ -339,7 +366,7 @@ TEST_F(SummaryWindowTest, LongSummaryIsShownWholeInAFixedFontWithinTheScreen) {
   const std::string summary = longSummary();
   TestFiles::writeFile(file("1.lmm.model_1.summary.txt"), summary);
   pressAndUse([&](TextWindow* window) {
-    EXPECT_EQ("Summary", window->GetTitle());
+    EXPECT_EQ("Model A summary, comparison 1", window->GetTitle());
     EXPECT_EQ(m_Frame, window->GetParent());
     EXPECT_EQ(summary, window->getText().utf8_string());
     EXPECT_TRUE(window->textControl()->GetFont().IsFixedWidth());
@@ -358,6 +385,8 @@ TEST_F(SummaryWindowTest, LongSummaryIsShownWholeInAFixedFontWithinTheScreen) {
     WaitFor("the text to follow the window's size",
             [&] { return window->textControl()->GetSize() == before - wxSize(200, 200); });
     EXPECT_EQ(before - wxSize(200, 200), window->textControl()->GetSize());
+    OnScreen::pointAt(window->textControl(), wxPoint(20, 20));
+    OnScreen::waitUntilActive(window);
     wxUIActionSimulator().Char(WXK_ESCAPE);
   });
 }
@@ -427,7 +456,7 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
   const wxRect screen = wxDisplay(0u).GetClientArea();
   const PlaceCase cases[] = {
       {"room on the right", {50, 50, 700, 330}, {760, 50}},
-      {"room below only", {1000, 50, 800, 330}, {1000, 390}},
+      {"room below only", {850, 50, 800, 330}, {850, 390}},
       {"no room beside", {50, 50, screen.width - 100, screen.height - 100}, {100, 100}},
   };
   m_Frame->Destroy();

@@ -59,6 +59,24 @@ inline void screenshotOfTextWindow(wxWindow* parent, const std::string& text, co
   GuiTest::flush();
 }
 
+// Presses the Summary or Comparison button `id` of `results` and gives the
+// text of the window it opens, titled `title`, beside the Results window,
+// which stays usable; the window is then closed.
+inline std::string pressForWindowText(wxWindow* results, int id, const std::string& title) {
+  GuiTest::clickButton(results, id);
+  auto* window = dynamic_cast<TextWindow*>(GuiTest::findTopLevel(wxString::FromUTF8(title)));
+  if (!window) {
+    ADD_FAILURE() << "no window \"" << title << "\"";
+    return {};
+  }
+  EXPECT_FALSE(window->IsModal()) << title;
+  EXPECT_EQ(results, window->GetParent()) << title;
+  const std::string text = window->getText().utf8_string();
+  window->Close();
+  WaitFor("the window to close", [&title] { return !GuiTest::findTopLevel(wxString::FromUTF8(title)); });
+  return text;
+}
+
 inline void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                          const wxString& msg) {
   ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " " << msg.utf8_string() << " at "

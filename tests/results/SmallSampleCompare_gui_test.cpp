@@ -83,8 +83,7 @@ TEST_F(SmallSampleCompareTest, KenwardRogersLineLeadsTheResultsBoxAndTheComparis
   auto* results = dynamic_cast<ResultsFrame*>(GuiTest::findTopLevel("Results 1"));
   ASSERT_NE(nullptr, results);
   std::string window;
-  wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::Comparison),
-                ModalExpect::ExpectTextWindow::capture("Comparison", &window).from(results));
+  window = ResultsGuiTest::pressForWindowText(results, CommandId::Comparison, "Comparison 1");
   const std::vector<std::string> lines = linesOf(window);
   ASSERT_GE(lines.size(), 4u) << window;
   EXPECT_EQ(lines[0].rfind("Chi-squared(1) = ", 0), 0u) << window;

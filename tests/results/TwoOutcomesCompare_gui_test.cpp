@@ -53,8 +53,8 @@ std::string glmerByHand(const std::string& dataPath, const std::string& dir) {
                            dataPath +
                            "\")\n"
                            "d$y <- as.numeric(d$y == \"correct\")\n"
-                           "a <- glmer(y ~ cond + cov + (1|participant), d, family = binomial)\n"
-                           "b <- glmer(y ~ cov + (1|participant), d, family = binomial)\n"
+                           "a <- glmer(y ~ cond + cov + (1|participant), d, family = binomial, nAGQ = 10)\n"
+                           "b <- glmer(y ~ cov + (1|participant), d, family = binomial, nAGQ = 10)\n"
                            "t <- anova(a, b)\n"
                            "cat(t[2, \"Df\"], t[2, \"Chisq\"], t[2, \"Pr(>Chisq)\"], sep = \",\")\n");
   std::string output;
@@ -108,8 +108,7 @@ TEST_F(TwoOutcomesCompareTest, AccuracyIsALogisticModelFromTheClassifyWindowToTh
   ASSERT_EQ(2, std::count(byHand.begin(), byHand.end(), ',')) << byHand;
   EXPECT_EQ(ResultsFrame::chiSquaredLine(byHand), pressForText(results, CommandId::Comparison, "Comparison"));
   std::string window;
-  wxTEST_DIALOG(GuiTest::clickButton(results, CommandId::Comparison),
-                ModalExpect::ExpectTextWindow::capture("Comparison", &window).from(results));
+  window = ResultsGuiTest::pressForWindowText(results, CommandId::Comparison, "Comparison 1");
   EXPECT_NE(std::string::npos, window.find("the models give the probability of \"correct\"")) << window;
   const std::string summary = pressForText(results, CommandId::SummaryA, "Summary");
   EXPECT_NE(std::string::npos, summary.find("Generalized linear mixed model fit by maximum likelihood"))
@@ -120,7 +119,7 @@ TEST_F(TwoOutcomesCompareTest, AccuracyIsALogisticModelFromTheClassifyWindowToTh
 
   GuiTest::screenshot(shots + "5-results-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
-  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison", shots + "6-comparison-window.png");
+  ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison 1", shots + "6-comparison-window.png");
 
   // A second press of the same models, through the R prepared meanwhile,
   // gives comparison 2 with the same numbers.

@@ -211,14 +211,15 @@ TEST_F(ComparisonFile, FitLme4WarnsAboutIsCheckedWithASecondOptimizer) {
       "cat(abs(l[1] - l[2]) <= 1e-4 * abs(l[1]) && isTRUE(all.equal(fixef(fit), fixef(refit), tolerance = "
       "1e-4)))\n");
   ASSERT_TRUE(agrees == "TRUE" || agrees == "FALSE") << agrees;
+  const std::string optimizers = "nloptwrap's BOBYQA (lme4's default) and Nelder-Mead";
   const std::string verdict =
-      agrees == "TRUE" ? "refit with a second optimizer agrees"
-                       : "refit with a second optimizer does not agree: treat this result with caution";
+      agrees == "TRUE" ? "refit with a second optimizer agrees: " + optimizers + " give the same fit"
+                       : "refit with a second optimizer does not agree: " + optimizers +
+                             " give different fits, so treat this result with caution";
   const std::vector<std::string> n = notes();
   ASSERT_FALSE(n.empty());
   EXPECT_EQ(n.back(), "Model A: lme4 warned that the fit failed to converge; " + verdict +
-                          " (Nelder-Mead beside lme4's default, compared on the log-likelihood and the fixed "
-                          "effects).");
+                          " (compared on the log-likelihood and the fixed effects).");
   EXPECT_NE(report.find("\ncond + cov + (cov | participant): " + verdict), std::string::npos) << report;
   EXPECT_NE(TestFiles::readFile(LMMdata::printPath(LMMdata::Warning, -1))
                 .find("cond + cov + (cov | participant);" + verdict),

@@ -229,12 +229,15 @@ TEST_F(CovariateScalingTest, TheSecondOptimizerStillChecksADividedFit) {
   const std::string comparison = comparisonText();
   EXPECT_NE(comparison.find("both models were fitted with the covariate 'cov' divided"), std::string::npos)
       << comparison;
-  EXPECT_NE(comparison.find("Model A: lme4 warned that the fit failed to converge; refit with a second "
-                            "optimizer does not agree: treat this result with caution"),
-            std::string::npos)
+  EXPECT_NE(
+      comparison.find("Model A: lme4 warned that the fit failed to converge; refit with a second "
+                      "optimizer does not agree: nloptwrap's BOBYQA (lme4's default) and Nelder-Mead give "
+                      "different fits, so treat this result with caution"),
+      std::string::npos)
       << comparison;
   EXPECT_NE(m_Report.find("\ncond + cov + (cov | participant): refit with a second optimizer does not agree: "
-                          "treat this result with caution"),
+                          "nloptwrap's BOBYQA (lme4's default) and Nelder-Mead give different fits, so treat "
+                          "this result with caution"),
             std::string::npos)
       << m_Report;
 }

@@ -84,8 +84,8 @@ class ResponseKindsTest : public testing::Test {
   // the response, n the trials) and compares cond + cov against cov.
   void compare(const std::string& content, ResponseKind::Kind kind,
                ResponseKind::Link link = ResponseKind::Logit,
-               std::vector<std::string> formulas = {"cond + cov + (1|participant)",
-                                                    "cov + (1|participant)"}) {
+               std::vector<std::string> formulas = {"cond + cov + (1|participant)", "cov + (1|participant)"},
+               const std::string& event = "") {
     m_DataPath = m_Dir + "/data.csv";
     TestFiles::resetDataStore();
     TestFiles::writeFile(m_DataPath, content);
@@ -94,6 +94,7 @@ class ResponseKindsTest : public testing::Test {
         LMMdata::Classified(0, 3, {false, false, false, false, false}, {false, false, true, false, false}));
     ASSERT_TRUE(LMMdata::setResponseKind(
         kind, link, ResponseKind::takesTrials(kind) ? std::optional<unsigned>(4) : std::nullopt));
+    LMMdata::setEvent(event);
     LMMdata::m_WorkOffline = true;
     LMMdata::write(formulas);
     ASSERT_TRUE(LMMdata::m_LastInputWritten);
@@ -151,12 +152,24 @@ class ResponseKindsTest : public testing::Test {
   std::unique_ptr<RRunTest::UserEnvironment> m_User;
 };
 
+// Each model's one random effect is an intercept, so glmer fits both by
+// adaptive Gauss-Hermite quadrature with this many points.
+constexpr const char* kQuadrature = "nAGQ = 10";
+const std::string kQuadratureNote =
+    "Both models were fitted by adaptive Gauss-Hermite quadrature with 10 points (lme4's nAGQ = 10)";
+
 TEST_F(ResponseKindsTest, TwoOutcomesInTextAreALogisticModelOfTheEvent) {
   const auto data = rows(ResponseKind::TwoOutcomes);
   compare(fileText(data, true), ResponseKind::TwoOutcomes);
-  expectResult(byHand(data, "glmer(y ~ cond + cov + (1|participant), d, family = binomial)",
-                      "glmer(y ~ cov + (1|participant), d, family = binomial)",
-                      "d$y <- as.numeric(d$y == \"correct\")\n"));
+  expectResult(byHand(
+      data, std::string("glmer(y ~ cond + cov + (1|participant), d, family = binomial, ") + kQuadrature + ")",
+      std::string("glmer(y ~ cov + (1|participant), d, family = binomial, ") + kQuadrature + ")",
+      "d$y <- as.numeric(d$y == \"correct\")\n"));
+  EXPECT_NE(comparisonText().find(kQuadratureNote), std::string::npos) << comparisonText();
+  EXPECT_NE(file(LMMdata::Summary, 1).find("Adaptive\n  Gauss-Hermite Quadrature, nAGQ = 10"),
+            std::string::npos)
+      << file(LMMdata::Summary, 1);
+  EXPECT_EQ(comparisonText().find("dispersion"), std::string::npos) << comparisonText();
   const std::string comparison = comparisonText();
   EXPECT_NE(
       comparison.find("the models give the probability of \"correct\" (counted as 1) against \"error\""),
@@ -169,13 +182,60 @@ TEST_F(ResponseKindsTest, TwoOutcomesInTextAreALogisticModelOfTheEvent) {
   }
 }
 
-TEST_F(ResponseKindsTest, SuccessesOutOfTrialsWithTheProbitLink) {
+// The event chosen in the Classify window is counted as 1: either value
+// gives the same test, and the script says which it counted.
+// A fixed effect's estimate in lme4's printed summary (its first number).
+double estimateIn(const std::string& summary, const std::string& term) {
+  const std::size_t at = summary.find("\n" + term + " ");
+  if (at == std::string::npos) return NAN;
+  return std::strtod(summary.c_str() + at + term.size() + 2, nullptr);
+}
+
+TEST_F(ResponseKindsTest, TheEventChosenEitherWayGivesTheSameTestAndTheScriptSaysWhich) {
+  const auto data = rows(ResponseKind::TwoOutcomes);
+  std::string reference;
+  std::vector<double> condEffects;
+  for (const std::string event : {"error", "correct"}) {
+    SCOPED_TRACE(event);
+    compare(fileText(data, true), ResponseKind::TwoOutcomes, ResponseKind::Logit,
+            {"cond + cov + (1|participant)", "cov + (1|participant)"}, event);
+    const std::string other = event == "error" ? "correct" : "error";
+    if (reference.empty())
+      reference = byHand(
+          data,
+          std::string("glmer(y ~ cond + cov + (1|participant), d, family = binomial, ") + kQuadrature + ")",
+          std::string("glmer(y ~ cov + (1|participant), d, family = binomial, ") + kQuadrature + ")",
+          "d$y <- as.numeric(d$y == \"error\")\n");
+    expectResult(reference);
+    const std::string says = "Two outcomes, response 'y': the models give the probability of \"" + event +
+                             "\" (counted as 1) against \"" + other +
+                             "\" (counted as 0), as chosen in the Classify window.";
+    EXPECT_NE(comparisonText().find(says), std::string::npos) << comparisonText();
+    EXPECT_NE(m_Report.find(says), std::string::npos) << m_Report;
+    EXPECT_NE(TestFiles::readFile(LMMdata::printPath(LMMdata::Input, -1))
+                  .find("responseEvent <- \"" + event + "\""),
+              std::string::npos);
+    condEffects.push_back(estimateIn(file(LMMdata::Summary, 1), "condb"));
+  }
+  // The other event turns every coefficient's sign, and only that.
+  ASSERT_EQ(condEffects.size(), 2u);
+  EXPECT_GT(std::fabs(condEffects[0]), 0.1) << file(LMMdata::Summary, 1);
+  EXPECT_NEAR(condEffects[0], -condEffects[1], 1e-3);
+}
+
+TEST_F(ResponseKindsTest, SuccessesOutOfTrialsWithTheProbitLinkGiveTheirDispersion) {
   const auto data = rows(ResponseKind::SuccessesOfTrials);
   compare(fileText(data, true), ResponseKind::SuccessesOfTrials, ResponseKind::Probit);
-  expectResult(byHand(
-      data, "glmer(cbind(y, n - y) ~ cond + cov + (1|participant), d, family = binomial(link = \"probit\"))",
-      "glmer(cbind(y, n - y) ~ cov + (1|participant), d, family = binomial(link = \"probit\"))"));
+  const std::string family = "family = binomial(link = \"probit\"), " + std::string(kQuadrature) + ")";
+  expectResult(byHand(data, "glmer(cbind(y, n - y) ~ cond + cov + (1|participant), d, " + family,
+                      "glmer(cbind(y, n - y) ~ cov + (1|participant), d, " + family));
   EXPECT_NE(file(LMMdata::Summary, 1).find("Family: binomial  ( probit )"), std::string::npos);
+  const std::string comparison = comparisonText();
+  EXPECT_NE(comparison.find(kQuadratureNote), std::string::npos) << comparison;
+  EXPECT_NE(
+      comparison.find("Model B: the dispersion (Pearson chi-squared over residual degrees of freedom) is"),
+      std::string::npos)
+      << comparison;
 }
 
 TEST_F(ResponseKindsTest, CountsGiveTheirDispersionAndSayWhenTheyAreOverdispersed) {
@@ -183,8 +243,10 @@ TEST_F(ResponseKindsTest, CountsGiveTheirDispersionAndSayWhenTheyAreOverdisperse
     SCOPED_TRACE(overdispersed ? "overdispersed" : "Poisson");
     const auto data = rows(ResponseKind::Count, overdispersed);
     compare(fileText(data, true), ResponseKind::Count);
-    expectResult(byHand(data, "glmer(y ~ cond + cov + (1|participant), d, family = poisson)",
-                        "glmer(y ~ cov + (1|participant), d, family = poisson)"));
+    expectResult(byHand(
+        data,
+        std::string("glmer(y ~ cond + cov + (1|participant), d, family = poisson, ") + kQuadrature + ")",
+        std::string("glmer(y ~ cov + (1|participant), d, family = poisson, ") + kQuadrature + ")"));
     const std::string comparison = comparisonText();
     EXPECT_NE(
         comparison.find("Model A: the dispersion (Pearson chi-squared over residual degrees of freedom)"),
@@ -201,10 +263,18 @@ TEST_F(ResponseKindsTest, OverdispersedCountsByEitherFix) {
   compare(fileText(data, true), ResponseKind::NegativeBinomialCount);
   expectResult(byHand(data, "glmer.nb(y ~ cond + cov + (1|participant), d)",
                       "glmer.nb(y ~ cov + (1|participant), d)"));
+  EXPECT_NE(
+      comparisonText().find("Both models were fitted by the Laplace approximation (lme4's nAGQ = 1): lme4's "
+                            "glmer.nb takes no quadrature."),
+      std::string::npos)
+      << comparisonText();
   compare(fileText(data, true), ResponseKind::CountWithObservationEffect);
   expectResult(byHand(data, "glmer(y ~ cond + cov + (1|participant) + (1|obs), d, family = poisson)",
                       "glmer(y ~ cov + (1|participant) + (1|obs), d, family = poisson)",
                       "d$obs <- factor(seq_len(nrow(d)))\n"));
+  // The row-level effect takes up the overdispersion: a dispersion after it measures nothing.
+  EXPECT_EQ(comparisonText().find("dispersion"), std::string::npos) << comparisonText();
+  EXPECT_NE(comparisonText().find("Both models were fitted by the Laplace approximation"), std::string::npos);
 }
 
 TEST_F(ResponseKindsTest, EachCheckOfTheResponseStopsNamingColumnRowAndValue) {

@@ -8,12 +8,15 @@
 
 #include <cstdio>
 
+#include "app/PngImageHandler.h"
+
 namespace {
 
 class GuiTestApp : public wxApp {
  public:
   bool OnInit() override {
     SetExitOnFrameDelete(false);
+    PngImageHandler::install();
     return true;
   }
   int m_AssertionsOutsideTests = 0;

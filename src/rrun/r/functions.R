@@ -89,8 +89,11 @@ renameColumns <- function(data, standIns)
 #measurement), "twoOutcomes" (logistic), "successes" (binomial: successes out
 #of the trials in another column), "count" (Poisson) and "negativeBinomial".
 #A linear model of a response of two values is fitted, with a note (and a
-#line for the warnings) that suggests the two-outcomes kind.
-prepareResponse <- function(data, kind, column, trials = NULL)
+#line for the warnings) that suggests the two-outcomes kind. `event` is the
+#value of two outcomes counted as 1 (chosen in the Classify window), NULL for
+#the rule of eventOf; the note saying so begins with `heading`, which the
+#Results box looks for.
+prepareResponse <- function(data, kind, column, trials = NULL, event = NULL, heading = "")
 {
 	values <- data[[column]]
 	notes <- character(0)
@@ -105,10 +108,11 @@ prepareResponse <- function(data, kind, column, trials = NULL)
 	}
 	else if (kind == "twoOutcomes")
 	{
-		outcome <- twoOutcomes(values, column)
+		outcome <- twoOutcomes(values, column, event)
 		data[[column]] <- outcome$values
-		notes <- sprintf(paste("The response '%s' has two outcomes: the models give the probability of \"%s\"",
-			"(counted as 1) against \"%s\" (counted as 0)."), column, outcome$event, outcome$other)
+		notes <- sprintf(paste("%s, response '%s': the models give the probability of \"%s\"",
+			"(counted as 1) against \"%s\" (counted as 0)%s."), heading, column, outcome$event, outcome$other,
+			if (is.null(event)) "" else ", as chosen in the Classify window")
 	}
 	else if (kind == "successes")
 	{
@@ -123,9 +127,9 @@ prepareResponse <- function(data, kind, column, trials = NULL)
 	list(data = data, notes = notes, warnings = warnings)
 }
 
-#Two outcomes: exactly two values. A number, yes, true, correct, hit or
-#success is the event; otherwise the second in sorted order (as glm takes it)
-twoOutcomes <- function(values, column)
+#Two outcomes: exactly two values, `event` (when given) counted as 1, else
+#the one eventOf takes
+twoOutcomes <- function(values, column, event = NULL)
 {
 	text <- trimws(values)
 	text[text == ""] <- NA
@@ -140,17 +144,23 @@ twoOutcomes <- function(values, column)
 			"below the titles holds a third, \"%s\", beside \"%s\" and \"%s\""),
 			column, third, text[third], distinct[1], distinct[2]), call. = FALSE)
 	}
-	event <- eventOf(distinct)
+	if (is.null(event)) event <- eventOf(distinct)
+	if (!(event %in% distinct))
+		stop(sprintf(paste("Column '%s' holds \"%s\" and \"%s\", but the event counted as 1 is \"%s\":",
+			"choose the event again in the Classify window"), column, distinct[1], distinct[2], event), call. = FALSE)
 	list(values = ifelse(is.na(text), NA, as.numeric(text == event)), event = event, other = setdiff(distinct, event))
 }
 
+#The event by default: a number's larger value (with a decimal point or
+#comma), else yes, y, true, t, correct, hit or success, else the second in the
+#order of the characters' code points (the same in every locale)
 eventOf <- function(distinct)
 {
 	numbers <- suppressWarnings(as.numeric(sub(",", ".", distinct, fixed = TRUE)))
 	if (!anyNA(numbers)) return(distinct[which.max(numbers)])
 	usual <- which(tolower(distinct) %in% c("yes", "y", "true", "t", "correct", "hit", "success"))
 	if (length(usual) == 1) return(distinct[usual])
-	sort(distinct)[2]
+	sort(enc2utf8(distinct), method = "radix")[2]
 }
 
 #Counts and successes are whole numbers of 0 or more
@@ -191,6 +201,9 @@ sameRows <- function(data, columns)
 	droplevels(data[complete, , drop = FALSE])
 }
 
+#A number of rows in words: "1 row", "56 rows"
+rowsText <- function(count) sprintf("%d %s", count, if (count == 1) "row" else "rows")
+
 #How many rows were left out, and for which columns; NULL when none
 leftOutNote <- function(data, columns)
 {
@@ -198,12 +211,15 @@ leftOutNote <- function(data, columns)
 	if (all(complete)) return(NULL)
 	missing <- vapply(columns, function(column) sum(is.na(data[[column]])), 0)
 	missing <- missing[missing > 0]
-	sprintf(paste("%d of the %d rows were left out of both models, since they miss a value in a column",
-		"either model uses: %s. Both models were fitted to the other %d rows."), sum(!complete), nrow(data),
-		paste(sprintf("'%s' (%d missing)", names(missing), missing), collapse = ", "), sum(complete))
+	sprintf(paste("%d of the %s %s left out of both models, since %s a value in a column",
+		"either model uses: %s. Both models were fitted to the other %s."), sum(!complete), rowsText(nrow(data)),
+		if (sum(!complete) == 1) "was" else "were", if (sum(!complete) == 1) "it misses" else "they miss",
+		paste(sprintf("'%s' (%d missing)", names(missing), missing), collapse = ", "),
+		if (sum(complete) == 1) "row" else rowsText(sum(complete)))
 }
 
-#An observation-level random effect: one level per row, for overdispersed counts
+#The row-level effect: a random intercept with one level per row, for
+#overdispersed counts and successes
 withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
 
 #Before a model is fitted: rows must remain once missing values are left out,
@@ -230,11 +246,43 @@ checkModel <- function(model, label, data, factorColumns)
 #which has no REML
 fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
 
-fitterFor <- function(kind, family)
+fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)
 	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
-	function(model, dataObj) glmer(model, data = dataObj, family = family)
+	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+}
+
+#The generalized fits use adaptive Gauss-Hermite quadrature with this many
+#points where lme4 allows it: every model has exactly one random effect, a
+#scalar intercept. On lme4's cbpp data the test with 10 points equals that
+#with 25 to 7 digits (25.55101, against Laplace's 25.60994)
+quadraturePoints <- 10L
+
+#A model whose only random effect is one intercept
+oneScalarIntercept <- function(model)
+{
+	bars <- lme4::findbars(model)
+	length(bars) == 1 && identical(bars[[1]][[2]], 1)
+}
+
+#The approximation of the likelihood glmer fits both models with (nAGQ, as
+#lme4 names it) and the note that says which, none for linear models.
+#glmer.nb takes no quadrature: its shape is estimated on the Laplace likelihood
+approximationFor <- function(kind, models)
+{
+	if (kind == "linear") return(list(nAGQ = 1L, note = NULL))
+	if (kind != "negativeBinomial" && all(vapply(models, oneScalarIntercept, TRUE)))
+		return(list(nAGQ = quadraturePoints, note = sprintf(paste("Both models were fitted by adaptive",
+			"Gauss-Hermite quadrature with %d points (lme4's nAGQ = %d), more accurate than the Laplace",
+			"approximation, since each has exactly one random effect, a scalar intercept. With quadrature lme4",
+			"gives the log-likelihood relative to the saturated model, so logLik, deviance, AIC and BIC in the",
+			"table differ from those of a Laplace fit by a constant of the data, the same for both models:",
+			"the test is not changed by it."), quadraturePoints, quadraturePoints)))
+	reason <- if (kind == "negativeBinomial") "lme4's glmer.nb takes no quadrature" else
+		"adaptive Gauss-Hermite quadrature needs exactly one random effect, a scalar intercept, in each model"
+	list(nAGQ = 1L, note = sprintf("Both models were fitted by the Laplace approximation (lme4's nAGQ = 1): %s.",
+		reason))
 }
 
 #The fit (or the error that stopped it) and every warning of it as
@@ -257,17 +305,34 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 	list(fit = value, warnings = warnings)
 }
 
-#The same model fitted with lme4's second optimizer
-refitLinear <- function(fit, dataObj)
-	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = "Nelder_Mead"))
+#The optimizer of the convergence check's refit, one that lme4's default for
+#the kind does not use: Nelder-Mead beside lmer's nloptwrap (BOBYQA), and
+#nloptwrap's BOBYQA in both stages beside glmer's bobyqa then Nelder-Mead
+secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
-refitterFor <- function(kind, family)
+refitLinear <- function(fit, dataObj)
+	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = secondOptimizers[["linear"]]))
+
+refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)
-	second <- glmerControl(optimizer = "Nelder_Mead")
+	second <- glmerControl(optimizer = secondOptimizers[["generalized"]], optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
 	if (kind == "negativeBinomial")
 		return(function(fit, dataObj) glmer.nb(formula(fit), data = dataObj, control = second))
-	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second)
+	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
+}
+
+#An optimizer as the verdict names it: "Nelder-Mead", "nloptwrap's BOBYQA"
+optimizerName <- function(optimizer)
+	switch(optimizer, Nelder_Mead = "Nelder-Mead", nloptwrap = "nloptwrap's BOBYQA", optimizer)
+
+#The two optimizers of the check for this fit: lme4's default for its kind, then the second
+checkOptimizers <- function(fit)
+{
+	linear <- lme4::isLMM(fit)
+	default <- if (linear) lmerControl()$optimizer else glmerControl()$optimizer
+	c(sprintf("%s (lme4's default)", paste(vapply(unique(default), optimizerName, ""), collapse = " then ")),
+		optimizerName(secondOptimizers[[if (linear) "linear" else "generalized"]]))
 }
 
 #Whether lme4 warned that the fit failed to converge
@@ -285,12 +350,13 @@ checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(second)))
 	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
 		isTRUE(all.equal(fixef(fit), fixef(second), tolerance = 1e-4))
-	verdict <- if (agrees) "refit with a second optimizer agrees" else
-		"refit with a second optimizer does not agree: treat this result with caution"
+	optimizers <- checkOptimizers(fit)
+	verdict <- if (agrees) sprintf("refit with a second optimizer agrees: %s and %s give the same fit",
+		optimizers[1], optimizers[2]) else sprintf(paste("refit with a second optimizer does not agree: %s and %s",
+		"give different fits, so treat this result with caution"), optimizers[1], optimizers[2])
 	list(warning = paste(as.character(formula(fit))[3], verdict, sep = ";"),
-		note = sprintf(paste("%s: lme4 warned that the fit failed to converge;",
-			"%s (Nelder-Mead beside lme4's default, compared on the log-likelihood and the fixed effects)."),
-			label, verdict))
+		note = sprintf(paste("%s: lme4 warned that the fit failed to converge; %s",
+			"(compared on the log-likelihood and the fixed effects)."), label, verdict))
 }
 
 #Two large models are fitted side by side: model B in a forked R process while
@@ -408,13 +474,21 @@ comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorre
 	c(notes, noCorrection, convergenceNotes, dataNotes)
 }
 
-#Counts: the dispersion (Pearson chi-squared over residual df) of each model;
-#above 1.5 the counts are overdispersed. The notes for the comparison, and
-#for the overdispersed ones a line for the warnings
+#Poisson counts and successes out of trials: the dispersion (Pearson
+#chi-squared over residual df) of each model; above 1.5 the response is
+#overdispersed. Not for two outcomes (a row of one trial has none) nor once
+#the row-level effect is in the models (it takes up the overdispersion)
 dispersionOf <- function(fit) sum(residuals(fit, type = "pearson")^2) / df.residual(fit)
 
-dispersionNotes <- function(fits, labels)
+dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
+
+#The notes for the comparison, and for the overdispersed ones a line for the warnings
+dispersionNotes <- function(fits, labels, kind = "count")
 {
+	what <- if (kind == "successes") "successes" else "counts"
+	fix <- if (kind == "successes")
+		"add the row-level effect, a random intercept by a column numbering the rows (an other random factor), to both models" else
+		"choose the negative binomial kind (lme4's glmer.nb) or the row-level effect for the response in the Classify window"
 	notes <- character(0)
 	warnings <- character(0)
 	for (i in seq_along(fits))
@@ -424,11 +498,9 @@ dispersionNotes <- function(fits, labels)
 			labels[i], dispersion)
 		if (dispersion > 1.5)
 		{
-			advice <- sprintf(paste("the counts are overdispersed (dispersion %.3f): consider the negative binomial",
-				"kind (lme4's glmer.nb) or an observation-level random effect"), dispersion)
-			note <- paste(note, paste0("The counts are overdispersed, so the standard errors and the test are too",
-				" optimistic: choose the negative binomial kind (lme4's glmer.nb) or an observation-level random",
-				" effect for the response in the Classify window."))
+			advice <- sprintf("the %s are overdispersed (dispersion %.3f): %s", what, dispersion, fix)
+			note <- sprintf(paste("%s The %s are overdispersed, so the standard errors and the test are too",
+				"optimistic: %s."), note, what, fix)
 			warnings <- c(warnings, paste(labels[i], advice, sep = ";"))
 		}
 		notes <- c(notes, note)

@@ -69,7 +69,9 @@ asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 responseKind <- ..responseKind..
 modelFamily <- ..family..
 observationEffect <- ..observationEffect..
-response <- prepareResponse(dataObj, responseKind, ..responseColumn.., ..trialsColumn..)
+responseEvent <- ..event.. #two outcomes: the value counted as 1 (NULL: Pelvox's rule)
+response <- prepareResponse(dataObj, responseKind, ..responseColumn.., ..trialsColumn.., responseEvent,
+	..eventHeading..)
 dataObj <- response$data
 
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user
@@ -101,10 +103,12 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- ..warningHeader..
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
-modelFit <- fitterFor(responseKind, modelFamily)
-secondOptimizer <- refitterFor(responseKind, modelFamily)
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
+#Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
+approximation <- approximationFor(responseKind, modelsToFit)
+modelFit <- fitterFor(responseKind, modelFamily, approximation$nAGQ)
+secondOptimizer <- refitterFor(responseKind, modelFamily, approximation$nAGQ)
 fitsAhead <- NULL
 if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
 	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
@@ -126,15 +130,16 @@ plotPoint <- if (nrow(dataObj) > 10000) "." else 1
 modelDiagnostics <- list()
 ..models..
 
-#For counts, the dispersion of each model
-dispersion <- if (responseKind == "count") dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"))
+#For Poisson counts and successes out of trials, the dispersion of each model
+dispersion <- if (dispersionApplies(responseKind, observationEffect))
+	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind)
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
 modelLabels <- c("Model A", "Model B")
 lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
-	c(rowsNote, response$notes, dispersion$notes))
+	c(rowsNote, response$notes, approximation$note, dispersion$notes))
 smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
 writeComparison(lrtTable, c(smallSampleLines, notes), ..comparisonFile..)
 

@@ -216,8 +216,10 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 }
 
 #Nakagawa's marginal and conditional R-squared and the ICC of each random
-#factor, from performance; a note where none is defined
-fitMeasures <- function(fit, label, heading)
+#factor (named by it), from performance, with performance's warnings as
+#remarks; NA and no ICC where none is defined. The report's table of both
+#models takes these values, the Comparison file their line
+fitMeasureValues <- function(fit)
 {
 	caught <- character(0)
 	keep <- function(w)
@@ -228,26 +230,39 @@ fitMeasures <- function(fit, label, heading)
 	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
 	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
 		warning = keep)
-	r2Text <- if (!is.list(r2) || is.null(r2$R2_marginal) || anyNA(c(r2$R2_marginal, r2$R2_conditional)))
-		"no R-squared is defined for this model (performance::r2 gives none)"
-	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", r2$R2_marginal, r2$R2_conditional)
-	iccText <- if (!is.data.frame(icc) || nrow(icc) == 0 || anyNA(icc$ICC)) "no ICC is defined for this model"
-	else paste(sprintf("ICC of %s %.3f", icc$Group, icc$ICC), collapse = ", ")
-	notes <- if (length(caught) > 0) paste0(" (performance: ", paste(unique(caught), collapse = " "), ")") else ""
+	r2Defined <- is.list(r2) && !is.null(r2$R2_marginal) && !anyNA(c(r2$R2_marginal, r2$R2_conditional))
+	iccDefined <- is.data.frame(icc) && nrow(icc) > 0 && !anyNA(icc$ICC)
+	list(r2Marginal = if (r2Defined) unname(r2$R2_marginal) else NA_real_,
+		r2Conditional = if (r2Defined) unname(r2$R2_conditional) else NA_real_,
+		icc = if (iccDefined) setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
+}
+
+fitMeasuresText <- function(values, label, heading)
+{
+	r2Text <- if (is.na(values$r2Marginal)) "no R-squared is defined for this model (performance::r2 gives none)"
+	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", values$r2Marginal, values$r2Conditional)
+	iccText <- if (length(values$icc) == 0) "no ICC is defined for this model"
+	else paste(sprintf("ICC of %s %.3f", names(values$icc), values$icc), collapse = ", ")
+	notes <- if (length(values$remarks) > 0) paste0(" (performance: ", paste(values$remarks, collapse = " "), ")")
+	else ""
 	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
 }
 
+fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
+
 #The paragraphs of the Comparison file that come first after lme4's table:
 #the small-sample test, why it was chosen, then each model's R-squared and
-#ICC; NULL when the option is off
+#ICC (their values, as fitMeasureValues gives them, in the attribute
+#"fitStatistics" for the report's table); NULL when the option is off
 smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
 {
 	if (is.null(choice)) return(NULL)
 	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
 	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
-	measures <- if ("performance" %in% missing)
-		paste0(choice$headings[["fit"]], ": ", notInstalledText("performance", "they could not be computed",
-			isTRUE(attr(missing, "offline"))))
-	else mapply(fitMeasures, fits, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
-	c(notes, unname(measures))
+	if ("performance" %in% missing)
+		return(c(notes, paste0(choice$headings[["fit"]], ": ", notInstalledText("performance",
+			"they could not be computed", isTRUE(attr(missing, "offline"))))))
+	values <- lapply(fits, fitMeasureValues)
+	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
+	structure(c(notes, unname(measures)), fitStatistics = values)
 }

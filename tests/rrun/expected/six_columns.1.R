@@ -103,8 +103,11 @@ renameColumns <- function(data, standIns)
 #measurement), "twoOutcomes" (logistic), "successes" (binomial: successes out
 #of the trials in another column), "count" (Poisson) and "negativeBinomial".
 #A linear model of a response of two values is fitted, with a note (and a
-#line for the warnings) that suggests the two-outcomes kind.
-prepareResponse <- function(data, kind, column, trials = NULL)
+#line for the warnings) that suggests the two-outcomes kind. `event` is the
+#value of two outcomes counted as 1 (chosen in the Classify window), NULL for
+#the rule of eventOf; the note saying so begins with `heading`, which the
+#Results box looks for.
+prepareResponse <- function(data, kind, column, trials = NULL, event = NULL, heading = "")
 {
 	values <- data[[column]]
 	notes <- character(0)
@@ -119,10 +122,11 @@ prepareResponse <- function(data, kind, column, trials = NULL)
 	}
 	else if (kind == "twoOutcomes")
 	{
-		outcome <- twoOutcomes(values, column)
+		outcome <- twoOutcomes(values, column, event)
 		data[[column]] <- outcome$values
-		notes <- sprintf(paste("The response '%s' has two outcomes: the models give the probability of \"%s\"",
-			"(counted as 1) against \"%s\" (counted as 0)."), column, outcome$event, outcome$other)
+		notes <- sprintf(paste("%s, response '%s': the models give the probability of \"%s\"",
+			"(counted as 1) against \"%s\" (counted as 0)%s."), heading, column, outcome$event, outcome$other,
+			if (is.null(event)) "" else ", as chosen in the Classify window")
 	}
 	else if (kind == "successes")
 	{
@@ -137,9 +141,9 @@ prepareResponse <- function(data, kind, column, trials = NULL)
 	list(data = data, notes = notes, warnings = warnings)
 }
 
-#Two outcomes: exactly two values. A number, yes, true, correct, hit or
-#success is the event; otherwise the second in sorted order (as glm takes it)
-twoOutcomes <- function(values, column)
+#Two outcomes: exactly two values, `event` (when given) counted as 1, else
+#the one eventOf takes
+twoOutcomes <- function(values, column, event = NULL)
 {
 	text <- trimws(values)
 	text[text == ""] <- NA
@@ -154,17 +158,23 @@ twoOutcomes <- function(values, column)
 			"below the titles holds a third, \"%s\", beside \"%s\" and \"%s\""),
 			column, third, text[third], distinct[1], distinct[2]), call. = FALSE)
 	}
-	event <- eventOf(distinct)
+	if (is.null(event)) event <- eventOf(distinct)
+	if (!(event %in% distinct))
+		stop(sprintf(paste("Column '%s' holds \"%s\" and \"%s\", but the event counted as 1 is \"%s\":",
+			"choose the event again in the Classify window"), column, distinct[1], distinct[2], event), call. = FALSE)
 	list(values = ifelse(is.na(text), NA, as.numeric(text == event)), event = event, other = setdiff(distinct, event))
 }
 
+#The event by default: a number's larger value (with a decimal point or
+#comma), else yes, y, true, t, correct, hit or success, else the second in the
+#order of the characters' code points (the same in every locale)
 eventOf <- function(distinct)
 {
 	numbers <- suppressWarnings(as.numeric(sub(",", ".", distinct, fixed = TRUE)))
 	if (!anyNA(numbers)) return(distinct[which.max(numbers)])
 	usual <- which(tolower(distinct) %in% c("yes", "y", "true", "t", "correct", "hit", "success"))
 	if (length(usual) == 1) return(distinct[usual])
-	sort(distinct)[2]
+	sort(enc2utf8(distinct), method = "radix")[2]
 }
 
 #Counts and successes are whole numbers of 0 or more
@@ -205,6 +215,9 @@ sameRows <- function(data, columns)
 	droplevels(data[complete, , drop = FALSE])
 }
 
+#A number of rows in words: "1 row", "56 rows"
+rowsText <- function(count) sprintf("%d %s", count, if (count == 1) "row" else "rows")
+
 #How many rows were left out, and for which columns; NULL when none
 leftOutNote <- function(data, columns)
 {
@@ -212,12 +225,15 @@ leftOutNote <- function(data, columns)
 	if (all(complete)) return(NULL)
 	missing <- vapply(columns, function(column) sum(is.na(data[[column]])), 0)
 	missing <- missing[missing > 0]
-	sprintf(paste("%d of the %d rows were left out of both models, since they miss a value in a column",
-		"either model uses: %s. Both models were fitted to the other %d rows."), sum(!complete), nrow(data),
-		paste(sprintf("'%s' (%d missing)", names(missing), missing), collapse = ", "), sum(complete))
+	sprintf(paste("%d of the %s %s left out of both models, since %s a value in a column",
+		"either model uses: %s. Both models were fitted to the other %s."), sum(!complete), rowsText(nrow(data)),
+		if (sum(!complete) == 1) "was" else "were", if (sum(!complete) == 1) "it misses" else "they miss",
+		paste(sprintf("'%s' (%d missing)", names(missing), missing), collapse = ", "),
+		if (sum(complete) == 1) "row" else rowsText(sum(complete)))
 }
 
-#An observation-level random effect: one level per row, for overdispersed counts
+#The row-level effect: a random intercept with one level per row, for
+#overdispersed counts and successes
 withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
 
 #Before a model is fitted: rows must remain once missing values are left out,
@@ -244,11 +260,43 @@ checkModel <- function(model, label, data, factorColumns)
 #which has no REML
 fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
 
-fitterFor <- function(kind, family)
+fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)
 	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
-	function(model, dataObj) glmer(model, data = dataObj, family = family)
+	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+}
+
+#The generalized fits use adaptive Gauss-Hermite quadrature with this many
+#points where lme4 allows it: every model has exactly one random effect, a
+#scalar intercept. On lme4's cbpp data the test with 10 points equals that
+#with 25 to 7 digits (25.55101, against Laplace's 25.60994)
+quadraturePoints <- 10L
+
+#A model whose only random effect is one intercept
+oneScalarIntercept <- function(model)
+{
+	bars <- lme4::findbars(model)
+	length(bars) == 1 && identical(bars[[1]][[2]], 1)
+}
+
+#The approximation of the likelihood glmer fits both models with (nAGQ, as
+#lme4 names it) and the note that says which, none for linear models.
+#glmer.nb takes no quadrature: its shape is estimated on the Laplace likelihood
+approximationFor <- function(kind, models)
+{
+	if (kind == "linear") return(list(nAGQ = 1L, note = NULL))
+	if (kind != "negativeBinomial" && all(vapply(models, oneScalarIntercept, TRUE)))
+		return(list(nAGQ = quadraturePoints, note = sprintf(paste("Both models were fitted by adaptive",
+			"Gauss-Hermite quadrature with %d points (lme4's nAGQ = %d), more accurate than the Laplace",
+			"approximation, since each has exactly one random effect, a scalar intercept. With quadrature lme4",
+			"gives the log-likelihood relative to the saturated model, so logLik, deviance, AIC and BIC in the",
+			"table differ from those of a Laplace fit by a constant of the data, the same for both models:",
+			"the test is not changed by it."), quadraturePoints, quadraturePoints)))
+	reason <- if (kind == "negativeBinomial") "lme4's glmer.nb takes no quadrature" else
+		"adaptive Gauss-Hermite quadrature needs exactly one random effect, a scalar intercept, in each model"
+	list(nAGQ = 1L, note = sprintf("Both models were fitted by the Laplace approximation (lme4's nAGQ = 1): %s.",
+		reason))
 }
 
 #The fit (or the error that stopped it) and every warning of it as
@@ -271,17 +319,34 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 	list(fit = value, warnings = warnings)
 }
 
-#The same model fitted with lme4's second optimizer
-refitLinear <- function(fit, dataObj)
-	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = "Nelder_Mead"))
+#The optimizer of the convergence check's refit, one that lme4's default for
+#the kind does not use: Nelder-Mead beside lmer's nloptwrap (BOBYQA), and
+#nloptwrap's BOBYQA in both stages beside glmer's bobyqa then Nelder-Mead
+secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
-refitterFor <- function(kind, family)
+refitLinear <- function(fit, dataObj)
+	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = secondOptimizers[["linear"]]))
+
+refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)
-	second <- glmerControl(optimizer = "Nelder_Mead")
+	second <- glmerControl(optimizer = secondOptimizers[["generalized"]], optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
 	if (kind == "negativeBinomial")
 		return(function(fit, dataObj) glmer.nb(formula(fit), data = dataObj, control = second))
-	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second)
+	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
+}
+
+#An optimizer as the verdict names it: "Nelder-Mead", "nloptwrap's BOBYQA"
+optimizerName <- function(optimizer)
+	switch(optimizer, Nelder_Mead = "Nelder-Mead", nloptwrap = "nloptwrap's BOBYQA", optimizer)
+
+#The two optimizers of the check for this fit: lme4's default for its kind, then the second
+checkOptimizers <- function(fit)
+{
+	linear <- lme4::isLMM(fit)
+	default <- if (linear) lmerControl()$optimizer else glmerControl()$optimizer
+	c(sprintf("%s (lme4's default)", paste(vapply(unique(default), optimizerName, ""), collapse = " then ")),
+		optimizerName(secondOptimizers[[if (linear) "linear" else "generalized"]]))
 }
 
 #Whether lme4 warned that the fit failed to converge
@@ -299,12 +364,13 @@ checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(second)))
 	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
 		isTRUE(all.equal(fixef(fit), fixef(second), tolerance = 1e-4))
-	verdict <- if (agrees) "refit with a second optimizer agrees" else
-		"refit with a second optimizer does not agree: treat this result with caution"
+	optimizers <- checkOptimizers(fit)
+	verdict <- if (agrees) sprintf("refit with a second optimizer agrees: %s and %s give the same fit",
+		optimizers[1], optimizers[2]) else sprintf(paste("refit with a second optimizer does not agree: %s and %s",
+		"give different fits, so treat this result with caution"), optimizers[1], optimizers[2])
 	list(warning = paste(as.character(formula(fit))[3], verdict, sep = ";"),
-		note = sprintf(paste("%s: lme4 warned that the fit failed to converge;",
-			"%s (Nelder-Mead beside lme4's default, compared on the log-likelihood and the fixed effects)."),
-			label, verdict))
+		note = sprintf(paste("%s: lme4 warned that the fit failed to converge; %s",
+			"(compared on the log-likelihood and the fixed effects)."), label, verdict))
 }
 
 #Two large models are fitted side by side: model B in a forked R process while
@@ -422,13 +488,21 @@ comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorre
 	c(notes, noCorrection, convergenceNotes, dataNotes)
 }
 
-#Counts: the dispersion (Pearson chi-squared over residual df) of each model;
-#above 1.5 the counts are overdispersed. The notes for the comparison, and
-#for the overdispersed ones a line for the warnings
+#Poisson counts and successes out of trials: the dispersion (Pearson
+#chi-squared over residual df) of each model; above 1.5 the response is
+#overdispersed. Not for two outcomes (a row of one trial has none) nor once
+#the row-level effect is in the models (it takes up the overdispersion)
 dispersionOf <- function(fit) sum(residuals(fit, type = "pearson")^2) / df.residual(fit)
 
-dispersionNotes <- function(fits, labels)
+dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
+
+#The notes for the comparison, and for the overdispersed ones a line for the warnings
+dispersionNotes <- function(fits, labels, kind = "count")
 {
+	what <- if (kind == "successes") "successes" else "counts"
+	fix <- if (kind == "successes")
+		"add the row-level effect, a random intercept by a column numbering the rows (an other random factor), to both models" else
+		"choose the negative binomial kind (lme4's glmer.nb) or the row-level effect for the response in the Classify window"
 	notes <- character(0)
 	warnings <- character(0)
 	for (i in seq_along(fits))
@@ -438,11 +512,9 @@ dispersionNotes <- function(fits, labels)
 			labels[i], dispersion)
 		if (dispersion > 1.5)
 		{
-			advice <- sprintf(paste("the counts are overdispersed (dispersion %.3f): consider the negative binomial",
-				"kind (lme4's glmer.nb) or an observation-level random effect"), dispersion)
-			note <- paste(note, paste0("The counts are overdispersed, so the standard errors and the test are too",
-				" optimistic: choose the negative binomial kind (lme4's glmer.nb) or an observation-level random",
-				" effect for the response in the Classify window."))
+			advice <- sprintf("the %s are overdispersed (dispersion %.3f): %s", what, dispersion, fix)
+			note <- sprintf(paste("%s The %s are overdispersed, so the standard errors and the test are too",
+				"optimistic: %s."), note, what, fix)
 			warnings <- c(warnings, paste(labels[i], advice, sep = ";"))
 		}
 		notes <- c(notes, note)
@@ -903,8 +975,10 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 }
 
 #Nakagawa's marginal and conditional R-squared and the ICC of each random
-#factor, from performance; a note where none is defined
-fitMeasures <- function(fit, label, heading)
+#factor (named by it), from performance, with performance's warnings as
+#remarks; NA and no ICC where none is defined. The report's table of both
+#models takes these values, the Comparison file their line
+fitMeasureValues <- function(fit)
 {
 	caught <- character(0)
 	keep <- function(w)
@@ -915,28 +989,434 @@ fitMeasures <- function(fit, label, heading)
 	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
 	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
 		warning = keep)
-	r2Text <- if (!is.list(r2) || is.null(r2$R2_marginal) || anyNA(c(r2$R2_marginal, r2$R2_conditional)))
-		"no R-squared is defined for this model (performance::r2 gives none)"
-	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", r2$R2_marginal, r2$R2_conditional)
-	iccText <- if (!is.data.frame(icc) || nrow(icc) == 0 || anyNA(icc$ICC)) "no ICC is defined for this model"
-	else paste(sprintf("ICC of %s %.3f", icc$Group, icc$ICC), collapse = ", ")
-	notes <- if (length(caught) > 0) paste0(" (performance: ", paste(unique(caught), collapse = " "), ")") else ""
+	r2Defined <- is.list(r2) && !is.null(r2$R2_marginal) && !anyNA(c(r2$R2_marginal, r2$R2_conditional))
+	iccDefined <- is.data.frame(icc) && nrow(icc) > 0 && !anyNA(icc$ICC)
+	list(r2Marginal = if (r2Defined) unname(r2$R2_marginal) else NA_real_,
+		r2Conditional = if (r2Defined) unname(r2$R2_conditional) else NA_real_,
+		icc = if (iccDefined) setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
+}
+
+fitMeasuresText <- function(values, label, heading)
+{
+	r2Text <- if (is.na(values$r2Marginal)) "no R-squared is defined for this model (performance::r2 gives none)"
+	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", values$r2Marginal, values$r2Conditional)
+	iccText <- if (length(values$icc) == 0) "no ICC is defined for this model"
+	else paste(sprintf("ICC of %s %.3f", names(values$icc), values$icc), collapse = ", ")
+	notes <- if (length(values$remarks) > 0) paste0(" (performance: ", paste(values$remarks, collapse = " "), ")")
+	else ""
 	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
 }
 
+fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
+
 #The paragraphs of the Comparison file that come first after lme4's table:
 #the small-sample test, why it was chosen, then each model's R-squared and
-#ICC; NULL when the option is off
+#ICC (their values, as fitMeasureValues gives them, in the attribute
+#"fitStatistics" for the report's table); NULL when the option is off
 smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
 {
 	if (is.null(choice)) return(NULL)
 	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
 	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
-	measures <- if ("performance" %in% missing)
-		paste0(choice$headings[["fit"]], ": ", notInstalledText("performance", "they could not be computed",
-			isTRUE(attr(missing, "offline"))))
-	else mapply(fitMeasures, fits, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
-	c(notes, unname(measures))
+	if ("performance" %in% missing)
+		return(c(notes, paste0(choice$headings[["fit"]], ": ", notInstalledText("performance",
+			"they could not be computed", isTRUE(attr(missing, "offline"))))))
+	values <- lapply(fits, fitMeasureValues)
+	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
+	structure(c(notes, unname(measures)), fitStatistics = values)
+}
+
+#The report of a comparison: its results as blocks (the headline, notes,
+#headings, tables and images), written as the Results window's content file
+#and as one self-contained page to open in a browser. A block is a list with
+#a type: list(type = "headline", text =), list(type = "note", text =),
+#list(type = "heading", text =), list(type = "table", caption =, header =,
+#rows = <list of character vectors>), list(type = "image", file =, caption =).
+#Every number is formatted here as a paper prints it (APA): p with three
+#decimals and no leading zero, other statistics with two decimals, values
+#that cannot exceed 1 without the leading zero, "-" as the minus sign (so a
+#pasted number stays a number in a spreadsheet) and thousands grouped with
+#commas from 10,000 on. The script is ASCII: other characters are escapes.
+
+#".038", "< .001", "> .999"; NA gives ""
+formatP <- function(p)
+{
+	p <- as.numeric(p)
+	text <- sub("^0[.]", ".", sprintf("%.3f", p))
+	text[!is.na(p) & p < .001] <- "< .001"
+	text[!is.na(p) & p >= .9995] <- "> .999"
+	text[is.na(p)] <- ""
+	text
+}
+
+#"p = .038", "p < .001"
+pPhrase <- function(p)
+{
+	text <- formatP(p)
+	ifelse(grepl("^[<>]", text), paste("p", text), paste("p =", text))
+}
+
+#Fixed decimals; "-" for a value below zero that does not round to zero;
+#without the leading zero for proportions; NA gives ""
+formatNumber <- function(x, digits = 2, leadingZero = TRUE)
+{
+	x <- as.numeric(x)
+	rounded <- round(x, digits)
+	magnitude <- abs(rounded)
+	grouped <- !is.na(magnitude) & magnitude >= 1e4
+	text <- formatC(magnitude, format = "f", digits = digits)
+	text[grouped] <- formatC(magnitude[grouped], format = "f", digits = digits, big.mark = ",")
+	if (!leadingZero) text <- sub("^0[.]", ".", text)
+	text <- paste0(ifelse(!is.na(rounded) & rounded < 0, "-", ""), text)
+	text[is.na(x)] <- ""
+	text
+}
+
+chiSquaredSign <- "\u03c7\u00b2"
+
+#A label as a sentence starts with it ("Model A") and within one ("model A")
+sentenceStart <- function(label) paste0(toupper(substring(label, 1, 1)), substring(label, 2))
+withinSentence <- function(label) sub("^Model ", "model ", label)
+
+#The labels of anova's rows, which lme4 names after the fits' variables
+#(lmm.model_1, lmm.model_2) or after model.names ("Model A"); a name it
+#cannot place stays as it is
+anovaRowLabels <- function(rowNames, labels)
+{
+	if (all(rowNames %in% labels)) return(rowNames)
+	number <- suppressWarnings(as.integer(sub("^.*_([0-9]+)$", "\\1", rowNames)))
+	letter <- match(sub("^.* ([A-Z])$", "\\1", rowNames), LETTERS)
+	index <- ifelse(is.na(number), letter, number)
+	ifelse(!is.na(index) & index <= length(labels), labels[pmin(index, length(labels))], rowNames)
+}
+
+#anova's table as one row per model, in anova's order (the smaller model
+#first). lme4 before 1.1-22 names the parameters "Df" and the test's degrees
+#of freedom "Chi Df"
+comparisonRows <- function(lrtTable, labels)
+{
+	oldNames <- "Chi Df" %in% colnames(lrtTable)
+	data.frame(label = anovaRowLabels(rownames(lrtTable), labels),
+		parameters = lrtTable[[if (oldNames) "Df" else "npar"]], logLik = lrtTable$logLik, AIC = lrtTable$AIC,
+		BIC = lrtTable$BIC, chisq = lrtTable$Chisq, df = lrtTable[[if (oldNames) "Chi Df" else "Df"]],
+		p = lrtTable[["Pr(>Chisq)"]], stringsAsFactors = FALSE)
+}
+
+#The answer in a paper's words: the larger model (anova's second row) against
+#the smaller by the likelihood-ratio test, or, when the test does not apply,
+#the model with the smaller AIC
+comparisonHeadline <- function(rows, nested, alpha = .05)
+{
+	smaller <- rows[1, ]
+	larger <- rows[2, ]
+	if (!nested)
+		return(paste("The models are not nested, so the likelihood-ratio test does not apply:", smallerAicText(rows)))
+	if (is.na(larger$p))
+		return(paste("The likelihood-ratio test gives no p value, since both models have the same number of",
+			"parameters:", smallerAicText(rows)))
+	verb <- if (larger$p < alpha) "fits better than" else "does not fit better than"
+	sprintf("%s %s %s: %s(%s) = %s, %s", sentenceStart(larger$label), verb, withinSentence(smaller$label),
+		chiSquaredSign, formatNumber(larger$df, 0), formatNumber(larger$chisq), pPhrase(larger$p))
+}
+
+smallerAicText <- function(rows)
+{
+	aic <- formatNumber(rows$AIC)
+	if (aic[1] == aic[2]) return(sprintf("both models have an AIC of %s", aic[1]))
+	best <- which.min(rows$AIC)
+	sprintf("%s has the smaller AIC (%s against %s)", withinSentence(rows$label[best]), aic[best], aic[3 - best])
+}
+
+#Each model's R-squared and ICC as fitMeasureValues (smallsample.R) gives
+#them: a list per model, in the order of the labels, of r2Marginal,
+#r2Conditional and icc (named by random factor); a data frame with a row per
+#model and those columns is taken too
+fitStatisticsList <- function(fitStatistics, count)
+{
+	if (is.null(fitStatistics)) return(NULL)
+	if (is.data.frame(fitStatistics))
+		fitStatistics <- lapply(seq_len(nrow(fitStatistics)), function(i) as.list(fitStatistics[i, , drop = FALSE]))
+	if (length(fitStatistics) != count) return(NULL)
+	fitStatistics
+}
+
+#The columns of R-squared and ICC: a column where any model has a value;
+#an ICC per random factor ("ICC (participant)"), or one "ICC" when unnamed
+fitColumns <- function(statistics)
+{
+	if (is.null(statistics)) return(list())
+	proportion <- function(name) vapply(statistics, function(s)
+		if (is.null(s[[name]])) "" else formatNumber(s[[name]][1], leadingZero = FALSE), "")
+	columns <- list()
+	columns[["R\u00b2 marginal"]] <- proportion("r2Marginal")
+	columns[["R\u00b2 conditional"]] <- proportion("r2Conditional")
+	iccs <- lapply(statistics, function(s) if (is.null(s$icc)) numeric(0) else unlist(s$icc))
+	groups <- unique(unlist(lapply(iccs, function(icc) if (is.null(names(icc))) rep("", length(icc)) else names(icc))))
+	for (group in groups)
+	{
+		title <- if (group == "") "ICC" else sprintf("ICC (%s)", group)
+		columns[[title]] <- vapply(iccs, function(icc)
+		{
+			value <- if (group == "" && is.null(names(icc))) icc[1] else icc[group]
+			if (length(value) == 0) "" else formatNumber(value, leadingZero = FALSE)
+		}, "")
+	}
+	Filter(function(column) any(column != ""), columns)
+}
+
+#The table of both models, model by model in the labels' order
+bothModelsTable <- function(rows, labels, fitStatistics = NULL)
+{
+	order <- match(labels, rows$label)
+	if (anyNA(order)) order <- seq_len(nrow(rows))
+	rows <- rows[order, ]
+	columns <- c(list(Model = rows$label, Parameters = formatNumber(rows$parameters, 0),
+		`Log-likelihood` = formatNumber(rows$logLik), AIC = formatNumber(rows$AIC), BIC = formatNumber(rows$BIC)),
+		fitColumns(fitStatisticsList(fitStatistics, nrow(rows))))
+	list(type = "table", caption = "Both models", header = names(columns),
+		rows = lapply(seq_len(nrow(rows)), function(i) unname(vapply(columns, `[`, "", i))))
+}
+
+#What performance said of a model's R-squared or ICC, beside the table's values
+fitRemarks <- function(statistics, labels)
+{
+	if (is.null(statistics)) return(character(0))
+	remarks <- mapply(function(s, label) if (length(s$remarks) == 0) "" else
+		sprintf("R-squared and ICC of %s (performance): %s", withinSentence(label), paste(s$remarks, collapse = " ")),
+		statistics, labels)
+	unname(remarks[remarks != ""])
+}
+
+#The blocks of the comparison itself: the headline, the small-sample line,
+#the notes, each model's R-squared and ICC line (when fitStatistics puts
+#those values into the table instead: only what performance remarked on
+#them) and the table of both models
+comparisonBlocks <- function(lrtTable, labels = c("Model A", "Model B"), nested = TRUE, notes = character(0),
+	fitLines = NULL, smallSampleLine = NULL, fitStatistics = NULL, alpha = .05)
+{
+	rows <- comparisonRows(lrtTable, labels)
+	statistics <- fitStatisticsList(fitStatistics, nrow(rows))
+	paragraphs <- c(smallSampleLine, notes, if (is.null(statistics)) fitLines else fitRemarks(statistics, labels))
+	c(list(list(type = "headline", text = comparisonHeadline(rows, nested, alpha))),
+		lapply(paragraphs[!is.na(paragraphs) & paragraphs != ""], function(text) list(type = "note", text = text)),
+		list(bothModelsTable(rows, labels, fitStatistics)))
+}
+
+#R's and lme4's versions, for the page's details
+reportVersions <- function()
+	sprintf("R %s, lme4 %s", getRversion(), utils::packageDescription("lme4", fields = "Version"))
+
+#"Pelvox comparison 3: data.csv"
+reportTitle <- function(comparison, dataFile) sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
+
+#The headline first, then the blocks in their order; a table's rows as long
+#as its header, NA cells empty
+inReportOrder <- function(blocks)
+{
+	blocks <- Filter(function(block) is.list(block) && !is.null(block$type), blocks)
+	headline <- vapply(blocks, function(block) identical(block$type, "headline"), TRUE)
+	lapply(c(blocks[headline], blocks[!headline]), function(block)
+	{
+		if (!identical(block$type, "table")) return(block)
+		block$header <- cellTexts(block$header)
+		block$rows <- lapply(block$rows, function(row) cellTexts(row)[seq_along(block$header)])
+		block$rows <- lapply(block$rows, function(row) ifelse(is.na(row), "", row))
+		block
+	})
+}
+
+cellTexts <- function(cells)
+{
+	text <- as.character(unlist(cells))
+	text[is.na(text)] <- ""
+	enc2utf8(text)
+}
+
+#Text as UTF-8 bytes with "\n" line ends, whatever R's locale
+writeUtf8 <- function(lines, file)
+	writeBin(charToRaw(paste0(paste(enc2utf8(lines), collapse = "\n"), "\n")), file)
+
+#The Results window's content file: a version line, then one record per line,
+#fields separated by tabs; a tab, CR or LF inside a field becomes a space
+reportField <- function(text) gsub("[\t\r\n]", " ", cellTexts(text))
+
+reportRecord <- function(type, ...) paste(c(type, reportField(c(...))), collapse = "\t")
+
+#A text a block may leave out, as ""
+textOf <- function(text) if (length(text) == 0) "" else paste(cellTexts(text), collapse = " ")
+
+blockRecords <- function(block)
+{
+	switch(block$type,
+		headline = , note = , heading = reportRecord(block$type, textOf(block$text)),
+		table = c(reportRecord("table", textOf(block$caption)), reportRecord("row", block$header),
+			vapply(block$rows, function(row) reportRecord("row", row), ""), "end"),
+		image = reportRecord("image", basename(textOf(block$file)), textOf(block$caption)),
+		character(0))
+}
+
+writeReportBlocks <- function(blocks, file)
+{
+	writeUtf8(c(reportRecord("pelvox-report", "1"), unlist(lapply(inReportOrder(blocks), blockRecords))), file)
+	invisible(file)
+}
+
+#The report page. Every text is escaped, so a column title that looks like
+#markup is shown as text; the page allows no script at all besides
+htmlEscape <- function(text)
+{
+	text <- cellTexts(text)
+	text <- gsub("&", "&amp;", text, fixed = TRUE)
+	text <- gsub("<", "&lt;", text, fixed = TRUE)
+	text <- gsub(">", "&gt;", text, fixed = TRUE)
+	text <- gsub("\"", "&quot;", text, fixed = TRUE)
+	gsub("'", "&#39;", text, fixed = TRUE)
+}
+
+#Base64 of bytes (RFC 4648), three bytes to four characters at a time
+base64Encode <- function(bytes)
+{
+	if (length(bytes) == 0) return("")
+	alphabet <- c(LETTERS, letters, 0:9, "+", "/")
+	padding <- (3 - length(bytes) %% 3) %% 3
+	triples <- matrix(as.integer(c(bytes, as.raw(rep(0L, padding)))), nrow = 3)
+	whole <- triples[1, ] * 65536L + triples[2, ] * 256L + triples[3, ]
+	characters <- alphabet[as.vector(rbind(whole %/% 262144L, whole %/% 4096L %% 64L, whole %/% 64L %% 64L,
+		whole %% 64L)) + 1L]
+	if (padding > 0) characters[length(characters) - seq_len(padding) + 1L] <- "="
+	paste(characters, collapse = "")
+}
+
+pngDataUri <- function(file)
+{
+	bytes <- tryCatch(readBin(file, "raw", file.info(file)$size), error = function(e) raw(0), warning = function(w) raw(0))
+	if (length(bytes) == 0) return(NULL)
+	paste0("data:image/png;base64,", base64Encode(bytes))
+}
+
+#Tables as a journal sets them: rules above and below the header and below
+#the last row, no others; numbers right-aligned. The styles are inline, so the
+#table keeps them when pasted into a word processor
+tableRule <- "1px solid #000"
+cellStyle <- function(align, top = FALSE, bottom = FALSE)
+	sprintf("padding:3pt 7pt;text-align:%s;vertical-align:top;white-space:nowrap;%s%s", align,
+		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
+
+#Numbers, bounds ("< .001") and intervals ("[0.12, 0.50]")
+looksNumeric <- function(cells)
+	any(cells != "") && all(grepl("^[][()<>=+ .,;%0-9-]*[0-9][][()<>=+ .,;%0-9-]*$", cells[cells != ""]))
+
+tableHtml <- function(block)
+{
+	columns <- seq_along(block$header)
+	numeric <- vapply(columns, function(j) looksNumeric(vapply(block$rows, `[`, "", j)), TRUE)
+	align <- ifelse(numeric, "right", "left")
+	header <- paste0("<tr>", paste0(sprintf("<th style=\"%s\">%s</th>", vapply(columns, function(j)
+		paste0(cellStyle(align[j], top = TRUE, bottom = TRUE), "font-weight:normal;font-style:italic;"), ""),
+		htmlEscape(block$header)), collapse = ""), "</tr>")
+	last <- length(block$rows)
+	rows <- vapply(seq_along(block$rows), function(i)
+		paste0("<tr>", paste0(sprintf("<td style=\"%s\">%s</td>", vapply(columns, function(j)
+			cellStyle(align[j], bottom = i == last), ""), htmlEscape(block$rows[[i]])), collapse = ""), "</tr>"), "")
+	c(if (textOf(block$caption) != "")
+		sprintf("<p style=\"margin:1.2em 0 .3em\"><i>%s</i></p>", htmlEscape(textOf(block$caption))),
+		"<table style=\"border-collapse:collapse;margin:0 0 1.2em\">", "<thead>", header, "</thead>", "<tbody>", rows,
+		"</tbody>", "</table>")
+}
+
+textBlockHtml <- function(block)
+	switch(block$type,
+		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(textOf(block$text))),
+		note = sprintf("<p>%s</p>", htmlEscape(textOf(block$text))),
+		heading = sprintf("<h2>%s</h2>", htmlEscape(textOf(block$text))),
+		table = tableHtml(block),
+		character(0))
+
+figureHtml <- function(block)
+{
+	uri <- pngDataUri(textOf(block$file))
+	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
+	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
+	c("<figure>", caption, image, "</figure>")
+}
+
+#The blocks in sections, each begun by a heading (the first maybe by none)
+reportSections <- function(blocks)
+{
+	starts <- cumsum(vapply(blocks, function(block) identical(block$type, "heading"), TRUE))
+	unname(split(blocks, starts))
+}
+
+isImage <- function(block) identical(block$type, "image")
+
+#What is copied as the report: the text blocks, a heading only where its
+#section holds more than images
+copyHtml <- function(sections)
+	unlist(lapply(sections, function(section)
+	{
+		text <- Filter(Negate(isImage), section)
+		if (all(vapply(text, function(block) identical(block$type, "heading"), TRUE))) return(character(0))
+		unlist(lapply(text, textBlockHtml))
+	}))
+
+#The figures after the text, as in a manuscript, under their sections' headings
+figuresHtml <- function(sections)
+{
+	figures <- unlist(lapply(sections, function(section)
+	{
+		images <- Filter(isImage, section)
+		if (length(images) == 0) return(character(0))
+		heading <- Filter(function(block) identical(block$type, "heading"), section)
+		c(if (length(heading) > 0) sprintf("<h3>%s</h3>", htmlEscape(heading[[1]]$text)),
+			unlist(lapply(images, figureHtml)))
+	}))
+	if (length(figures) == 0) return(character(0))
+	c("<section class=\"figures\">", "<h2>Figures</h2>", figures, "</section>")
+}
+
+detailsHtml <- function(details)
+{
+	item <- function(term, value) if (length(value) == 0 || all(value == ""))
+		character(0) else sprintf("<dt>%s</dt><dd>%s</dd>", htmlEscape(term), paste(value, collapse = " "))
+	formulas <- details$formulas
+	if (length(formulas) > 0 && !is.character(formulas))
+		formulas <- vapply(formulas, function(f) paste(deparse(f, width.cutoff = 500L), collapse = " "), "")
+	c("<section class=\"details\">", "<h2>Details</h2>", "<dl>",
+		if (length(formulas) > 0) unlist(mapply(function(label, formula) item(label, sprintf("<code>%s</code>",
+			htmlEscape(formula))), names(formulas), unname(formulas), SIMPLIFY = FALSE)),
+		item("Rows", htmlEscape(details$rows)), item("Versions", htmlEscape(details$versions)),
+		item("Script", htmlEscape(details$script)), item("Data file", htmlEscape(details$dataFile)),
+		"</dl>", "</section>")
+}
+
+reportStyle <- c("<style>",
+	"body{margin:0;background:#fff;color:#111;font:16px/1.5 Georgia,'Times New Roman',serif}",
+	"main{max-width:50em;margin:2em auto;padding:0 1.5em}",
+	"h1,h2,h3{font-family:'Helvetica Neue',Arial,sans-serif;line-height:1.25}",
+	"h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em}h3{font-size:1em}",
+	"table{font-size:.95em;font-variant-numeric:tabular-nums}",
+	"img{max-width:100%;height:auto}figure{margin:1em 0 2em}figcaption{font-style:italic;margin-bottom:.4em}",
+	"dt{font-weight:bold}dd{margin:0 0 .6em 1.5em}code{font:.9em/1.4 monospace;overflow-wrap:anywhere}",
+	"</style>")
+
+#The page: title, the copied fragment between <!--copy--> and <!--/copy-->
+#(headline, notes, headings, tables; no images), the figures and the details.
+#details: title, formulas (named by model), rows, versions, script, dataFile
+writeReportPage <- function(blocks, file, details = list())
+{
+	sections <- reportSections(inReportOrder(blocks))
+	title <- if (is.null(details$title)) paste("Pelvox comparison:", basename(as.character(details$dataFile)))
+		else details$title
+	page <- c("<!DOCTYPE html>", "<html lang=\"en\">", "<head>", "<meta charset=\"utf-8\">",
+		paste0("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:;",
+			" style-src 'unsafe-inline'\">"),
+		"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+		sprintf("<title>%s</title>", htmlEscape(title)), reportStyle, "</head>", "<body>", "<main>",
+		sprintf("<h1>%s</h1>", htmlEscape(title)), "<!--copy-->", copyHtml(sections), "<!--/copy-->",
+		figuresHtml(sections), detailsHtml(details), "</main>", "</body>", "</html>")
+	writeUtf8(page, file)
+	invisible(file)
 }
 
 #The effects of what the two models test, for the report: each fixed term in
@@ -1508,7 +1988,9 @@ dataObj$Freq <- asNumbers("Freq")
 responseKind <- "linear"
 modelFamily <- NULL
 observationEffect <- FALSE
-response <- prepareResponse(dataObj, responseKind, "RT", NULL)
+responseEvent <- NULL #two outcomes: the value counted as 1 (NULL: Pelvox's rule)
+response <- prepareResponse(dataObj, responseKind, "RT", NULL, responseEvent,
+	"Two outcomes")
 dataObj <- response$data
 
 #Set "fixed" explanatory variables as categorical, unless defined otherwise by user
@@ -1541,10 +2023,12 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- "model;warning"
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
-modelFit <- fitterFor(responseKind, modelFamily)
-secondOptimizer <- refitterFor(responseKind, modelFamily)
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
+#Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
+approximation <- approximationFor(responseKind, modelsToFit)
+modelFit <- fitterFor(responseKind, modelFamily, approximation$nAGQ)
+secondOptimizer <- refitterFor(responseKind, modelFamily, approximation$nAGQ)
 fitsAhead <- NULL
 if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
 	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
@@ -1607,15 +2091,16 @@ modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, lab
 	images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png"))))
 
 
-#For counts, the dispersion of each model
-dispersion <- if (responseKind == "count") dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"))
+#For Poisson counts and successes out of trials, the dispersion of each model
+dispersion <- if (dispersionApplies(responseKind, observationEffect))
+	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind)
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
 modelLabels <- c("Model A", "Model B")
 lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
-	c(rowsNote, response$notes, dispersion$notes))
+	c(rowsNote, response$notes, approximation$note, dispersion$notes))
 smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
 writeComparison(lrtTable, c(smallSampleLines, notes), "@DATA@.1.Comparison.txt")
 
