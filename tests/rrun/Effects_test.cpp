@@ -147,7 +147,9 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path) {
 struct Kind {
   const char* what;
   ResponseKind::Kind kind;
-  const char* fit;      // the by-hand fit of model A
+  // The by-hand fit of model A: with one random intercept the script fits
+  // generalized models by quadrature with 10 points, as its note says.
+  const char* fit;
   const char* prepare;  // the by-hand response
   const char* scale;    // the means' column
   const char* ratio;    // the ratio's column, empty for none
@@ -158,10 +160,10 @@ const Kind kKinds[] = {
     {"linear", ResponseKind::Measurement, "lmer(y ~ cond + cov + (1|participant), d, REML = FALSE)", "",
      "Mean", "", "Difference"},
     {"two outcomes", ResponseKind::TwoOutcomes,
-     "glmer(y ~ cond + cov + (1|participant), d, family = binomial)",
+     "glmer(y ~ cond + cov + (1|participant), d, family = binomial, nAGQ = 10)",
      "d$y <- as.numeric(d$y == \"correct\")\n", "Probability", "Odds ratio", "Odds ratio"},
-    {"counts", ResponseKind::Count, "glmer(y ~ cond + cov + (1|participant), d, family = poisson)", "",
-     "Rate", "Rate ratio", "Rate ratio"},
+    {"counts", ResponseKind::Count, "glmer(y ~ cond + cov + (1|participant), d, family = poisson, nAGQ = 10)",
+     "", "Rate", "Rate ratio", "Rate ratio"},
 };
 
 class EffectsRunTest : public testing::Test {

@@ -493,10 +493,8 @@ smallSampleReportParts <- function(lines, choice)
 
 formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
 
-rowsText <- function(used, leftOut)
+reportRowsText <- function(used, leftOut)
 	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
-
-versionsText <- function() sprintf("R %s, lme4 %s", getRversion(), utils::packageVersion("lme4"))
 
 #Writes the content file and the page; the lines for the warnings should
 #either fail

@@ -160,9 +160,9 @@ if (reportWanted)
 		`diagnostic images of model B` = function() diagnosticBlocks(modelDiagnostics[2], ..imageResolution..,
 			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
 	reportBlocks <- do.call(c, reportParts)
-	reportDetails <- list(title = sprintf("Pelvox comparison %d: %s", ..comparisonNumber.., basename(dataFile)),
+	reportDetails <- list(title = reportTitle(..comparisonNumber.., dataFile),
 		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
-		rows = rowsText(nrow(dataObj), leftOut), versions = versionsText(), script = ..scriptName..,
+		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = ..scriptName..,
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
 		writeReport(reportBlocks, ..reportFile.., ..reportPage.., reportDetails))

@@ -1914,10 +1914,8 @@ smallSampleReportParts <- function(lines, choice)
 
 formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
 
-rowsText <- function(used, leftOut)
+reportRowsText <- function(used, leftOut)
 	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
-
-versionsText <- function() sprintf("R %s, lme4 %s", getRversion(), utils::packageVersion("lme4"))
 
 #Writes the content file and the page; the lines for the warnings should
 #either fail
@@ -2121,9 +2119,9 @@ if (reportWanted)
 		`diagnostic images of model B` = function() diagnosticBlocks(modelDiagnostics[2], 96,
 			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
 	reportBlocks <- do.call(c, reportParts)
-	reportDetails <- list(title = sprintf("Pelvox comparison %d: %s", 1L, basename(dataFile)),
+	reportDetails <- list(title = reportTitle(1L, dataFile),
 		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
-		rows = rowsText(nrow(dataObj), leftOut), versions = versionsText(), script = "rt.csv.1.R",
+		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = "rt.csv.1.R",
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
 		writeReport(reportBlocks, "@DATA@.1.Report.txt", "@DATA@.1.Report.html", reportDetails))
