@@ -229,3 +229,12 @@ test_that("the report's parts made side by side are those made in turn, in their
 	expect_equal(sideBySide[-1], inTurn[-1])
 	expect_equal(partWarnings(sideBySide[[3]]), "report;The report's third could not be made: no blocks")
 })
+
+test_that("the report's code runs uncompiled in the caller's frame, and the compiler's level is put back", {
+	before <- compiler::enableJIT(-1)
+	inside <- NULL
+	withoutCompiling({ inside <- compiler::enableJIT(-1); assigned <- 1 })
+	expect_equal(inside, 0)
+	expect_equal(assigned, 1)
+	expect_equal(compiler::enableJIT(-1), before)
+})

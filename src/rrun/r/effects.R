@@ -458,6 +458,16 @@ reportPart <- function(what, blocks)
 
 partWarnings <- function(blocks) attr(blocks, "warnings")
 
+#The report's functions run once in a script: R's compiler would take longer
+#to compile them on their first call (some 0.2 s) than they take to run, so
+#they run as they are; the compiler's level is put back afterwards
+withoutCompiling <- function(code)
+{
+	level <- compiler::enableJIT(0)
+	on.exit(compiler::enableJIT(level))
+	code
+}
+
 #The report's parts, each a function giving its blocks, made side by side
 #where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
 #"never"): the first here, each other in a forked R process; a part whose

@@ -147,7 +147,7 @@ writeComparison(lrtTable, c(smallSampleLines, notes), ..comparisonFile..)
 #model's diagnostics, as the Results window's content file and as a page to
 #open in a browser. A part that fails is named in a note and the warnings;
 #the comparison stands without it
-if (reportWanted)
+if (reportWanted) withoutCompiling(
 {
 	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
 	reportParts <- reportPartsSideBySide(list(
@@ -166,7 +166,7 @@ if (reportWanted)
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
 		writeReport(reportBlocks, ..reportFile.., ..reportPage.., reportDetails))
-}
+})
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)

@@ -1879,6 +1879,16 @@ reportPart <- function(what, blocks)
 
 partWarnings <- function(blocks) attr(blocks, "warnings")
 
+#The report's functions run once in a script: R's compiler would take longer
+#to compile them on their first call (some 0.2 s) than they take to run, so
+#they run as they are; the compiler's level is put back afterwards
+withoutCompiling <- function(code)
+{
+	level <- compiler::enableJIT(0)
+	on.exit(compiler::enableJIT(level))
+	code
+}
+
 #The report's parts, each a function giving its blocks, made side by side
 #where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
 #"never"): the first here, each other in a forked R process; a part whose
@@ -2106,7 +2116,7 @@ writeComparison(lrtTable, c(smallSampleLines, notes), "@DATA@.1.Comparison.txt")
 #model's diagnostics, as the Results window's content file and as a page to
 #open in a browser. A part that fails is named in a note and the warnings;
 #the comparison stands without it
-if (reportWanted)
+if (reportWanted) withoutCompiling(
 {
 	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
 	reportParts <- reportPartsSideBySide(list(
@@ -2125,7 +2135,7 @@ if (reportWanted)
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
 		writeReport(reportBlocks, "@DATA@.1.Report.txt", "@DATA@.1.Report.html", reportDetails))
-}
+})
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
