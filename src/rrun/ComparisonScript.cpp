@@ -169,6 +169,7 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"separator", rString(parts.separator)},
                           {"titles", rStrings(parts.columns)},
                           {"headerLines", std::to_string(parts.headerLines)},
+                          {"rowNames", rBool(parts.firstColumnRowNames)},
                           {"encoding", rString(parts.encoding)},
                           {"decimalComma", rBool(parts.separator == ";")},
                           {"numberLines", numberLines(parts, code)},

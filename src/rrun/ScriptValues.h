@@ -60,6 +60,8 @@ struct ScriptValues {
   std::string separator;
   std::string encoding;
   std::vector<std::string> columns;
+  // The first of the columns is the file's untitled row names.
+  bool firstColumnRowNames = false;
   unsigned headerLines = 1;
 
   // Column roles: the numbers (response and covariates) and the discrete
