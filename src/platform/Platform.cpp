@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 extern char** environ;
 #endif
 
@@ -181,6 +183,14 @@ void Platform::setEnvironment(const std::string& name, const std::optional<std::
   SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
 }
 
+Platform::NewFile Platform::createNewFile(const std::string& path) {
+  const ChildProcess::Handle file(CreateFileW(ChildProcess::wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.ok()) return NewFile::Created;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::Taken : NewFile::Failed;
+}
+
 std::string Platform::guessedRFolder() {
   std::wstring folder = registeredRFolder();
   if (folder.empty()) folder = highestRInProgramFiles();
@@ -245,6 +255,12 @@ void Platform::createFolder(const std::string& folder) {
 
 std::string Platform::joinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
+}
+
+Platform::NewFile Platform::createNewFile(const std::string& path) {
+  const ChildProcess::Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (file.ok()) return NewFile::Created;
+  return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
 }
 
 std::string Platform::guessedRFolder() {

@@ -61,6 +61,14 @@ class Platform {
     bool m_Cancelled = false;
   };
 
+  // Creates the file, empty, only when nothing of that name is there, in one
+  // step of the file system (exclusive creation), so that of processes asking
+  // for the same name at the same moment exactly one gets it: Created, Taken
+  // (something of that name is there), or Failed (the folder cannot be
+  // written, say).
+  enum class NewFile { Created, Taken, Failed };
+  static NewFile createNewFile(const std::string& path);
+
   // The per-user folder that holds the R location file, or empty when the
   // user's profile folder is unknown.
   static std::string settingsFolder();
