@@ -46,6 +46,7 @@ std::string LMMdata::m_NormalitySuffix = ".normality.pdf";
 std::string LMMdata::m_ModelBase = "lmm";
 unsigned LMMdata::m_IComparison = 0;
 unsigned char LMMdata::m_LastErrorR = 0;
+std::uint32_t LMMdata::m_LastAbnormalEnd = 0;
 bool LMMdata::m_LastInputWritten = false;
 std::string LMMdata::m_RDirectoryInfoName = "_FileName_NOT_SET_";
 std::string LMMdata::m_RDirectory = "_NOT_SET_";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +77,10 @@ class LMMdata {
     ScriptStopped = 3,
     // The user cancelled the run: R and its workers were ended, and no
     // result file of this run is left.
-    Cancelled = 4
+    Cancelled = 4,
+    // R was ended from outside while it ran (killed by a signal, or on
+    // Windows ended with an exception status).
+    EndedUnexpectedly = 5
   };
   static std::string RunR();
   // The same run through an R prepared in advance when it is alive and fits
@@ -96,6 +100,9 @@ class LMMdata {
   // The reason comparison `iComparison`'s script gave when it stopped, when
   // it stopped since the script was written; else empty.
   static std::string ReadError(unsigned iComparison);
+  // After EndedUnexpectedly: how R was ended and while doing what, what R had
+  // written last, and the line that runs the script by hand.
+  static std::string UnexpectedEndText();
 
   // --- R location and run options (rrun/LMMdataRLocation.cpp)
   static void prepareRDirectoryName();
@@ -163,6 +170,8 @@ class LMMdata {
   static std::string m_ModelBase;
   static unsigned m_IComparison;
   static unsigned char m_LastErrorR;  // a RunOutcome
+  // How R was ended after EndedUnexpectedly (Platform::RunStatus::abnormalEnd).
+  static std::uint32_t m_LastAbnormalEnd;
   static bool m_LastInputWritten;
   static std::string m_RDirectoryInfoName;
   static std::string m_RDirectory;

@@ -84,6 +84,7 @@ const std::vector<std::function<void()>>& startUpValues() {
                                                             keep(LMMdata::m_AnyWarnings),
                                                             keep(LMMdata::m_IComparison),
                                                             keep(LMMdata::m_LastErrorR),
+                                                            keep(LMMdata::m_LastAbnormalEnd),
                                                             keep(LMMdata::m_LastInputWritten),
                                                             keep(LMMdata::m_RDirectoryInfoName),
                                                             keep(LMMdata::m_RDirectory),
