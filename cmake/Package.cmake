@@ -73,7 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links (wxWidgets' run-time libraries among them)
 # come from dpkg-shlibdeps; R and lme4 are run as an outside program.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "r-base-core, r-cran-lme4, r-cran-pbkrtest, r-cran-rlrsim, r-cran-performance")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "r-base-core, r-cran-lme4, r-cran-pbkrtest, r-cran-rlrsim, r-cran-performance, r-cran-parallelly")
 # xdg-open shows the plots and opens the web browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pdf-viewer")

@@ -37,6 +37,7 @@ bool LMMdata::m_WorkOffline = false;
 bool LMMdata::m_CreateUserLibrary = false;
 bool LMMdata::m_SmallSampleTest = false;
 unsigned LMMdata::m_BootstrapSimulations = 1000;
+unsigned LMMdata::m_BootstrapWorkers = 0;
 std::string LMMdata::m_WarningModelStr = "model";
 bool LMMdata::m_AnyWarnings = false;
 std::string LMMdata::m_Model_Underscore = ".model_";

@@ -115,6 +115,10 @@ class LMMdata {
   static void setBootstrapSimulations(unsigned simulations);
   static constexpr unsigned kFewestSimulations = 19;
   static constexpr unsigned kMostSimulations = 100000;
+  // The bootstrap's workers, at most kMostWorkers; 0 for one per core R may
+  // use (its CPU affinity and cgroup limits).
+  static void setBootstrapWorkers(unsigned workers);
+  static constexpr unsigned kMostWorkers = 256;
 
   // Data file and header
   static std::string m_InputFilePath;
@@ -161,6 +165,7 @@ class LMMdata {
   // R-squared and ICC; the parametric bootstrap's number of simulations.
   static bool m_SmallSampleTest;
   static unsigned m_BootstrapSimulations;
+  static unsigned m_BootstrapWorkers;
   static std::string m_WarningModelStr;
   static bool m_AnyWarnings;
   static std::string m_Model_Underscore;

@@ -54,3 +54,5 @@ void LMMdata::setSmallSampleTest(bool smallSampleTest) { m_SmallSampleTest = sma
 void LMMdata::setBootstrapSimulations(unsigned simulations) {
   m_BootstrapSimulations = std::clamp(simulations, kFewestSimulations, kMostSimulations);
 }
+
+void LMMdata::setBootstrapWorkers(unsigned workers) { m_BootstrapWorkers = std::min(workers, kMostWorkers); }

@@ -163,6 +163,7 @@ ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
     parts.smallSample =
         SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
     parts.smallSample->progressFile = LMMdata::printPath(LMMdata::Progress, -1);
+    parts.smallSample->workers = LMMdata::m_BootstrapWorkers;
   }
   parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);
   parts.resultFile = LMMdata::printPath(LMMdata::Result, -1);

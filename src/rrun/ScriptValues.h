@@ -39,6 +39,7 @@ struct ScriptValues {
     int larger = 2;      // the larger model: 1 (A) or 2 (B)
     std::string term;    // exactRLRT: the one random effect the larger adds
     unsigned simulations = 1000;
+    unsigned workers = 0;  // the bootstrap's workers; 0 for one per core R may use
     unsigned seed = kBootstrapSeed;
     // Where the bootstrap says how many simulations are done while it runs.
     std::string progressFile;

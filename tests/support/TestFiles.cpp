@@ -81,6 +81,7 @@ const std::vector<std::function<void()>>& startUpValues() {
                                                             keep(LMMdata::m_CreateUserLibrary),
                                                             keep(LMMdata::m_SmallSampleTest),
                                                             keep(LMMdata::m_BootstrapSimulations),
+                                                            keep(LMMdata::m_BootstrapWorkers),
                                                             keep(LMMdata::m_AnyWarnings),
                                                             keep(LMMdata::m_IComparison),
                                                             keep(LMMdata::m_LastErrorR),
