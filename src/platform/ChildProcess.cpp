@@ -159,7 +159,7 @@ Ended waitForEnd(ChildRef child, Waiting waiting) {
     const bool calling = isCalling(waiting);
     const DWORD waited = WaitForSingleObject(child.process.get(), calling ? kWhileWaitingMs : INFINITE);
     if (waited == WAIT_OBJECT_0) break;
-    if (waited != WAIT_TIMEOUT) return End::Failed;
+    if (waited != WAIT_TIMEOUT) return {End::Failed};
     callWhileWaiting();
     if (calling && cancelAsked()) {
       endAll(child);
