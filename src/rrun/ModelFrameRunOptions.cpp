@@ -46,7 +46,7 @@ std::string workersRange() { return "0 to " + std::to_string(LMMdata::kMostWorke
 void addField(wxDialog& dialog, wxSizer* column, const std::string& question, int id, unsigned value) {
   const int gap = dialog.FromDIP(10);
   auto* text = new wxStaticText(&dialog, wxID_ANY, question);
-  text->Wrap(dialog.FromDIP(460));
+  text->Wrap(dialog.FromDIP(520));
   column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, gap);
   column->Add(new wxTextCtrl(&dialog, id, std::to_string(value)), 0, wxEXPAND | wxALL, gap);
 }
