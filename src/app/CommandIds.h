@@ -44,6 +44,9 @@ constexpr int RDirectory = 142;            // Advanced > Where is R installed?
 constexpr int CreateUserLibrary = 143;     // Advanced > Create folder for R packages
 constexpr int SmallSampleTest = 128;       // File > Small-sample test
 constexpr int BootstrapSimulations = 129;  // File > Bootstrap simulations...
+// The Bootstrap simulations dialog's two fields (distinct within the dialog).
+constexpr int BootstrapSimulationsField = 130;
+constexpr int BootstrapWorkersField = 131;
 // The strip shown while R runs long: its bar, its line of text, its Cancel.
 constexpr int RunProgressBar = 125;
 constexpr int RunProgressText = 126;

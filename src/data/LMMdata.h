@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,7 +95,10 @@ class LMMdata {
     ScriptStopped = 3,
     // The user cancelled the run: R and its workers were ended, and no
     // result file of this run is left.
-    Cancelled = 4
+    Cancelled = 4,
+    // R was ended from outside while it ran (killed by a signal, or on
+    // Windows ended with an exception status).
+    EndedUnexpectedly = 5
   };
   static std::string RunR();
   // The same run through an R prepared in advance when it is alive and fits
@@ -114,6 +118,9 @@ class LMMdata {
   // The reason comparison `iComparison`'s script gave when it stopped, when
   // it stopped since the script was written; else empty.
   static std::string ReadError(unsigned iComparison);
+  // After EndedUnexpectedly: how R was ended and while doing what, what R had
+  // written last, and the line that runs the script by hand.
+  static std::string UnexpectedEndText();
 
   // --- R location and run options (rrun/LMMdataRLocation.cpp)
   static void prepareRDirectoryName();
@@ -128,6 +135,10 @@ class LMMdata {
   static void setImageResolution(unsigned dpi);
   static constexpr unsigned kFewestSimulations = 19;
   static constexpr unsigned kMostSimulations = 100000;
+  // The bootstrap's workers, at most kMostWorkers; 0 for one per core R may
+  // use (its CPU affinity and cgroup limits).
+  static void setBootstrapWorkers(unsigned workers);
+  static constexpr unsigned kMostWorkers = 256;
 
   // Data file and header
   static std::string m_InputFilePath;
@@ -176,6 +187,7 @@ class LMMdata {
   static bool m_SmallSampleTest;
   static unsigned m_BootstrapSimulations;
   static unsigned m_ImageResolution;
+  static unsigned m_BootstrapWorkers;
   static std::string m_WarningModelStr;
   static bool m_AnyWarnings;
   static std::string m_Model_Underscore;
@@ -185,6 +197,8 @@ class LMMdata {
   static std::string m_ModelBase;
   static unsigned m_IComparison;
   static unsigned char m_LastErrorR;  // a RunOutcome
+  // How R was ended after EndedUnexpectedly (Platform::RunStatus::abnormalEnd).
+  static std::uint32_t m_LastAbnormalEnd;
   static bool m_LastInputWritten;
   static std::string m_RDirectoryInfoName;
   static std::string m_RDirectory;

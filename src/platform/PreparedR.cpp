@@ -201,7 +201,7 @@ bool PreparedR::ready() {
   return m_Process->isReady();
 }
 
-int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
+Platform::RunStatus PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   Process& r = *m_Process;
   r.used = true;
@@ -517,7 +517,7 @@ bool PreparedR::ready() {
   return m_Process->early.ready();
 }
 
-int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
+Platform::RunStatus PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   m_Process->used = true;
   if (!m_Process->early.waitUntilReady(m_Process->output.get()))
@@ -535,7 +535,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
   m_Process->input.reset();
   m_Process->output.reset();
   m_Process->reaped = true;
-  return endedWithSuccess(m_Process->id) ? 0 : 1;
+  return ChildProcess::statusOf(ChildProcess::waitForEnd(m_Process->id, ChildProcess::Waiting::Blocked));
 }
 
 int PreparedR::pid() const { return m_Process ? static_cast<int>(m_Process->id) : -1; }

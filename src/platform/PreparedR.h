@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Platform.h"
+
 // An R started ahead of a comparison, with lme4 already loaded, waiting on
 // its standard input for the one script it will run. It runs exactly one
 // script and exits, so no state of one comparison reaches the next. The
@@ -41,12 +43,13 @@ class PreparedR {
 
   // Runs the script as Platform::runR does: the transcript gets everything R
   // writes to standard output and standard error, its banner first. 0 when R
-  // ended with exit status 0, 1 when it failed or was killed, Platform::kCancelled
+  // ended with exit status 0, 1 when it failed or was killed (with how it was
+  // ended, as Platform::runR gives it), Platform::kCancelled
   // when the run was cancelled (Platform::WhileWaiting), also while it
   // waited for the warm-up: R and everything it started are ended; kNotUsable
   // when it was not alive or ended before its warm-up (the transcript is
   // then left untouched). Waits for the warm-up first.
-  int run(const std::string& scriptPath, const std::string& transcriptPath);
+  Platform::RunStatus run(const std::string& scriptPath, const std::string& transcriptPath);
 
   // The R process's id (for tests), or -1.
   int pid() const;

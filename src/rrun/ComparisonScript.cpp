@@ -139,7 +139,8 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
   return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
          ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
          "L, term = " + rString(code.formula(test->term)) +
-         ", simulations = " + std::to_string(test->simulations) + "L, seed = " + std::to_string(test->seed) +
+         ", simulations = " + std::to_string(test->simulations) +
+         "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
          ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
          "), progressFile = " + textOrNull(test->progressFile) + ")";
@@ -172,6 +173,7 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"separator", rString(parts.separator)},
                           {"titles", rStrings(parts.columns)},
                           {"headerLines", std::to_string(parts.headerLines)},
+                          {"rowNames", rBool(parts.firstColumnRowNames)},
                           {"encoding", rString(parts.encoding)},
                           {"decimalComma", rBool(parts.separator == ";")},
                           {"numberLines", numberLines(parts, code)},

@@ -48,8 +48,8 @@ std::string rowNamesName(const std::vector<std::string>& names) {
 void addColumns(ScriptValues& parts) {
   for (const std::string& title : LMMdata::m_ColumnTitleVec)
     parts.columns.push_back(RName::columnName(title));
-  if (LMMdata::m_FirstColumnRowNames)
-    parts.columns.insert(parts.columns.begin(), rowNamesName(parts.columns));
+  parts.firstColumnRowNames = LMMdata::m_FirstColumnRowNames;
+  if (parts.firstColumnRowNames) parts.columns.insert(parts.columns.begin(), rowNamesName(parts.columns));
   parts.response = columnName(LMMdata::m_iDependent);
   for (unsigned i = 0; i < classifiedColumns(); ++i) {
     if (isNumeric(i)) {
@@ -188,6 +188,7 @@ ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
     parts.smallSample =
         SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
     parts.smallSample->progressFile = LMMdata::printPath(LMMdata::Progress, -1);
+    parts.smallSample->workers = LMMdata::m_BootstrapWorkers;
   }
   parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);
   parts.resultFile = LMMdata::printPath(LMMdata::Result, -1);

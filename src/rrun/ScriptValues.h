@@ -44,6 +44,7 @@ struct ScriptValues {
     int larger = 2;      // the larger model: 1 (A) or 2 (B)
     std::string term;    // exactRLRT: the one random effect the larger adds
     unsigned simulations = 1000;
+    unsigned workers = 0;  // the bootstrap's workers; 0 for one per core R may use
     unsigned seed = kBootstrapSeed;
     // Where the bootstrap says how many simulations are done while it runs.
     std::string progressFile;
@@ -65,6 +66,8 @@ struct ScriptValues {
   std::string separator;
   std::string encoding;
   std::vector<std::string> columns;
+  // The first of the columns is the file's untitled row names.
+  bool firstColumnRowNames = false;
   unsigned headerLines = 1;
 
   // Column roles: the numbers (response and covariates) and the discrete

@@ -8,6 +8,8 @@
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/wfstream.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -82,7 +84,10 @@ void writePicture(const std::string& path, const wxColour& colour) {
   image.SetRGB(wxRect(0, 0, kPictureWidth, kPictureHeight), 255, 255, 255);
   image.SetRGB(wxRect(40, 40, kPictureWidth - 80, kPictureHeight - 80), colour.Red(), colour.Green(),
                colour.Blue());
-  ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+  // The program's own handler only reads PNG; wx's libpng one writes it.
+  wxPNGHandler writer;
+  wxFileOutputStream out(path);
+  ASSERT_TRUE(out.IsOk() && writer.SaveFile(&image, out, false)) << path;
 }
 
 // Runs `command` through the shell in a thread of its own while this one

@@ -20,6 +20,15 @@ errorFile <- ..errorFile..
 sessionBefore <- keepSessionState()
 options(error = stopHandler(errorFile, sessionBefore))
 
+#Before anything else, the data file must still have the columns this script was written for
+dataPathIsText <- ..dataPathIsUtf8..
+if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+dataFile <- ..dataFile..
+dataSeparator <- ..separator..
+dataTitles <- ..titles..
+headerLines <- ..headerLines..
+checkTitleLine(dataFile, dataSeparator, dataTitles, ..rowNames..)
+
 #First ensure that required packages are available
 Sys.setenv("LANGUAGE"="En") #for English
 NeededPackages <- "lme4"
@@ -53,12 +62,6 @@ if (!WorkOffline)
 }
 
 #Next, read in the data
-dataPathIsText <- ..dataPathIsUtf8..
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
-dataFile <- ..dataFile..
-dataSeparator <- ..separator..
-dataTitles <- ..titles..
-headerLines <- ..headerLines..
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, ..encoding..)
 dataObj <- renameColumns(dataObj, ..columnStandIns..)
 decimalComma <- ..decimalComma..

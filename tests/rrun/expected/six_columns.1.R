@@ -58,6 +58,101 @@ rowFieldCount <- function(fieldCounts, titleCount, separator)
 	fieldCount
 }
 
+#The data file's first line as Pelvox reads it: the bytes up to the first line
+#feed, without a carriage return before it or a UTF-8 byte-order mark
+firstLineBytes <- function(file)
+{
+	connection <- file(file, "rb", raw = TRUE)
+	on.exit(close(connection))
+	line <- raw(0)
+	repeat
+	{
+		chunk <- readBin(connection, "raw", 65536)
+		if (length(chunk) == 0) break
+		feed <- match(as.raw(10), chunk)
+		if (!is.na(feed)) { line <- c(line, chunk[seq_len(feed - 1)]); break }
+		line <- c(line, chunk)
+	}
+	if (length(line) > 0 && line[length(line)] == as.raw(13)) line <- line[-length(line)]
+	if (length(line) >= 3 && identical(line[1:3], as.raw(c(0xef, 0xbb, 0xbf)))) line <- line[-(1:3)]
+	line[line != as.raw(0)]
+}
+
+#UTF-8 text as it is; other bytes are Windows-1252 (Latin-1), the encoding of
+#older spreadsheet exports, which has no character for five of its bytes
+windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
+decodedLine <- function(bytes)
+{
+	text <- rawToChar(bytes)
+	if (validUTF8(text)) return(text)
+	points <- as.integer(bytes)
+	high <- points >= 0x80 & points <= 0x9f
+	points[high] <- windows1252Points[points[high] - 0x7f]
+	intToUtf8(points)
+}
+
+#The titles as Pelvox splits the first line (at commas and semicolons, or at
+#tabs in a file with neither) and names them (without blanks around them or
+#one pair of double quotes), with the separator Pelvox takes for its rows
+splitTitleLine <- function(line)
+{
+	tabs <- grepl("\t", line) && !grepl("[,;]", line)
+	pattern <- if (tabs) "\t" else "[,;]"
+	last <- substring(line, nchar(line))
+	separators <- regmatches(paste0(line, if (tabs) "\t" else ";"),
+		regexpr(pattern, paste0(line, if (tabs) "\t" else ";")))
+	separator <- if (nchar(line) > 0 && grepl(pattern, last)) last else separators
+	titles <- if (nchar(line) == 0) character(0) else strsplit(line, pattern)[[1]]
+	names <- gsub("^[ \t\r]+|[ \t\r]+$", "", titles)
+	quoted <- nchar(names) >= 2 & startsWith(names, "\"") & endsWith(names, "\"")
+	names[quoted] <- gsub("\"\"", "\"", substr(names[quoted], 2, nchar(names[quoted]) - 1), fixed = TRUE)
+	list(titles = names, separator = separator)
+}
+
+sameText <- function(a, b) identical(charToRaw(a), charToRaw(b))
+
+separatorName <- function(separator) if (separator == "\t") "tabs" else sprintf("'%s'", separator)
+
+titleName <- function(title) if (title == "") "a column without a title" else sprintf("'%s'", title)
+
+#The first difference between the file's titles and those the script was
+#written for, in words; NULL when there is none
+titleDifference <- function(found, expected)
+{
+	for (i in seq_len(min(length(found), length(expected))))
+		if (!sameText(found[i], expected[i]))
+			return(sprintf("Column %d of the data file is now %s; this script was written for %s.", i,
+				if (found[i] == "") "without a title" else sprintf("'%s'", found[i]), titleName(expected[i])))
+	if (length(found) < length(expected))
+		return(sprintf("The data file now ends after column %d; this script was written for %d columns, column %d being %s.",
+			length(found), length(expected), length(found) + 1, titleName(expected[length(found) + 1])))
+	if (length(found) > length(expected))
+		return(sprintf("Column %d of the data file, %s, is new; this script was written for %d columns.",
+			length(expected) + 1, titleName(found[length(expected) + 1]), length(expected)))
+	NULL
+}
+
+#Before anything is read: the data file's first line, read as Pelvox read it,
+#still gives the titles (after the untitled row-names column when there is
+#one) and the separator this script was written for; otherwise the script
+#stops, naming the first column that differs
+checkTitleLine <- function(file, separator, titles, rowNames)
+{
+	chooseAgain <- "Choose the file again in Pelvox to compare with its columns as they are now."
+	if (!file.exists(file) || dir.exists(file))
+		stop(sprintf("The data file %s is not there any more. %s", file, chooseAgain), call. = FALSE)
+	line <- splitTitleLine(decodedLine(firstLineBytes(file)))
+	expected <- if (rowNames) c("", titles[-1]) else titles
+	difference <- titleDifference(line$titles, expected)
+	if (is.null(difference) && line$separator != separator)
+		difference <- sprintf("The fields of the data file are now separated by %s; this script was written for %s.",
+			separatorName(line$separator), separatorName(separator))
+	if (!is.null(difference)) stop(paste(difference, chooseAgain), call. = FALSE)
+	invisible(TRUE)
+}
+
 #R never parses the titles: the header lines are skipped and the columns get,
 #in order, the names the windows show; every value is read as text
 readDataFile <- function(file, separator, headerLines, titles, encoding)
@@ -826,8 +921,38 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
 }
 
-#The bootstrap's workers: one per core
-bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
+#The cores this R may run on: parallelly's availableCores (CPU affinity,
+#cgroup limits, job schedulers' settings), else the rule for CPU affinity and
+#cgroup limits by hand; never more than the machine has
+availableCores <- function()
+{
+	if (requireNamespace("parallelly", quietly = TRUE)) return(max(1L, as.integer(parallelly::availableCores())))
+	cores <- max(1L, parallel::detectCores(), na.rm = TRUE)
+	as.integer(max(1L, min(cores, affinityCores(), cgroupCores(), na.rm = TRUE)))
+}
+
+#The CPUs of this process's affinity (Linux: Cpus_allowed_list, "0-3,8"), or NA
+affinityCores <- function(status = "/proc/self/status")
+{
+	lines <- tryCatch(suppressWarnings(readLines(status)), error = function(e) character(0))
+	list <- sub("^Cpus_allowed_list:[[:space:]]*", "", grep("^Cpus_allowed_list:", lines, value = TRUE))
+	if (length(list) != 1) return(NA_integer_)
+	ranges <- strsplit(strsplit(list, ",")[[1]], "-")
+	sum(vapply(ranges, function(r) { r <- as.integer(r); if (length(r) == 2) r[2] - r[1] + 1L else 1L }, 0L))
+}
+
+#The cores a cgroup (version 2) quota allows ("200000 100000" is 2), or NA
+cgroupCores <- function(cpuMax = "/sys/fs/cgroup/cpu.max")
+{
+	fields <- tryCatch(strsplit(suppressWarnings(readLines(cpuMax, n = 1)), " ")[[1]], error = function(e) character(0))
+	if (length(fields) != 2 || fields[1] == "max") return(NA_integer_)
+	max(1L, as.integer(ceiling(as.numeric(fields[1]) / as.numeric(fields[2]))))
+}
+
+#The bootstrap's workers: the number chosen in File->Bootstrap simulations...,
+#or (0 or NULL) one per core this R may use
+bootstrapWorkers <- function(chosen = NULL)
+	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else availableCores()
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
@@ -835,33 +960,56 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 #each taken by the next free worker, so that a busy core holds up little; more
 #shares cost a fork each) and the statistics are put back in order, so the
 #result is the same on any number of workers. Forked workers where R can
-#fork, else socket workers; one worker takes 50 shares in turn in this R.
+#fork, else socket workers; one worker takes shares of ten in turn in this R.
 #While it runs, progressFile (unless NULL) says how many simulations are
-#done, after each share; it is removed at the end.
+#done: forked workers count each simulation in a file of their share, which
+#this R adds up at least once a second; otherwise after each share. It is
+#removed at the end.
 bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
-	shareCount <- min(simulations, if (workers == 1) 50 else 4 * workers)
+	shareCount <- min(simulations, if (workers == 1) ceiling(simulations / 10) else 4 * workers)
 	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
-	if (!is.null(progressFile)) on.exit(unlink(progressFile))
+	counts <- shareCounts(!is.null(progressFile) && workers > 1 && .Platform$OS.type == "unix")
+	on.exit({ if (!is.null(progressFile)) unlink(progressFile); counts$remove() })
 	report <- progressReport(progressFile, simulations)
 	report(0L)
 	statistics <- function(columns)
-		vapply(columns, function(i)
+		vapply(seq_along(columns), function(k)
 		{
-			response <- simulated[[i]]
+			response <- simulated[[columns[k]]]
 			smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
 			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+			counts$count(columns[1], k)
 			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
 		}, 0)
 	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
-		else if (.Platform$OS.type == "unix") forkedShares(shares, statistics, workers, report)
+		else if (.Platform$OS.type == "unix")
+			forkedShares(shares, statistics, workers, report, function(share) counts$done(shares[[share]][1]))
 		else socketShares(shares, statistics, workers, report)
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
 	unname(unlist(parts))
+}
+
+#How far each share running in a worker has come: the worker writes the
+#simulations it has done into a file of its share (named by its first
+#simulation) in a folder of its own, which this R reads; nothing when off
+shareCounts <- function(on)
+{
+	if (!on) return(list(count = function(share, done) NULL, done = function(share) 0L, remove = function() NULL))
+	folder <- tempfile("bootstrap-counts")
+	dir.create(folder)
+	file <- function(share) file.path(folder, share)
+	list(count = function(share, done) try(writeLines(as.character(done), file(share)), silent = TRUE),
+		done = function(share)
+		{
+			done <- suppressWarnings(as.integer(tryCatch(readLines(file(share), n = 1), error = function(e) NA)))
+			if (length(done) == 1 && !is.na(done)) done else 0L
+		},
+		remove = function() unlink(folder, recursive = TRUE))
 }
 
 #Says how many of the simulations are done: "done total" written over the
@@ -886,13 +1034,16 @@ sharesInTurn <- function(shares, statistics, report = function(done) NULL)
 
 #Each share in a forked worker of its own, a new one started as soon as one
 #ends, at most `workers` at once; the simulations done are reported as each
-#share comes back. A worker's error comes back as its share ("try-error").
-forkedShares <- function(shares, statistics, workers, report = function(done) NULL)
+#share comes back and, with those of the running shares (`partial` of a
+#share's number), at least once a second while they run. A worker's error
+#comes back as its share ("try-error").
+forkedShares <- function(shares, statistics, workers, report = function(done) NULL, partial = function(share) 0L)
 {
 	parts <- vector("list", length(shares))
 	running <- list()
 	nextShare <- 1L
 	done <- 0L
+	reported <- 0L
 	while (nextShare <= length(shares) || length(running) > 0)
 	{
 		while (length(running) < workers && nextShare <= length(shares))
@@ -909,7 +1060,9 @@ forkedShares <- function(shares, statistics, workers, report = function(done) NU
 			running[[pid]] <- NULL
 			done <- done + length(shares[[share]])
 		}
-		if (length(back) > 0) report(done)
+		counted <- done + sum(vapply(running, function(job) as.integer(partial(job$share)), 0L))
+		if (counted > reported) report(counted)
+		reported <- max(reported, counted)
 	}
 	parts
 }
@@ -944,6 +1097,8 @@ bootstrapP <- function(observed, reference)
 
 bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
+	writeLines(sprintf("#The bootstrap's %d simulations are shared among %d worker%s", simulations,
+		as.integer(workers), if (workers == 1) "" else "s"))
 	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
 	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 	p <- bootstrapP(observed, reference)
@@ -967,7 +1122,8 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 	result <- tryCatch(switch(choice$test,
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
-		PB = bootstrapTest(large, small, choice$simulations, choice$seed, progressFile = choice$progressFile)),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
+			choice$progressFile)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
@@ -1946,6 +2102,15 @@ errorFile <- "@DATA@.1.Error.txt"
 sessionBefore <- keepSessionState()
 options(error = stopHandler(errorFile, sessionBefore))
 
+#Before anything else, the data file must still have the columns this script was written for
+dataPathIsText <- TRUE
+if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+dataFile <- "@DATA@"
+dataSeparator <- ";"
+dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
+headerLines <- 1
+checkTitleLine(dataFile, dataSeparator, dataTitles, FALSE)
+
 #First ensure that required packages are available
 Sys.setenv("LANGUAGE"="En") #for English
 NeededPackages <- "lme4"
@@ -1979,12 +2144,6 @@ if (!WorkOffline)
 }
 
 #Next, read in the data
-dataPathIsText <- TRUE
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
-dataFile <- "@DATA@"
-dataSeparator <- ";"
-dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
-headerLines <- 1
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, "UTF-8")
 dataObj <- renameColumns(dataObj, character(0))
 decimalComma <- TRUE
