@@ -488,11 +488,57 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
     showError(this, text.str());
     return;
   }
-  auto* models = new ModelFrame();
-  models->CreateStatusBar();
-  models->SetStatusText("Please create your models");
-  models->Show();
+  const bool keeping = m_ModelsToKeep.has_value();
+  const auto models = m_ModelsToKeep.value_or(std::array<ComparisonChoices::Model, 2>{});
+  Close();
+  ModelFrame::openWithModels(models, keeping ? "The models keep every term that fits the roles"
+                                             : "Please create your models");
   ChildFrames::closeParent();
+}
+
+ClassifyFrame* ClassifyFrame::openForChangingRoles(const std::array<ComparisonChoices::Model, 2>& models) {
+  auto* classify = new ClassifyFrame("Classify Variables", nullptr);
+  classify->m_ModelsToKeep = models;
+  classify->showRecordedChoices();
+  classify->CreateStatusBar();
+  classify->SetStatusText("Change the roles or the response, then press Next: both models are kept");
+  classify->Show(true);
+  ChildFrames::setLastChild(classify);
+  return classify;
+}
+
+void ClassifyFrame::setRoles(const std::vector<RoleSet>& roles) {
+  for (unsigned v = 0; v < m_VariableCount && v < roles.size(); ++v) {
+    for (MyRadioGroup& group : m_RadioGroups) group.setValue(v, roles[v][group.m_IBox]);
+    for (MyCheckBox& box : m_CheckBoxes)
+      if (box.getIVariable() == v) box.setValue(roles[v][box.getIBox()]);
+  }
+  m_Classification = readControls();
+}
+
+void ClassifyFrame::showRecordedChoices() {
+  std::vector<RoleSet> roles(m_VariableCount, RoleSet{});
+  const std::vector<bool> random = LMMdata::getRandom();
+  for (unsigned v = 0; v < m_VariableCount; ++v) {
+    roles[v][roleIndex("Response")] = v == LMMdata::getDependent();
+    roles[v][roleIndex("Participant")] = v == LMMdata::getParticipant();
+    roles[v][roleIndex("Other Random")] = v < random.size() && random[v] && v != LMMdata::getParticipant();
+    roles[v][roleIndex("Fixed Covariate")] = v < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[v];
+  }
+  setRoles(roles);
+  if (!m_KindChoice) return;
+  const auto& kinds = ResponseKind::kinds();
+  const auto& links = ResponseKind::links();
+  m_KindChoice->SetSelection(
+      static_cast<int>(std::find(kinds.begin(), kinds.end(), LMMdata::getResponseKind()) - kinds.begin()));
+  m_LinkChoice->SetSelection(
+      static_cast<int>(std::find(links.begin(), links.end(), LMMdata::getLink()) - links.begin()));
+  listTrialsColumns();
+  const std::optional<unsigned> trials = LMMdata::getTrials();
+  const auto listed = std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), trials.value_or(m_VariableCount));
+  if (listed != m_TrialsColumns.end())
+    m_TrialsChoice->SetSelection(static_cast<int>(listed - m_TrialsColumns.begin()));
+  showKindOptions();
 }
 
 wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)

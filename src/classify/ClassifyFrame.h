@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/ResponseKind.h"
+#include "model/ComparisonChoices.h"
 
 // The Classify window: one row per column, four roles.
 class ClassifyFrame : public wxFrame {
@@ -59,6 +60,12 @@ class ClassifyFrame : public wxFrame {
   };
 
   ClassifyFrame(const wxString& title, wxFrame* parent);
+
+  // The Classify window of the file in the data store, its roles, kind, link
+  // and trials as recorded; its Next opens a Model Creation window that keeps
+  // every term of `models` that still fits the roles. A window of its own:
+  // closing the Model Creation window leaves it open.
+  static ClassifyFrame* openForChangingRoles(const std::array<ComparisonChoices::Model, 2>& models);
 
   void OnQuit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
@@ -134,6 +141,13 @@ class ClassifyFrame : public wxFrame {
   std::string trialsProblem() const;
   // Records the chosen kind, link and trials into the store after convert().
   bool recordResponseKind();
+  // Sets the controls to the roles, kind, link and trials in the store.
+  void showRecordedChoices();
+  void setRoles(const std::vector<RoleSet>& roles);
+
+  // The models the Model Creation window had when this window was opened
+  // to change the roles; none for a newly read file.
+  std::optional<std::array<ComparisonChoices::Model, 2>> m_ModelsToKeep;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/ResponseKind.h"
+#include "model/ComparisonChoices.h"
 
 class PreparedR;
 
@@ -41,6 +43,7 @@ class LMMdata {
   static unsigned getMaxLengthVariableName();
   static bool getFirstColumnRowNames();
   static unsigned getDependent();
+  static unsigned getParticipant();
   static std::vector<bool> getRandom();
   static std::vector<std::string> getRandomString();
   // What the response holds, recorded after the roles (Classified): the kind,
@@ -64,6 +67,9 @@ class LMMdata {
 
   // --- R script (rrun/LMMdataScript.cpp)
   static void write(std::vector<std::string> formulas);
+  // What was chosen for the comparison just written (its roles, kind, run
+  // options and m_ChosenModels), beside its script (rrun/LMMdataChoices.cpp).
+  static void writeChoices();
 
   // --- R runner (rrun/LMMdataRunner.cpp)
   // How the last comparison's run ended.
@@ -129,6 +135,7 @@ class LMMdata {
 
   // Classification
   static unsigned m_iDependent;
+  static unsigned m_iParticipant;
   static std::vector<bool> m_iRandom;
   static std::vector<bool> m_iContinuous;
   // What the response holds; a new file starts again as a measurement with
@@ -137,6 +144,10 @@ class LMMdata {
   static ResponseKind::Link m_Link;
   // The column of trials; set only for ResponseKind::SuccessesOfTrials.
   static std::optional<unsigned> m_iTrials;
+
+  // Both models as the Model Creation window shows them, by column title;
+  // the window keeps them up to date, and the choices file records them.
+  inline static std::array<ComparisonChoices::Model, 2> m_ChosenModels{};
 
   // Further members
   static unsigned m_NVariables;
