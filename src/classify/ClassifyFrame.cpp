@@ -1,6 +1,8 @@
 #include "classify/ClassifyFrame.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
@@ -145,10 +147,13 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit classifying variables"));
   m_Panel = WindowLayout::controlsPanel(this);
+  // The rows scroll within the window when they do not fit the screen; the
+  // response line and Next stay below them.
+  m_Rows = new wxScrolledWindow(m_Panel, wxID_ANY, wxPoint(0, 0), wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
 
   const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
   m_VariableCount = static_cast<unsigned>(titles.size());
-  const int x0 = firstColumnLeft(m_Panel, titles);
+  const int x0 = firstColumnLeft(m_Rows, titles);
   const int rows = static_cast<int>(m_VariableCount);
   const int boxHeight = dips(this, RowHeight * rows + 10);
 
@@ -156,7 +161,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   int xEnd = x0;
   int y = dips(this, FirstRowY);
   for (unsigned v = 0; v < m_VariableCount; ++v) {
-    new wxStaticText(m_Panel, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
+    new wxStaticText(m_Rows, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
                      wxPoint(dips(this, TitleLeft), y), wxDefaultSize, wxALIGN_RIGHT);
     RoleSet roles{};
     for (unsigned j = 0; j < m_BoxNames.size(); ++j) {
@@ -169,7 +174,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
         addRadioButton(j, place);
         if (v == j) roles[j] = true;
       } else {
-        auto* box = new wxCheckBox(m_Panel, CommandId::ClassifyCheckBox, " ", place);
+        auto* box = new wxCheckBox(m_Rows, CommandId::ClassifyCheckBox, " ", place);
         MyCheckBox entry;
         entry.set(box, j, v);
         m_CheckBoxes.push_back(entry);
@@ -178,6 +183,11 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
     m_Classification.push_back(roles);
     y += dips(this, RowHeight);
   }
+  m_RowsSize = wxSize(xEnd, dips(this, BoxTop) + boxHeight);
+  m_Rows->SetVirtualSize(m_RowsSize);
+  m_Rows->SetScrollRate(0, dips(this, RowHeight) / 5);
+  m_Rows->SetSize(m_RowsSize);
+  m_Rows->Show(m_VariableCount > 0);
 
   // Next is made last, so that Tab reaches it after what the response holds.
   const wxPoint nextAt(xEnd + dips(this, 12), dips(this, RowHeight * rows + NextTop));
@@ -187,13 +197,72 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
                     nextAt.y + dips(this, NextHeight));
   auto* next = new wxButton(m_Panel, CommandId::ClassifyNext, "&Next", nextAt);
   next->SetSize(WindowLayout::fitting(next, wxSize(75, NextHeight)));
-  WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, ContentMargin));
+  for (wxWindow* child : m_Panel->GetChildren())
+    if (child != m_Rows) m_BelowRows.emplace_back(child, child->GetPosition());
+  fitRowsToScreen();
+  Bind(wxEVT_SIZE, &ClassifyFrame::OnSize, this);
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
 
+// --- fitting the screen
+
+namespace {
+
+// The work area of the screen the window is on (or the first screen): the
+// screen without the desktop's panels.
+wxRect workAreaOf(const wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+}  // namespace
+
+int ClassifyFrame::fewestRowsHeight() const {
+  return std::min(m_RowsSize.y, dips(this, FirstRowY + 3 * RowHeight));
+}
+
+void ClassifyFrame::placeRows(int height) {
+  const bool scrolls = height < m_RowsSize.y;
+  const int scrollBar = scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;
+  m_Rows->SetSize(m_RowsSize.x + scrollBar, height);
+  const int shift = m_RowsSize.y - height;
+  for (const auto& [control, place] : m_BelowRows) control->Move(place.x, place.y - shift);
+}
+
+// The window's client area for rows `height` high: every control and the margin.
+wxSize ClassifyFrame::clientFor(int height) {
+  placeRows(height);
+  return WindowLayout::contentSize(m_Panel, ContentMargin);
+}
+
+void ClassifyFrame::fitRowsToScreen() {
+  const wxRect area = workAreaOf(this);
+  // The title bar, menu bar and status bar (made after this), whatever the
+  // toolkit knows of them before the window is shown.
+  const int decorations = std::max(0, GetSize().y - GetClientSize().y) + dips(this, 70);
+  const int top = dips(this, 50);
+  const wxSize full = clientFor(m_RowsSize.y);
+  const int below = full.y - m_RowsSize.y;
+  const int height = std::clamp(area.height - top - decorations - below, fewestRowsHeight(), m_RowsSize.y);
+  SetMinClientSize(clientFor(fewestRowsHeight()));
+  const wxSize content = clientFor(height);
+  const wxSize client = GetClientSize();
+  SetClientSize(std::max(client.x, content.x), height < m_RowsSize.y ? content.y : std::max(client.y, content.y));
+  placeRows(height);
+  Move(area.x + std::min(dips(this, 50), std::max(0, area.width - GetSize().x)),
+       area.y + std::min(top, std::max(0, area.height - GetSize().y - decorations)));
+}
+
+// A window the user makes taller or shorter shows more or fewer rows.
+void ClassifyFrame::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  const int below = clientFor(m_RowsSize.y).y - m_RowsSize.y;
+  placeRows(std::clamp(GetClientSize().y - below, fewestRowsHeight(), m_RowsSize.y));
+}
+
 int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
-  auto* box = new wxStaticBox(m_Panel, wxID_ANY, m_BoxLabels[j], wxPoint(x, dips(this, BoxTop)));
+  auto* box = new wxStaticBox(m_Rows, wxID_ANY, m_BoxLabels[j], wxPoint(x, dips(this, BoxTop)));
   // The toolkit's natural width is the label's own, so without a gap the
   // labels of neighbouring boxes run together.
   const int width = box->GetSize().GetWidth() + dips(this, BoxLabelGap);
@@ -209,13 +278,13 @@ int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
 void ClassifyFrame::addRadioButton(unsigned j, const wxPoint& place) {
 #if defined(__WXGTK__) && !wxCHECK_VERSION(3, 2, 3)
   auto* button =
-      new wxRadioButton(m_Panel, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
-  auto* off = new wxRadioButton(m_Panel, wxID_ANY, wxEmptyString, place);
+      new wxRadioButton(m_Rows, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
+  auto* off = new wxRadioButton(m_Rows, wxID_ANY, wxEmptyString, place);
   off->Hide();
   radioGroup(j).setNext(button, off);
 #else
   radioGroup(j).setNext(
-      new wxRadioButton(m_Panel, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
+      new wxRadioButton(m_Rows, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
 #endif
 }
 

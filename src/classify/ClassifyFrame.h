@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 
 #include <array>
@@ -82,6 +83,9 @@ class ClassifyFrame : public wxFrame {
   static const std::vector<bool> m_IsBoxRadio;
 
   wxPanel* m_Panel = nullptr;  // not owned; holds every control
+  // Not owned: the role table, one row per column, scrolling within the
+  // window when it is taller than the screen allows.
+  wxScrolledWindow* m_Rows = nullptr;
   unsigned m_VariableCount = 0;
   std::vector<RoleSet> m_Classification;
   std::vector<MyRadioGroup> m_RadioGroups;
@@ -109,6 +113,19 @@ class ClassifyFrame : public wxFrame {
     unsigned variable = 0;
     unsigned role = 0;
   };
+
+  // The role table's whole size, and the controls below it with their
+  // places when it is shown whole.
+  wxSize m_RowsSize;
+  std::vector<std::pair<wxWindow*, wxPoint>> m_BelowRows;
+  // Shows as many rows as the screen's work area leaves room for, at least
+  // three, and places the window within that area.
+  void fitRowsToScreen();
+  int fewestRowsHeight() const;
+  // Shows the role table `height` high, the controls below it moved up.
+  void placeRows(int height);
+  wxSize clientFor(int height);
+  void OnSize(wxSizeEvent& event);
 
   // Adds role j's box at (x, top of boxes), as wide as its label and a gap,
   // with the given height; returns that width.

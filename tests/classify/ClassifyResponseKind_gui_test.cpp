@@ -111,7 +111,7 @@ TEST_F(ClassifyResponseKindTest, TheResponseLineStaysClearOfTheRolesAndNext) {
     wxWindow* next = frame->FindWindow(CommandId::ClassifyNext);
     ASSERT_NE(next, nullptr);
     int boxesBottom = 0;
-    for (wxWindow* child : frame->m_Panel->GetChildren())
+    for (wxWindow* child : frame->m_Rows->GetChildren())
       if (dynamic_cast<wxStaticBox*>(child))
         boxesBottom = std::max(boxesBottom, child->GetRect().GetBottom());
     const wxRect client(wxPoint(0, 0), frame->GetClientSize());
