@@ -231,9 +231,14 @@ void ClassifyFrame::placeRows(int height) {
 }
 
 // The window's client area for rows `height` high: every control and the margin.
+// The line of the link and the trials counts while hidden, so that the
+// window need not grow when a kind shows it.
 wxSize ClassifyFrame::clientFor(int height) {
   placeRows(height);
-  return WindowLayout::contentSize(m_Panel, ContentMargin);
+  wxSize content = WindowLayout::contentSize(m_Panel, ContentMargin);
+  if (m_KindOptions)
+    content.y = std::max(content.y, m_KindOptions->GetRect().GetBottom() + 1 + dips(this, ContentMargin));
+  return content;
 }
 
 void ClassifyFrame::fitRowsToScreen() {
