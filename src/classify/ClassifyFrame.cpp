@@ -19,6 +19,7 @@
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
 #include "app/WxText.h"
+#include "classify/NumericColumns.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
@@ -201,6 +202,10 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
     if (child != m_Rows) m_BelowRows.emplace_back(child, child->GetPosition());
   fitRowsToScreen();
   Bind(wxEVT_SIZE, &ClassifyFrame::OnSize, this);
+  m_DistinctNumbers = NumericColumns::distinctNumbers(LMMdata::m_InputFilePath, LMMdata::m_Separator,
+                                                      m_VariableCount, LMMdata::getFirstColumnRowNames() ? 1 : 0);
+  // After the status text that the window's maker sets.
+  CallAfter([this] { showFactorHint(); });
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
@@ -494,6 +499,7 @@ void ClassifyFrame::check(bool radioClicked) {
 
   if (!refused) {
     m_Classification = current;
+    showFactorHint();
     return;
   }
   undo(radioClicked, radioCell, checkCell, previousHolder);
@@ -525,6 +531,36 @@ void ClassifyFrame::undo(bool radioClicked, const std::optional<Cell>& radioCell
   if (!checkCell) return;
   for (MyCheckBox& box : m_CheckBoxes)
     if (box.getIVariable() == checkCell->variable && box.getIBox() == checkCell->role) box.setValue(false);
+}
+
+// --- the hint for a numeric column left as a factor
+
+void ClassifyFrame::showFactorHint() {
+  if (!GetStatusBar()) return;
+  if (!m_PlainStatusTaken) {
+    m_PlainStatus = GetStatusBar()->GetStatusText();
+    m_PlainStatusTaken = true;
+  }
+  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
+  const std::optional<unsigned> trials = chosenTrials();
+  std::vector<std::string> hinted;
+  std::size_t values = 0;
+  for (unsigned v = 0; v < m_VariableCount && v < m_DistinctNumbers.size() && v < titles.size(); ++v) {
+    const RoleSet& roles = m_Classification[v];
+    const bool factor = std::none_of(roles.begin(), roles.end(), [](bool held) { return held; });
+    if (!factor || (trials == v && ResponseKind::takesTrials(chosenKind()))) continue;
+    if (!m_DistinctNumbers[v] || *m_DistinctNumbers[v] <= kFactorHintValues) continue;
+    if (hinted.empty()) values = *m_DistinctNumbers[v];
+    hinted.push_back(RName::columnName(titles[v]));
+  }
+  if (hinted.empty()) {
+    SetStatusText(m_PlainStatus);
+    return;
+  }
+  std::string text = hinted.front() + " holds only numbers (" + std::to_string(values) +
+                     " values) and is a discrete factor: tick Fixed Covariate to fit it as a number";
+  if (hinted.size() > 1) text += " (so do " + std::to_string(hinted.size() - 1) + " more columns)";
+  SetStatusText(narrowToWx(text));
 }
 
 // --- handing over

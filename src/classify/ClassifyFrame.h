@@ -162,6 +162,15 @@ class ClassifyFrame : public wxFrame {
   void showRecordedChoices();
   void setRoles(const std::vector<RoleSet>& roles);
 
+  // The status line with, for a column of numbers that has no role (a
+  // discrete factor) and more than kFactorHintValues values, a hint to tick
+  // it as a covariate; the status text as first set otherwise.
+  void showFactorHint();
+  static constexpr std::size_t kFactorHintValues = 5;
+  std::vector<std::optional<std::size_t>> m_DistinctNumbers;  // per column, read once
+  wxString m_PlainStatus;
+  bool m_PlainStatusTaken = false;
+
   // The models the Model Creation window had when this window was opened
   // to change the roles; none for a newly read file.
   std::optional<std::array<ComparisonChoices::Model, 2>> m_ModelsToKeep;

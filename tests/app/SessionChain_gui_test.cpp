@@ -363,4 +363,62 @@ TEST_F(SessionChainRTest, AComparisonOpenedAgainFromItsChoicesGivesTheSameResult
   EXPECT_EQ(TestFiles::readFile(output("2.Choices")), TestFiles::readFile(choices));
 }
 
+// Days, ten numbers, left without a role: the Classify window's status line
+// says so, ticking it as a covariate ends the hint, and left as it is, the
+// Comparison says how it was fitted. A response of Y and N under the linear
+// kind stops with a reason that names the two-outcomes kind.
+TEST_F(SessionChainRTest, NumbersLeftAsAFactorAndTextUnderTheLinearKindAreExplained) {
+  std::ostringstream csv;
+  csv << "Reaction;Subject;Days;Answer\n";
+  SeededUniform draw(7);
+  for (int s = 1; s <= 8; ++s)
+    for (int day = 0; day < 10; ++day)
+      csv << std::fixed << std::setprecision(1) << 250 + 10 * day + 40 * draw.centred() << ";s" << s << ";" << day
+          << ";" << (draw() < 0.5 ? "Y" : "N") << "\n";
+  std::string text = csv.str();
+  for (char& c : text)
+    if (c == '.') c = ',';
+  useData("sleep.csv", text);
+  ClassifyFrame* classify = chooseDataFile();
+  ASSERT_NE(classify, nullptr);
+  const std::string hint =
+      "Days holds only numbers (10 values) and is a discrete factor: tick Fixed Covariate to fit it as a number";
+  ASSERT_TRUE(WaitFor("the hint", [&] { return statusOf(classify) == hint; })) << statusOf(classify);
+  clickCheckBox(classify, 3, 2);
+  EXPECT_TRUE(WaitFor("the plain status", [&] { return statusOf(classify) == "Please classify the variables"; }))
+      << statusOf(classify);
+  clickCheckBox(classify, 3, 2);  // the tick taken back: a factor again
+  EXPECT_TRUE(WaitFor("the hint again", [&] { return statusOf(classify) == hint; })) << statusOf(classify);
+
+  ModelFrame* model = pressNext(classify);
+  ASSERT_NE(model, nullptr);
+  GuiTest::chooseMenuItem(model, ModelFrame::m_fileMenu, CommandId::WorkOffline, true);
+  LMMdata::setRDirectory(ModelFrame::m_GuessedRDirectory);
+  tick(model, model->m_FixedMenus.at(0), {"Fixed Main Effects", "Days"}, true, true);
+  tick(model, model->m_RandomMenus.at(0), {"Subject", "Intercept only"});
+  tick(model, model->m_RandomMenus.at(1), {"Subject", "Intercept only"});
+  compareForReport(model, 1);
+  const std::string notes = TestFiles::readFile(output("1.Comparison.txt"));
+  EXPECT_NE(notes.find("Days was fitted as a factor of 10 levels; tick Fixed Covariate to fit it as a number"),
+            std::string::npos)
+      << notes;
+
+  // Answer as the response, fitted as a measurement.
+  classify = changeRoles(model);
+  ASSERT_NE(classify, nullptr);
+  ASSERT_TRUE(OnScreen::pointAt(classify->m_RadioGroups[0].m_Buttons[3].m_Button, wxPoint(5, 5)));
+  wxUIActionSimulator().MouseClick();
+  ASSERT_TRUE(WaitFor("Answer to become the response", [&] { return shownRoles(classify)[3] == "Response"; }));
+  model = pressNext(classify, ExpectBox::any().Optional());
+  ASSERT_NE(model, nullptr);
+  tick(model, model->m_RandomMenus.at(0), {"Subject", "Intercept only"});
+  tick(model, model->m_RandomMenus.at(1), {"Subject", "Intercept only"});
+  std::string stopped;
+  wxTEST_DIALOG(GuiTest::clickButton(model, CommandId::CompareModels),
+                ExpectBox::capture("R stopped", wxOK | wxICON_ERROR, &stopped).from(model));
+  EXPECT_NE(stopped.find("Column 'Answer' must hold numbers"), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find("choose Two outcomes (logistic) as what the response holds"), std::string::npos)
+      << stopped;
+}
+
 }  // namespace
