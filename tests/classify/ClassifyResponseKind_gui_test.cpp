@@ -27,6 +27,7 @@
 #include "model/PopupOnScreen.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -295,6 +296,25 @@ TEST_F(ClassifyResponseKindTest, Screenshot) {
   const std::string path = GuiTest::screenshotDir() + "/classify_successes_of_trials.png";
   EXPECT_TRUE(GuiTest::screenshot(path));
   EXPECT_TRUE(TestFiles::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+// Alt and a letter reach their control wherever the keyboard is: Alt+N
+// presses Next from the Response choice, as from a role button.
+TEST_F(ClassifyResponseKindTest, AltNPressesNextFromTheResponseChoice) {
+  ClassifyFrame* frame = open();
+  frame->Raise();
+  ASSERT_TRUE(OnScreen::waitUntilActive(frame));
+  frame->m_KindChoice->SetFocus();
+  ASSERT_TRUE(WaitFor("the Response choice to have the keyboard",
+                      [frame] { return wxWindow::FindFocus() == frame->m_KindChoice; }));
+  wxUIActionSimulator().Char('n', wxMOD_ALT);
+  EXPECT_TRUE(WaitFor("Next to open the Model Creation window",
+                      [] { return GuiTest::findTopLevel("Model Creation") != nullptr; }));
+  EXPECT_EQ(LMMdata::getResponseKind(), ResponseKind::Measurement) << "the keys changed the kind";
 }
 
 }  // namespace
