@@ -57,6 +57,8 @@ SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, tit
   auto* select = new wxButton(panel, CommandId::SelectFile, "&Select File", WindowLayout::at(panel, 220, 80));
   select->SetSize(WindowLayout::fitting(select, wxSize(140, 30)));
   WindowLayout::growClientTo(this, WindowLayout::contentSize(panel, ContentMargin));
+  // The first window a user sees, in the middle of the screen's work area.
+  Centre();
   ChildFrames::setParent(this);
 }
 

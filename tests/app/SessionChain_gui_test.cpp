@@ -4,6 +4,7 @@
 // choices file, with real windows, real keys and, where a comparison runs,
 // the real R and lme4.
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
@@ -419,6 +420,21 @@ TEST_F(SessionChainRTest, NumbersLeftAsAFactorAndTextUnderTheLinearKindAreExplai
   EXPECT_NE(stopped.find("Column 'Answer' must hold numbers"), std::string::npos) << stopped;
   EXPECT_NE(stopped.find("choose Two outcomes (logistic) as what the response holds"), std::string::npos)
       << stopped;
+}
+
+}  // namespace
+
+namespace {
+
+// The Select window opens in the middle of the screen's work area.
+TEST_F(SessionChainTest, TheSelectWindowOpensCentredInTheWorkArea) {
+  SelectFrame* select = PelvoxApp::openSelectWindow();
+  ASSERT_TRUE(OnScreen::waitUntilPlaced(select));
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const wxRect window = select->GetScreenRect();
+  EXPECT_TRUE(area.Contains(window));
+  EXPECT_LE(std::abs(window.GetLeft() - area.GetLeft() - (area.GetRight() - window.GetRight())), 2);
+  EXPECT_LE(std::abs(window.GetTop() - area.GetTop() - (area.GetBottom() - window.GetBottom())), 40);
 }
 
 }  // namespace
