@@ -322,7 +322,16 @@ bool ModelFrame::showPopup(int model) {
   }
 }
 
-void ModelFrame::OnQuit(wxCommandEvent&) { Close(true); }
+// Exit quits the program: this window and every other one of the session
+// (a Classify or Select window opened from File), each with its children.
+void ModelFrame::OnQuit(wxCommandEvent&) {
+  std::vector<wxWindow*> windows;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (!window->GetParent() && window != this) windows.push_back(window);
+  Close(true);
+  for (wxWindow* window : windows)
+    if (!window->IsBeingDeleted()) window->Close(true);
+}
 
 void ModelFrame::OnAbout(wxCommandEvent&) {
   std::ostringstream text;

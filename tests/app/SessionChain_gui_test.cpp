@@ -190,6 +190,13 @@ TEST_F(SessionChainTest, ClosingTheModelCreationWindowLeavesTheClassifyWindowOpe
   ModelFrame* again = pressNext(classify);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->printModels(), before);
+
+  // File > Exit quits the program: the Classify window opened from it goes too.
+  ASSERT_NE(changeRoles(again), nullptr);
+  wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+  again->ProcessWindowEvent(quit);
+  GuiTest::flush();
+  EXPECT_TRUE(GuiTest::topLevelWindows().empty());
 }
 
 TEST_F(SessionChainTest, OpenDataFileChoosesAnotherFileWithoutQuitting) {
