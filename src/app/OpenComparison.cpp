@@ -161,7 +161,8 @@ bool open(wxWindow* parent, const std::string& choicesPath) {
     return refuse(parent, choicesPath,
                   "It was written for the data file \"" + choices.dataFile + "\", not for " + dataPath + ".");
   std::ifstream data(Platform::filePath(dataPath));
-  if (!data) return refuse(parent, choicesPath, "Its data file " + dataPath + " is not there or cannot be read.");
+  if (!data)
+    return refuse(parent, choicesPath, "Its data file " + dataPath + " is not there or cannot be read.");
 
   const StoredHeader before;
   LMMdata::read(dataPath);

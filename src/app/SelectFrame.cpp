@@ -50,8 +50,9 @@ wxEND_EVENT_TABLE()
 SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit this program"));
-  GetMenuBar()->GetMenu(0)->Insert(0, CommandId::OpenComparison, "Open Co&mparison...",
-                                   "Open the roles and models of an earlier comparison again from its .Choices file");
+  GetMenuBar()->GetMenu(0)->Insert(
+      0, CommandId::OpenComparison, "Open Co&mparison...",
+      "Open the roles and models of an earlier comparison again from its .Choices file");
   GetMenuBar()->GetMenu(0)->InsertSeparator(1);
   wxPanel* panel = WindowLayout::controlsPanel(this);
   auto* select = new wxButton(panel, CommandId::SelectFile, "&Select File", WindowLayout::at(panel, 220, 80));

@@ -2,9 +2,9 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/settings.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
@@ -202,8 +202,9 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
     if (child != m_Rows) m_BelowRows.emplace_back(child, child->GetPosition());
   fitRowsToScreen();
   Bind(wxEVT_SIZE, &ClassifyFrame::OnSize, this);
-  m_DistinctNumbers = NumericColumns::distinctNumbers(LMMdata::m_InputFilePath, LMMdata::m_Separator,
-                                                      m_VariableCount, LMMdata::getFirstColumnRowNames() ? 1 : 0);
+  m_DistinctNumbers =
+      NumericColumns::distinctNumbers(LMMdata::m_InputFilePath, LMMdata::m_Separator, m_VariableCount,
+                                      LMMdata::getFirstColumnRowNames() ? 1 : 0);
   // After the status text that the window's maker sets.
   CallAfter([this] { showFactorHint(); });
 
@@ -258,7 +259,8 @@ void ClassifyFrame::fitRowsToScreen() {
   SetMinClientSize(clientFor(fewestRowsHeight()));
   const wxSize content = clientFor(height);
   const wxSize client = GetClientSize();
-  SetClientSize(std::max(client.x, content.x), height < m_RowsSize.y ? content.y : std::max(client.y, content.y));
+  SetClientSize(std::max(client.x, content.x),
+                height < m_RowsSize.y ? content.y : std::max(client.y, content.y));
   placeRows(height);
   Move(area.x + std::min(dips(this, 50), std::max(0, area.width - GetSize().x)),
        area.y + std::min(top, std::max(0, area.height - GetSize().y - decorations)));
@@ -601,8 +603,8 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
   const bool keeping = m_ModelsToKeep.has_value();
   const auto models = m_ModelsToKeep.value_or(std::array<ComparisonChoices::Model, 2>{});
   Close();
-  ModelFrame::openWithModels(models, keeping ? "The models keep every term that fits the roles"
-                                             : "Please create your models");
+  ModelFrame::openWithModels(
+      models, keeping ? "The models keep every term that fits the roles" : "Please create your models");
   ChildFrames::closeParent();
 }
 
@@ -645,7 +647,8 @@ void ClassifyFrame::showRecordedChoices() {
       static_cast<int>(std::find(links.begin(), links.end(), LMMdata::getLink()) - links.begin()));
   listTrialsColumns();
   const std::optional<unsigned> trials = LMMdata::getTrials();
-  const auto listed = std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), trials.value_or(m_VariableCount));
+  const auto listed =
+      std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), trials.value_or(m_VariableCount));
   if (listed != m_TrialsColumns.end())
     m_TrialsChoice->SetSelection(static_cast<int>(listed - m_TrialsColumns.begin()));
   showKindOptions();

@@ -218,9 +218,10 @@ class Reader {
 
   std::string simulations(const std::vector<std::string>& fields) {
     const std::string digits = fields.size() == 2 ? fields[1] : std::string();
-    const bool allDigits = !digits.empty() && digits.size() <= 9 &&
-                           std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    const bool allDigits =
+        !digits.empty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
     if (!allDigits) return "it should hold a number of simulations";
     m_Choices.bootstrapSimulations = static_cast<unsigned>(std::stoul(digits));
     return {};
@@ -242,7 +243,8 @@ class Reader {
 
   bool isRandomColumn(const std::string& title) const {
     const auto found = m_Columns.find(title);
-    return found != m_Columns.end() && (found->second == Role::Participant || found->second == Role::OtherRandom);
+    return found != m_Columns.end() &&
+           (found->second == Role::Participant || found->second == Role::OtherRandom);
   }
 
   // The term from field `first` on: distinct fixed columns.
@@ -306,7 +308,8 @@ std::vector<std::string> splitFields(const std::string& text, bool& wellFormed) 
   wellFormed = true;
   while (true) {
     const std::size_t tab = text.find('\t', at);
-    const std::optional<std::string> field = unescaped(text.substr(at, tab == std::string::npos ? tab : tab - at));
+    const std::optional<std::string> field =
+        unescaped(text.substr(at, tab == std::string::npos ? tab : tab - at));
     if (!field) wellFormed = false;
     fields.push_back(field.value_or(std::string()));
     if (tab == std::string::npos) return fields;
@@ -407,7 +410,8 @@ std::string ComparisonChoices::dataPathOf(const std::string& choicesPath) {
     return {};
   const std::size_t numberEnd = choicesPath.size() - suffix.size();
   std::size_t numberStart = numberEnd;
-  while (numberStart > 0 && std::isdigit(static_cast<unsigned char>(choicesPath[numberStart - 1]))) --numberStart;
+  while (numberStart > 0 && std::isdigit(static_cast<unsigned char>(choicesPath[numberStart - 1])))
+    --numberStart;
   if (numberStart == numberEnd || numberStart < 2 || choicesPath[numberStart - 1] != '.') return {};
   return choicesPath.substr(0, numberStart - 1);
 }

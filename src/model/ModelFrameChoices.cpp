@@ -79,7 +79,8 @@ ComparisonChoices::Model ModelFrame::chosenModel(std::size_t model) const {
   for (const randomStyle::termInfo& factor : m_RandomStyles[model].m_Factors) {
     ComparisonChoices::RandomPart part{factor.m_Name, structureOf(factor.m_Structure), {}};
     for (const TermInfoForMenu& item : m_TermInfo[model])
-      if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name && item.m_Menu->IsChecked(item.m_ID))
+      if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name &&
+          item.m_Menu->IsChecked(item.m_ID))
         part.slopes.push_back(termOf(item.m_ID));
     chosen.random.push_back(part);
   }
@@ -102,7 +103,8 @@ bool ModelFrame::applyFixed(std::size_t model, const ComparisonChoices::Term& te
   return false;
 }
 
-bool ModelFrame::applySlope(std::size_t model, const std::string& factor, const ComparisonChoices::Term& term) {
+bool ModelFrame::applySlope(std::size_t model, const std::string& factor,
+                            const ComparisonChoices::Term& term) {
   const std::vector<unsigned> columns = columnsOf(term);
   for (TermInfoForMenu& item : m_TermInfo[model]) {
     if (!item.m_Info.m_IsRandom || item.m_Info.m_Factor != factor || columns.empty() ||
@@ -117,8 +119,9 @@ bool ModelFrame::applySlope(std::size_t model, const std::string& factor, const 
 bool ModelFrame::applyRandomPart(std::size_t model, const ComparisonChoices::RandomPart& part,
                                  std::vector<std::string>& dropped) {
   std::vector<randomStyle::termInfo>& factors = m_RandomStyles[model].m_Factors;
-  const auto factor = std::find_if(factors.begin(), factors.end(),
-                                   [&part](const randomStyle::termInfo& f) { return f.m_Name == part.factor; });
+  const auto factor = std::find_if(factors.begin(), factors.end(), [&part](const randomStyle::termInfo& f) {
+    return f.m_Name == part.factor;
+  });
   if (factor == factors.end()) return false;
   factor->m_FactorMenu->Check(factor->m_InterceptID, part.structure == Structure::InterceptOnly);
   factor->m_FactorMenu->Check(factor->m_CorrelatedID, part.structure == Structure::CorrelatedSlopes);

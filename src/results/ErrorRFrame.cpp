@@ -53,9 +53,10 @@ ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
   };
   const int dipWidth = panel->ToDIP(width);
   y += place(text(instructionsText()), 50, 50, dipWidth, 135, 0);
-  y += place(new wxTextCtrl(panel, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
-                            wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
-             50, 190, dipWidth, 50, 0);
+  y +=
+      place(new wxTextCtrl(panel, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
+                           wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
+            50, 190, dipWidth, 50, 0);
   y += place(text(nextStepsText()), 50, 250, dipWidth, 220, 0);
   place(new wxButton(panel, CommandId::ManualRunDone, "&DONE"), 50, 480, 140, 30, 0);
   place(new wxButton(panel, CommandId::ManualRunCancel, "&CANCEL"), 350, 480, 140, 30, 0);

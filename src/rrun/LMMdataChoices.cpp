@@ -20,7 +20,8 @@ ComparisonChoices choicesInStore() {
   ComparisonChoices choices;
   choices.dataFile = Platform::narrowPath(Platform::filePath(LMMdata::m_InputFilePath).filename());
   choices.titles = LMMdata::m_ColumnTitleVec;
-  for (unsigned column = 0; column < choices.titles.size(); ++column) choices.roles.push_back(roleInStore(column));
+  for (unsigned column = 0; column < choices.titles.size(); ++column)
+    choices.roles.push_back(roleInStore(column));
   choices.kind = LMMdata::m_ResponseKind;
   choices.link = LMMdata::m_Link;
   if (LMMdata::m_iTrials && *LMMdata::m_iTrials < choices.titles.size())

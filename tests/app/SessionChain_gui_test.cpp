@@ -97,9 +97,11 @@ std::vector<std::string> shownRoles(ClassifyFrame* classify) {
 void clickCheckBox(ClassifyFrame* classify, unsigned role, unsigned variable) {
   for (ClassifyFrame::MyCheckBox& box : classify->m_CheckBoxes) {
     if (box.getIBox() != role || box.getIVariable() != variable) continue;
-    ASSERT_TRUE(OnScreen::pointAt(box.m_CheckBox, wxPoint(box.m_CheckBox->GetSize().x / 2, box.m_CheckBox->GetSize().y / 2)));
+    ASSERT_TRUE(OnScreen::pointAt(box.m_CheckBox,
+                                  wxPoint(box.m_CheckBox->GetSize().x / 2, box.m_CheckBox->GetSize().y / 2)));
     wxUIActionSimulator().MouseClick();
-    ASSERT_TRUE(WaitFor("the tick to be handled", [&] { return shownRoles(classify)[variable] != "factor"; }));
+    ASSERT_TRUE(
+        WaitFor("the tick to be handled", [&] { return shownRoles(classify)[variable] != "factor"; }));
   }
 }
 
@@ -120,7 +122,8 @@ class SessionChainTest : public EndToEndTest {
   ClassifyFrame* changeRoles(ModelFrame* model) {
     pressFileMenuItem(model, 'r');
     ClassifyFrame* classify = nullptr;
-    EXPECT_TRUE(WaitFor("the Classify window", [&classify] { return (classify = classifyWindow()) != nullptr; }));
+    EXPECT_TRUE(
+        WaitFor("the Classify window", [&classify] { return (classify = classifyWindow()) != nullptr; }));
     return classify;
   }
 
@@ -143,7 +146,8 @@ TEST_F(SessionChainTest, ChangeRolesComesBackToTheRolesAndKeepsEveryTermThatStil
 
   ClassifyFrame* classify = changeRoles(model);
   ASSERT_NE(classify, nullptr);
-  EXPECT_EQ(shownRoles(classify), (std::vector<std::string>{"Response", "Participant", "factor", "Fixed Covariate"}));
+  EXPECT_EQ(shownRoles(classify),
+            (std::vector<std::string>{"Response", "Participant", "factor", "Fixed Covariate"}));
   EXPECT_EQ(classify->chosenKind(), ResponseKind::Measurement);
   EXPECT_NE(modelWindow(), nullptr) << "the Model Creation window stays until Next";
 
@@ -161,13 +165,15 @@ TEST_F(SessionChainTest, ChangeRolesComesBackToTheRolesAndKeepsEveryTermThatStil
   ASSERT_NE(classify, nullptr);
   clickCheckBox(classify, 2, 2);
   std::string dropped;
-  ModelFrame* third = pressNext(classify, ExpectBox::capture("Terms left out", wxOK | wxICON_INFORMATION, &dropped));
+  ModelFrame* third =
+      pressNext(classify, ExpectBox::capture("Terms left out", wxOK | wxICON_INFORMATION, &dropped));
   ASSERT_NE(third, nullptr);
   EXPECT_EQ(dropped,
             "Not every term of the models fits the roles now, so these were left out:\n"
             "  model A: fixed term cond\n"
             "  model B: fixed term cond");
-  EXPECT_EQ(third->printModels(), (std::vector<std::string>{"cov + (cov|participant)", "cov + (1|participant)"}));
+  EXPECT_EQ(third->printModels(),
+            (std::vector<std::string>{"cov + (cov|participant)", "cov + (1|participant)"}));
   EXPECT_EQ(statusOf(third), "The models keep every term that fits the roles (2 term(s) left out)");
 }
 
@@ -256,7 +262,8 @@ TEST_F(SessionChainTest, DamagedForeignOrOutdatedChoicesAreRefusedWithTheirReaso
       {"other titles", "rt.csv.9.Choices", otherTitles,
        "The column titles of the data file have changed since this comparison was made. No longer in the "
        "file: \"duration\". New in the file: \"cov\"."},
-      {"another data file", "rt.csv.10.Choices", [&] {
+      {"another data file", "rt.csv.10.Choices",
+       [&] {
          std::string text = good;
          text.replace(text.find("data file\trt.csv"), 16, "data file\tother.csv");
          return text;
@@ -324,7 +331,8 @@ TEST_F(SessionChainRTest, FollowingTheOverdispersionAdviceFitsTheNegativeBinomia
   compareForReport(model, 2);
   const std::string transcript = TestFiles::readFile(output("2.Rout"));
   EXPECT_NE(transcript.find("glmer.nb("), std::string::npos);
-  EXPECT_NE(TestFiles::readFile(output("2.lmm.model_1.summary.txt")).find("Negative Binomial"), std::string::npos);
+  EXPECT_NE(TestFiles::readFile(output("2.lmm.model_1.summary.txt")).find("Negative Binomial"),
+            std::string::npos);
   EXPECT_NE(TestFiles::readFile(output("2.Result")), "");
 }
 
@@ -381,8 +389,8 @@ TEST_F(SessionChainRTest, NumbersLeftAsAFactorAndTextUnderTheLinearKindAreExplai
   SeededUniform draw(7);
   for (int s = 1; s <= 8; ++s)
     for (int day = 0; day < 10; ++day)
-      csv << std::fixed << std::setprecision(1) << 250 + 10 * day + 40 * draw.centred() << ";s" << s << ";" << day
-          << ";" << (draw() < 0.5 ? "Y" : "N") << "\n";
+      csv << std::fixed << std::setprecision(1) << 250 + 10 * day + 40 * draw.centred() << ";s" << s << ";"
+          << day << ";" << (draw() < 0.5 ? "Y" : "N") << "\n";
   std::string text = csv.str();
   for (char& c : text)
     if (c == '.') c = ',';
@@ -390,11 +398,13 @@ TEST_F(SessionChainRTest, NumbersLeftAsAFactorAndTextUnderTheLinearKindAreExplai
   ClassifyFrame* classify = chooseDataFile();
   ASSERT_NE(classify, nullptr);
   const std::string hint =
-      "Days holds only numbers (10 values) and is a discrete factor: tick Fixed Covariate to fit it as a number";
+      "Days holds only numbers (10 values) and is a discrete factor: tick Fixed Covariate to fit it as a "
+      "number";
   ASSERT_TRUE(WaitFor("the hint", [&] { return statusOf(classify) == hint; })) << statusOf(classify);
   clickCheckBox(classify, 3, 2);
-  EXPECT_TRUE(WaitFor("the plain status", [&] { return statusOf(classify) == "Please classify the variables"; }))
-      << statusOf(classify);
+  EXPECT_TRUE(WaitFor("the plain status", [&] {
+    return statusOf(classify) == "Please classify the variables";
+  })) << statusOf(classify);
   clickCheckBox(classify, 3, 2);  // the tick taken back: a factor again
   EXPECT_TRUE(WaitFor("the hint again", [&] { return statusOf(classify) == hint; })) << statusOf(classify);
 
@@ -407,8 +417,9 @@ TEST_F(SessionChainRTest, NumbersLeftAsAFactorAndTextUnderTheLinearKindAreExplai
   tick(model, model->m_RandomMenus.at(1), {"Subject", "Intercept only"});
   compareForReport(model, 1);
   const std::string notes = TestFiles::readFile(output("1.Comparison.txt"));
-  EXPECT_NE(notes.find("Days was fitted as a factor of 10 levels; tick Fixed Covariate to fit it as a number"),
-            std::string::npos)
+  EXPECT_NE(
+      notes.find("Days was fitted as a factor of 10 levels; tick Fixed Covariate to fit it as a number"),
+      std::string::npos)
       << notes;
 
   // Answer as the response, fitted as a measurement.
@@ -416,7 +427,8 @@ TEST_F(SessionChainRTest, NumbersLeftAsAFactorAndTextUnderTheLinearKindAreExplai
   ASSERT_NE(classify, nullptr);
   ASSERT_TRUE(OnScreen::pointAt(classify->m_RadioGroups[0].m_Buttons[3].m_Button, wxPoint(5, 5)));
   wxUIActionSimulator().MouseClick();
-  ASSERT_TRUE(WaitFor("Answer to become the response", [&] { return shownRoles(classify)[3] == "Response"; }));
+  ASSERT_TRUE(
+      WaitFor("Answer to become the response", [&] { return shownRoles(classify)[3] == "Response"; }));
   model = pressNext(classify, ExpectBox::any().Optional());
   ASSERT_NE(model, nullptr);
   tick(model, model->m_RandomMenus.at(0), {"Subject", "Intercept only"});

@@ -74,4 +74,3 @@ inline void chooseWithMouseAndKeys(wxChoice* choice, int item) {
       << "selection " << choice->GetSelection();
   GuiTest::flush();
 }
-

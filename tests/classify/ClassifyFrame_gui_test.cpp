@@ -165,8 +165,7 @@ TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) 
     EXPECT_EQ(box->GetLabel(), " ");
   }
   std::vector<std::string> boxLabels;
-  for (auto* box : childrenOf<wxStaticBox>(frame->m_Rows))
-    boxLabels.push_back(box->GetLabel().ToStdString());
+  for (auto* box : childrenOf<wxStaticBox>(frame->m_Rows)) boxLabels.push_back(box->GetLabel().ToStdString());
   EXPECT_EQ(boxLabels,
             (std::vector<std::string>{"&Response", "&Participant", "&Other Random", "Fixed &Covariate"}));
 }

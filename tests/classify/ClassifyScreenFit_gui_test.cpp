@@ -38,7 +38,8 @@ std::vector<std::string> titlesOf(unsigned columns) {
   return titles;
 }
 
-class ClassifyFitsTheScreenTest : public ClassifyWindowTest, public testing::WithParamInterface<ScreenCase> {};
+class ClassifyFitsTheScreenTest : public ClassifyWindowTest,
+                                  public testing::WithParamInterface<ScreenCase> {};
 
 bool within(const wxRect& outer, const wxRect& inner) { return outer.Contains(inner); }
 
@@ -65,14 +66,15 @@ TEST_P(ClassifyFitsTheScreenTest, OpensWithinTheWorkAreaWithNextAndTheResponseLi
   const wxRect window = frame->GetScreenRect();
   wxWindow* next = frame->FindWindow(CommandId::ClassifyNext);
   ASSERT_NE(next, nullptr);
-  std::cout << c.name << ": " << c.columns << " columns on " << c.screen.x << "x" << c.screen.y
-            << ": window " << window.width << "x" << window.height << " at " << window.x << "," << window.y
-            << ", Next at " << next->GetScreenRect().x << "," << next->GetScreenRect().y << "\n";
+  std::cout << c.name << ": " << c.columns << " columns on " << c.screen.x << "x" << c.screen.y << ": window "
+            << window.width << "x" << window.height << " at " << window.x << "," << window.y << ", Next at "
+            << next->GetScreenRect().x << "," << next->GetScreenRect().y << "\n";
   EXPECT_TRUE(within(area, window)) << "window " << window.x << "," << window.y << " " << window.width << "x"
                                     << window.height;
   const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
-  for (wxWindow* control : {next, static_cast<wxWindow*>(frame->m_KindChoice),
-                            static_cast<wxWindow*>(frame->m_LinkChoice), static_cast<wxWindow*>(frame->m_TrialsChoice)}) {
+  for (wxWindow* control :
+       {next, static_cast<wxWindow*>(frame->m_KindChoice), static_cast<wxWindow*>(frame->m_LinkChoice),
+        static_cast<wxWindow*>(frame->m_TrialsChoice)}) {
     EXPECT_TRUE(control->IsShownOnScreen());
     EXPECT_TRUE(within(area, control->GetScreenRect())) << control->GetName();
     const wxRect r = control->GetScreenRect();
