@@ -150,7 +150,8 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   m_Panel = WindowLayout::controlsPanel(this);
   // The rows scroll within the window when they do not fit the screen; the
   // response line and Next stay below them.
-  m_Rows = new wxScrolledWindow(m_Panel, wxID_ANY, wxPoint(0, 0), wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+  m_Rows = new WindowLayout::InnerPanel<wxScrolledWindow>(m_Panel, wxID_ANY, wxPoint(0, 0), wxDefaultSize,
+                                                          wxVSCROLL | wxTAB_TRAVERSAL);
 
   const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
   m_VariableCount = static_cast<unsigned>(titles.size());
@@ -313,13 +314,13 @@ ClassifyFrame::MyRadioGroup& ClassifyFrame::radioGroup(unsigned j) {
 void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop) {
   const int titleLeft = dips(this, TitleLeft);
   const int labelGap = dips(this, LabelGap);
-  auto* kindLine = new wxPanel(m_Panel, wxID_ANY, wxPoint(titleLeft, top));
+  auto* kindLine = new WindowLayout::InnerPanel<wxPanel>(m_Panel, wxID_ANY, wxPoint(titleLeft, top));
   auto* kindLabel = new wxStaticText(kindLine, wxID_ANY, "R&esponse:");
   m_KindChoice = new wxChoice(kindLine, CommandId::ClassifyResponseKind);
   for (ResponseKind::Kind kind : ResponseKind::kinds()) m_KindChoice->Append(ResponseKind::label(kind));
   m_KindChoice->SetSelection(0);
 
-  m_KindOptions = new wxPanel(m_Panel, wxID_ANY, wxPoint(titleLeft, optionsTop));
+  m_KindOptions = new WindowLayout::InnerPanel<wxPanel>(m_Panel, wxID_ANY, wxPoint(titleLeft, optionsTop));
   auto* linkLabel = new wxStaticText(m_KindOptions, wxID_ANY, "&Link:");
   m_LinkChoice = new wxChoice(m_KindOptions, CommandId::ClassifyLink);
   for (ResponseKind::Link link : ResponseKind::links()) m_LinkChoice->Append(ResponseKind::linkName(link));
