@@ -212,13 +212,13 @@ TEST_F(ResearcherFiles, FolderNamesAreFileNamesAsTheyStand) {
     std::filesystem::create_directories(folder);
     compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));
     expectResultOfLme4();
-    for (const char* file :
-         {"data.csv.1.R", "data.csv.1.Rout", "data.csv.1.Result", "data.csv.1.lmm.model_1.summary.txt",
-          "data.csv.1.lmm.model_1.linearity.pdf", "data.csv.1.lmm.model_2.normality.pdf"})
+    for (const char* file : {"data.csv.1.R", "data.csv.1.Choices", "data.csv.1.Rout", "data.csv.1.Result",
+                             "data.csv.1.lmm.model_1.summary.txt", "data.csv.1.lmm.model_1.linearity.pdf",
+                             "data.csv.1.lmm.model_2.normality.pdf"})
       EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
-    EXPECT_EQ(count, 1u + 10u) << "the data file and the ten outputs of a run without warnings";
+    EXPECT_EQ(count, 1u + 11u) << "the data file, its choices and the ten outputs of a run without warnings";
   }
 }
 
