@@ -13,7 +13,7 @@
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 #include "model/ModelFrame.h"
 #include "platform/Platform.h"
 

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "app/PngImageHandler.h"
 #include "app/OpenComparison.h"
+#include "app/PngImageHandler.h"
 #include "app/SelectFrame.h"
 #include "cli/CommandLine.h"
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 
 namespace {
 std::optional<std::string> startFile;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/ResponseKind.h"
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 
 // The Classify window: one row per column, four roles.
 class ClassifyFrame : public wxFrame {

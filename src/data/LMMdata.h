@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/ComparisonChoices.h"
 #include "data/ResponseKind.h"
-#include "model/ComparisonChoices.h"
 
 class PreparedR;
 

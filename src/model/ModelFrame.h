@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 #include "model/Create.h"
 #include "model/TermInfo.h"
 #include "platform/PreparedR.h"

@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "data/LMMdata.h"
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "classify/ChoiceInput.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 #include "model/ModelFrame.h"
 #include "results/EndToEndTest.h"
 #include "support/GuiTest.h"

@@ -1,4 +1,4 @@
-#include "model/ComparisonChoices.h"
+#include "data/ComparisonChoices.h"
 
 #include <algorithm>
 #include <cctype>
