@@ -51,6 +51,11 @@ constexpr int BootstrapWorkersField = 131;
 constexpr int RunProgressBar = 125;
 constexpr int RunProgressText = 126;
 constexpr int RunCancel = 127;
+// File > Change Roles..., Open Data File... (the Select window for another
+// file) and Open Comparison... (also in the Select window's File menu).
+constexpr int ChangeRoles = 120;
+constexpr int OpenDataFile = 121;
+constexpr int OpenComparison = 122;
 
 // Results window
 constexpr int SummaryA = 144;

@@ -20,6 +20,7 @@ const std::string LMMdata::kUtf8 = "UTF-8";
 const std::string LMMdata::kLatin1 = "latin1";
 std::string LMMdata::m_FileEncoding = LMMdata::kUtf8;
 unsigned LMMdata::m_iDependent = 0;
+unsigned LMMdata::m_iParticipant = 1;
 std::vector<bool> LMMdata::m_iRandom;
 std::vector<bool> LMMdata::m_iContinuous;
 ResponseKind::Kind LMMdata::m_ResponseKind = ResponseKind::Measurement;
@@ -177,6 +178,7 @@ bool LMMdata::Classified(unsigned iParticipant, unsigned iDependent, std::vector
   for (std::size_t i = 0; i < n; ++i)
     if (random[i]) m_RandomNames.push_back(m_ColumnTitleVec[i]);
   m_iDependent = iDependent;
+  m_iParticipant = iParticipant;
   m_iContinuous = std::move(continuous);
   m_iRandom = std::move(random);
   return true;
@@ -216,5 +218,6 @@ std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec;
 unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }
 bool LMMdata::getFirstColumnRowNames() { return m_FirstColumnRowNames; }
 unsigned LMMdata::getDependent() { return m_iDependent; }
+unsigned LMMdata::getParticipant() { return m_iParticipant; }
 std::vector<bool> LMMdata::getRandom() { return m_iRandom; }
 std::vector<std::string> LMMdata::getRandomString() { return m_RandomNames; }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/ComparisonChoices.h"
 #include "data/ResponseKind.h"
 
 class PreparedR;
@@ -50,6 +52,7 @@ class LMMdata {
   static unsigned getMaxLengthVariableName();
   static bool getFirstColumnRowNames();
   static unsigned getDependent();
+  static unsigned getParticipant();
   static std::vector<bool> getRandom();
   static std::vector<std::string> getRandomString();
   // What the response holds, recorded after the roles (Classified): the kind,
@@ -83,6 +86,9 @@ class LMMdata {
 
   // --- R script (rrun/LMMdataScript.cpp)
   static void write(std::vector<std::string> formulas);
+  // What was chosen for the comparison just written (its roles, kind, run
+  // options and m_ChosenModels), beside its script (rrun/LMMdataChoices.cpp).
+  static void writeChoices();
 
   // --- R runner (rrun/LMMdataRunner.cpp)
   // How the last comparison's run ended.
@@ -160,6 +166,7 @@ class LMMdata {
 
   // Classification
   static unsigned m_iDependent;
+  static unsigned m_iParticipant;
   static std::vector<bool> m_iRandom;
   static std::vector<bool> m_iContinuous;
   // What the response holds; a new file starts again as a measurement with
@@ -169,6 +176,10 @@ class LMMdata {
   // The column of trials; set only for the kinds that take trials.
   static std::optional<unsigned> m_iTrials;
   static std::string m_Event;
+
+  // Both models as the Model Creation window shows them, by column title;
+  // the window keeps them up to date, and the choices file records them.
+  inline static std::array<ComparisonChoices::Model, 2> m_ChosenModels{};
 
   // Further members
   static unsigned m_NVariables;

@@ -74,4 +74,5 @@ void LMMdata::write(std::vector<std::string> formulas) {
   file << script;
   file.close();
   m_LastInputWritten = true;
+  writeChoices();
 }

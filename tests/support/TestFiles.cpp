@@ -71,6 +71,8 @@ const std::vector<std::function<void()>>& startUpValues() {
                                                             keep(LMMdata::m_Separator),
                                                             keep(LMMdata::m_FileEncoding),
                                                             keep(LMMdata::m_iDependent),
+                                                            keep(LMMdata::m_iParticipant),
+                                                            keep(LMMdata::m_ChosenModels),
                                                             keep(LMMdata::m_iRandom),
                                                             keep(LMMdata::m_iContinuous),
                                                             keep(LMMdata::m_ResponseKind),

@@ -157,7 +157,9 @@ readDataFile <- function(file, separator, headerLines, titles, encoding)
 }
 
 #A column's text as numbers; with a decimal comma, "512,3" is 512.3. A value
-#that is no number stops the script with its column, row and text
+#that is no number stops the script with its column, row and text; a column
+#of two text values (Y and N, say) is most likely a response of two outcomes
+#fitted as a measurement, and the reason says which kind fits it
 numbersOf <- function(values, column, decimalComma)
 {
 	text <- trimws(values)
@@ -165,9 +167,36 @@ numbersOf <- function(values, column, decimalComma)
 	numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
 	notNumber <- which(is.na(numbers) & !is.na(text))
 	if (length(notNumber) > 0)
-		stop(sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
-			column, notNumber[1], text[notNumber[1]]), call. = FALSE)
+	{
+		reason <- sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
+			column, notNumber[1], text[notNumber[1]])
+		kinds <- sort(unique(text[!is.na(text)]))
+		if (length(kinds) == 2)
+			reason <- paste0(reason, sprintf(paste0(". It holds two values, \"%s\" and \"%s\": for a response of",
+				" two outcomes, choose Two outcomes (logistic) as what the response holds in the Classify window",
+				" (File > Change Roles... in the Model Creation window)"), kinds[1], kinds[2]))
+		stop(reason, call. = FALSE)
+	}
 	numbers
+}
+
+#Fixed factors of either model whose values are all numbers, with more than
+#five of them among the rows: most likely a covariate left without its tick
+#(sleepstudy's Days), fitted with a parameter per level. One note for each
+numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
+{
+	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
+	notes <- character(0)
+	for (column in intersect(factorColumns, fixedColumns))
+	{
+		text <- trimws(as.character(data[[column]]))
+		text <- unique(text[!is.na(text) & text != ""])
+		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
+		if (length(text) > 5 && !anyNA(numbers))
+			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
+				column, length(text)))
+	}
+	notes
 }
 
 #lme4 cannot take a column whose name holds a character R refuses in source

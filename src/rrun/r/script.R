@@ -91,6 +91,7 @@ usedColumns <- unique(unlist(lapply(modelFormulas, all.vars)))
 rowsNote <- leftOutNote(dataObj, usedColumns)
 leftOut <- rowsNote
 dataObj <- sameRows(dataObj, usedColumns)
+rowsNote <- c(rowsNote, numericFactorNotes(dataObj, factorColumns, modelFormulas, decimalComma))
 if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
 #Covariates whose standard deviation over these rows lies outside 0.1 to 10 are fitted divided by it,
