@@ -11,9 +11,9 @@
 #include "app/SelectFrame.h"
 #include "app/WxText.h"
 #include "classify/ClassifyFrame.h"
+#include "data/ComparisonChoices.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
-#include "data/ComparisonChoices.h"
 #include "model/ModelFrame.h"
 #include "platform/Platform.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ResponseKind.h"
 #include "data/ComparisonChoices.h"
+#include "data/ResponseKind.h"
 
 // The Classify window: one row per column, four roles.
 class ClassifyFrame : public wxFrame {

@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/LMMdata.h"
 #include "data/ComparisonChoices.h"
+#include "data/LMMdata.h"
 #include "platform/Platform.h"
 
 namespace {
