@@ -25,9 +25,11 @@ std::string readText(const std::string& path) {
 
 // The script's own notes among the warnings, which the box shows as they
 // are: the second optimizer's verdicts on fits lme4 warned about, a linear
-// model of a response of two values, overdispersed counts and successes.
+// model of a response of two values, overdispersed counts and successes, a
+// pattern in the binned residuals of two outcomes.
 const char* const kBoxNotes[] = {"refit with a second optimizer", "the response holds only two values",
-                                 "the counts are overdispersed", "the successes are overdispersed"};
+                                 "the counts are overdispersed", "the successes are overdispersed",
+                                 "the binned residuals show a pattern"};
 
 bool isBoxNote(const std::string& message) {
   for (const char* note : kBoxNotes)

@@ -177,8 +177,11 @@ test_that("binned residuals outside their bands for more than a tenth of the bin
 	images <- function(n) file.path(folder, sprintf("m%d.%s.png", n, c("linearity", "normality")))
 	models <- list(list(diagnostics = diagnosticsOn(misfit, "twoOutcomes"), label = "Model A", images = images(1)),
 		list(diagnostics = diagnosticsOn(good, "twoOutcomes"), label = "Model B", images = images(2)))
+	patterns <- diagnosticPatterns(models)
+	expect_equal(patterns$notes, binnedResidualsNote(bad, "Model A"))
+	expect_equal(patterns$warnings, paste0("Model A;the binned residuals show a pattern: ",
+		sub("^Model A: ", "", binnedResidualsNote(bad, "Model A"))))
 	blocks <- diagnosticBlocks(models, 96)
-	expect_equal(attr(blocks, "warnings"), paste0("Model A;", sub("^Model A: ", "", binnedResidualsNote(bad, "Model A"))))
 	expect_equal(vapply(blocks[vapply(blocks, `[[`, "", "type") == "image"], `[[`, "", "file"), c(images(1), images(2)))
 	expect_true(all(file.size(c(images(1), images(2))) > 2000))
 	unlink(folder, recursive = TRUE)
@@ -192,7 +195,8 @@ test_that("several random factors' quantile plots share one PNG, side by side", 
 	blocks <- diagnosticBlocks(list(list(diagnostics = diagnosticsOn(fit, "count"), label = "Model A",
 		images = c(tempfile(fileext = ".png"), file))), 96)
 	expect_equal(pngSize(file), c(2 * 7 * 96, 5 * 96))
-	expect_length(attr(blocks, "warnings"), 0)
+	expect_length(diagnosticPatterns(list(list(diagnostics = diagnosticsOn(fit, "count"), label = "Model A")))$notes,
+		0)
 })
 
 test_that("a part of the report that fails becomes a note and a line for the warnings", {

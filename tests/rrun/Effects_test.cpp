@@ -369,4 +369,36 @@ TEST_F(EffectsRunTest, WithoutTheReportTheComparisonIsTheSameAndNoReportFileIsWr
   }
 }
 
+// Accuracy that rises on both sides of the covariate's middle: a model of a
+// straight line in cov misses the curve, as its binned residuals show.
+std::vector<Row> curvedOutcomes() {
+  std::vector<Row> all;
+  unsigned state = 977u;
+  for (int p = 1; p <= 30; ++p)
+    for (int j = 0; j < 30; ++j) {
+      const double cov = j / 10.0;
+      const double eta = 2.5 * (cov - 1.45) * (cov - 1.45) - 1.5;
+      const bool correct = uniform(state) < 1.0 / (1.0 + std::exp(-eta));
+      all.push_back({"p" + std::to_string(p), j % 2 ? "easy" : "hard", cov, correct ? "correct" : "error"});
+    }
+  return all;
+}
+
+TEST_F(EffectsRunTest, BinnedResidualsOutsideTheirBandsAreNamedInTheComparisonAndTheResultsBox) {
+  compare(curvedOutcomes(), ResponseKind::TwoOutcomes, {"cov + (1|participant)", "(1|participant)"});
+  const std::string said = "binned residuals lie outside their 95% bands (more than a tenth)";
+  const std::string comparison = file(LMMdata::Comparison);
+  EXPECT_NE(comparison.find(said), std::string::npos) << comparison;
+  EXPECT_NE(m_Report.find(said), std::string::npos) << m_Report;
+  std::size_t inReport = 0;
+  for (const auto& record : records(file(LMMdata::Report)))
+    if (record[0] == "note" && record.at(1).find(said) != std::string::npos) ++inReport;
+  EXPECT_EQ(inReport, 1u);  // model A's line misses the curve; model B fits one probability
+  EXPECT_NE(m_Report.find("Model A: the binned residuals show a pattern: "), std::string::npos) << m_Report;
+
+  // A model with the curve in it shows no such pattern.
+  compare(rows(ResponseKind::TwoOutcomes), ResponseKind::TwoOutcomes);
+  EXPECT_EQ(file(LMMdata::Comparison).find(said), std::string::npos);
+}
+
 }  // namespace

@@ -410,7 +410,19 @@ binnedResidualsNote <- function(bins, label)
 	if (outside <= 0.1 * nrow(bins)) return(NULL)
 	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
 		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
-		"left out; see its binned-residual plot."), label, outside, nrow(bins))
+		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
+}
+
+#The patterns the diagnostics show, as notes for the Comparison (and the
+#report) and as lines for the warnings (and so the Results box)
+diagnosticPatterns <- function(models)
+{
+	notes <- character(0)
+	for (model in models)
+		if (model$diagnostics$kind == "twoOutcomes")
+			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
+	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
+		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
 }
 
 #models: one list per model of diagnostics (diagnosticsOf), label and images
@@ -418,7 +430,6 @@ binnedResidualsNote <- function(bins, label)
 diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 {
 	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
-	warnings <- character(0)
 	for (model in models)
 	{
 		diagnostics <- model$diagnostics
@@ -432,17 +443,11 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 			"fitted values against Pearson residuals")
 		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
 			"normal quantiles of the random effects"
-		note <- if (diagnostics$kind == "twoOutcomes") binnedResidualsNote(diagnostics$fitted, model$label)
-		if (!is.null(note))
-		{
-			blocks <- c(blocks, list(list(type = "note", text = note)))
-			warnings <- c(warnings, paste(model$label, sub("^[^:]*: ", "", note), sep = ";"))
-		}
 		blocks <- c(blocks, list(
 			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
 			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
 	}
-	structure(blocks, warnings = warnings)
+	blocks
 }
 
 #The report's parts: each part's blocks, or, should it fail, a note saying

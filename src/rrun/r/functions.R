@@ -688,7 +688,8 @@ binnedResiduals <- function(fit)
 	residual <- residuals(fit, type = "response")
 	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
 	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
-	bin <- cut(fitted, breaks, include.lowest = TRUE)
+	#every row fitted alike (a random intercept estimated at zero, say): one bin
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
 	count <- as.vector(table(bin))
 	meanFitted <- as.vector(tapply(fitted, bin, mean))
 	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),

@@ -144,6 +144,9 @@ modelLabels <- c("Model A", "Model B")
 lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes))
+patterns <- diagnosticPatterns(modelDiagnostics)
+notes <- c(notes, patterns$notes)
+allWarns <- c(allWarns, patterns$warnings)
 smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
 writeComparison(lrtTable, c(smallSampleLines, notes), ..comparisonFile..)
 

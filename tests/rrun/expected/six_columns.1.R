@@ -702,7 +702,8 @@ binnedResiduals <- function(fit)
 	residual <- residuals(fit, type = "response")
 	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
 	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
-	bin <- cut(fitted, breaks, include.lowest = TRUE)
+	#every row fitted alike (a random intercept estimated at zero, say): one bin
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
 	count <- as.vector(table(bin))
 	meanFitted <- as.vector(tapply(fitted, bin, mean))
 	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
@@ -2016,7 +2017,19 @@ binnedResidualsNote <- function(bins, label)
 	if (outside <= 0.1 * nrow(bins)) return(NULL)
 	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
 		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
-		"left out; see its binned-residual plot."), label, outside, nrow(bins))
+		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
+}
+
+#The patterns the diagnostics show, as notes for the Comparison (and the
+#report) and as lines for the warnings (and so the Results box)
+diagnosticPatterns <- function(models)
+{
+	notes <- character(0)
+	for (model in models)
+		if (model$diagnostics$kind == "twoOutcomes")
+			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
+	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
+		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
 }
 
 #models: one list per model of diagnostics (diagnosticsOf), label and images
@@ -2024,7 +2037,6 @@ binnedResidualsNote <- function(bins, label)
 diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 {
 	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
-	warnings <- character(0)
 	for (model in models)
 	{
 		diagnostics <- model$diagnostics
@@ -2038,17 +2050,11 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 			"fitted values against Pearson residuals")
 		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
 			"normal quantiles of the random effects"
-		note <- if (diagnostics$kind == "twoOutcomes") binnedResidualsNote(diagnostics$fitted, model$label)
-		if (!is.null(note))
-		{
-			blocks <- c(blocks, list(list(type = "note", text = note)))
-			warnings <- c(warnings, paste(model$label, sub("^[^:]*: ", "", note), sep = ";"))
-		}
 		blocks <- c(blocks, list(
 			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
 			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
 	}
-	structure(blocks, warnings = warnings)
+	blocks
 }
 
 #The report's parts: each part's blocks, or, should it fail, a note saying
@@ -2298,6 +2304,9 @@ modelLabels <- c("Model A", "Model B")
 lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes))
+patterns <- diagnosticPatterns(modelDiagnostics)
+notes <- c(notes, patterns$notes)
+allWarns <- c(allWarns, patterns$warnings)
 smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
 writeComparison(lrtTable, c(smallSampleLines, notes), "@DATA@.1.Comparison.txt")
 
