@@ -71,13 +71,15 @@ wxRect screenOf(const wxWindow* window) {
 }
 
 // Where the first Results window goes: right of the Model Creation window,
-// else below it, so that its formulas stay in view; the fixed place when
-// neither fits on the screen.
+// else below it, else left of it, else above it, so that its formulas stay
+// in view; the fixed place when none fits on the screen.
 wxPoint cascadeOrigin(const wxWindow* parent, const wxSize& size, const wxRect& screen) {
   if (!parent) return FixedPlace;
   const wxRect beside = parent->GetRect();
   const wxPoint candidates[] = {{beside.GetRight() + 1 + BesideGap, beside.GetTop()},
-                                {beside.GetLeft(), beside.GetBottom() + 1 + BesideGap}};
+                                {beside.GetLeft(), beside.GetBottom() + 1 + BesideGap},
+                                {beside.GetLeft() - BesideGap - size.x, beside.GetTop()},
+                                {beside.GetLeft(), beside.GetTop() - BesideGap - size.y}};
   for (const wxPoint& at : candidates)
     if (screen.Contains(wxRect(at, size))) return at;
   return FixedPlace;
