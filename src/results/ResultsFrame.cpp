@@ -24,6 +24,7 @@
 #include "app/WindowLayout.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
+#include "results/HtmlClipboardData.h"
 #include "results/ImageWindow.h"
 #include "results/ReportView.h"
 #include "results/TextWindow.h"
@@ -445,7 +446,7 @@ void ResultsFrame::OnCopy(wxCommandEvent&) {
   both->Add(std::make_unique<wxTextDataObject>(narrowToWx(m_Content.plainText())).release(), true);
   const std::string html =
       clipboardHtml(m_Content, LMMdata::printPath(LMMdata::ReportPage, -1, m_IComparison));
-  both->Add(std::make_unique<wxHTMLDataObject>(narrowToWx(html)).release());
+  both->Add(std::make_unique<HtmlClipboardData>(narrowToWx(html)).release());
   wxTheClipboard->SetData(both.release());  // the clipboard owns it
 }
 
