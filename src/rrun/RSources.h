@@ -19,4 +19,11 @@ extern const std::string_view smallsample;
 // The report: headline, tables, the Results window's content file and the
 // report page.
 extern const std::string_view report;
+// The bootstrap on a cluster: its functions, and the fit, share, merge and
+// check scripts of the folder Pelvox writes for it.
+extern const std::string_view cluster;
+extern const std::string_view clusterfit;
+extern const std::string_view clustershare;
+extern const std::string_view clustermerge;
+extern const std::string_view clustercheck;
 }  // namespace RSources
