@@ -44,12 +44,6 @@ std::string sleepLikeData() {
 
 std::string shellQuoted(const std::string& text) { return RRunTest::shellQuoted(text); }
 
-std::string firstLineStarting(const std::string& text, const std::string& start) {
-  for (const std::string& line : RRunTest::lines(text))
-    if (line.rfind(start, 0) == 0) return line;
-  return {};
-}
-
 class ClusterBootstrapTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,13 +72,17 @@ class ClusterBootstrapTest : public ::testing::Test {
     LMMdata::write(m_Formulas);
     LMMdata::RunR();
     ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd) << TestFiles::readFile(LMMdata::printPath(LMMdata::Output, -1));
-    m_DesktopLine = bootstrapLine(TestFiles::readFile(LMMdata::printPath(LMMdata::Comparison, -1)));
+    m_DesktopLine = bootstrapLine(LMMdata::printPath(LMMdata::Comparison, -1));
     m_DesktopResult = TestFiles::readFile(LMMdata::printPath(LMMdata::Result, -1));
     ASSERT_NE(m_DesktopLine.find("LRT = "), std::string::npos) << m_DesktopLine;
   }
 
-  static std::string bootstrapLine(const std::string& comparison) {
-    return firstLineStarting(comparison, std::string(ComparisonHeadlines::kTestHeading) + ": the parametric bootstrap");
+  // The small-sample test's paragraph of a Comparison file, on one line.
+  static std::string bootstrapLine(const std::string& comparisonPath) {
+    for (const std::string& line : ComparisonHeadlines::read(comparisonPath))
+      if (line.rfind(std::string(ComparisonHeadlines::kTestHeading) + ": the parametric bootstrap", 0) == 0)
+        return line;
+    return {};
   }
 
   ClusterFolder::Written writeFolder(unsigned shares) {
@@ -102,7 +100,7 @@ class ClusterBootstrapTest : public ::testing::Test {
   void expectTheDesktopsAnswer(const std::string& folder, unsigned comparison, unsigned shares) {
     const std::string prefix = folder + "/sleep.csv." + std::to_string(comparison);
     EXPECT_EQ(TestFiles::readFile(prefix + ".Result"), m_DesktopResult);
-    const std::string line = bootstrapLine(TestFiles::readFile(prefix + ".Comparison.txt"));
+    const std::string line = bootstrapLine(prefix + ".Comparison.txt");
     const std::string desktopPart = m_DesktopLine.substr(0, m_DesktopLine.size() - 2);  // without ")."
     EXPECT_EQ(line.substr(0, desktopPart.size()), desktopPart) << "shares: " << shares;
     EXPECT_NE(line.find("; refitted in " + std::to_string(shares) + " shares on a cluster"), std::string::npos)
