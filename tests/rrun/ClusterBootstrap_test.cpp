@@ -33,7 +33,7 @@ std::string sleepLikeData() {
   unsigned state = 3081u;
   for (int subject = 1; subject <= 18; ++subject) {
     const double intercept = 25.0 * RRunTest::noise(state);
-    const double slope = 6.0 * RRunTest::noise(state);
+    const double slope = 1.2 * RRunTest::noise(state);
     for (int day = 0; day < 10; ++day) {
       const double reaction = 251.4 + (10.5 + slope) * day + intercept + 25.0 * RRunTest::noise(state);
       text << RRunTest::numberText(reaction, true) << ";" << day << ";\"S" << 300 + subject << "\"\n";
@@ -103,6 +103,7 @@ class ClusterBootstrapTest : public ::testing::Test {
     const std::string line = bootstrapLine(prefix + ".Comparison.txt");
     const std::string desktopPart = m_DesktopLine.substr(0, m_DesktopLine.size() - 2);  // without ")."
     EXPECT_EQ(line.substr(0, desktopPart.size()), desktopPart) << "shares: " << shares;
+    std::printf("DEMO %s\n", line.c_str());
     EXPECT_NE(line.find("; refitted in " + std::to_string(shares) + " shares on a cluster"), std::string::npos)
         << line;
     EXPECT_NE(line.find("Monte-Carlo standard error of p "), std::string::npos) << line;
