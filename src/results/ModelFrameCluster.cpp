@@ -64,9 +64,11 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
 // The result file of the folder is asked for (any file in it will do), so
 // that the folder is chosen in the usual file dialog.
 void ModelFrame::OnOpenClusterResult(wxCommandEvent&) {
-  const std::string dataFolder = Platform::narrowPath(Platform::filePath(LMMdata::m_InputFilePath).parent_path());
+  const std::string dataFolder =
+      Platform::narrowPath(Platform::filePath(LMMdata::m_InputFilePath).parent_path());
   wxFileDialog dialog(this, "Open the result of a bootstrap on a cluster", narrowToWx(dataFolder), "",
-                      "Cluster results (*.Result)|*.Result|All files (*.*)|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                      "Cluster results (*.Result)|*.Result|All files (*.*)|*.*",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() == wxID_CANCEL) return;
   const std::string chosen = dialog.GetPath().utf8_string();
   if (!chosen.empty()) openClusterResult(Platform::narrowPath(Platform::filePath(chosen).parent_path()));

@@ -63,7 +63,9 @@ std::uintmax_t dataRows(const std::string& path, unsigned headerLines) {
   return lines > headerLines ? lines - headerLines : 0;
 }
 
-std::string fileName(const std::string& path) { return Platform::narrowPath(Platform::filePath(path).filename()); }
+std::string fileName(const std::string& path) {
+  return Platform::narrowPath(Platform::filePath(path).filename());
+}
 
 // The folder of the data file, with its last "/", as the script's paths begin.
 std::string dataFolderPrefix() {
@@ -82,8 +84,8 @@ void makeRelative(std::string& path, const std::string& prefix) {
 std::string folderScript(const std::vector<std::string>& formulas, unsigned shares) {
   ScriptValues parts = ScriptValues::fromStore(formulas);
   const std::string prefix = dataFolderPrefix();
-  for (std::string* path : {&parts.dataFile, &parts.errorFile, &parts.resultFile, &parts.warningFile,
-                            &parts.comparisonFile})
+  for (std::string* path :
+       {&parts.dataFile, &parts.errorFile, &parts.resultFile, &parts.warningFile, &parts.comparisonFile})
     makeRelative(*path, prefix);
   for (ScriptValues::Model& model : parts.models)
     for (std::string* path : {&model.summaryFile, &model.linearityFile, &model.normalityFile})
@@ -98,7 +100,8 @@ std::string folderScript(const std::vector<std::string>& formulas, unsigned shar
 }
 
 std::string withFunctions(std::string_view body) {
-  return std::string(RSources::smallsample) + "\n" + std::string(RSources::cluster) + "\n" + std::string(body);
+  return std::string(RSources::smallsample) + "\n" + std::string(RSources::cluster) + "\n" +
+         std::string(body);
 }
 
 std::string rString(const std::string& text) { return "\"" + RName::escapeString(text) + "\""; }
@@ -119,7 +122,8 @@ std::vector<FolderFile> folderFiles(const std::vector<std::string>& formulas, un
   return {{"comparison.R", folderScript(formulas, shares)},
           {"fit.R", std::string(RSources::clusterfit)},
           {"share.R", withFunctions(RSources::clustershare)},
-          {"merge.R", withFunctions(RTemplate::fill(RSources::clustermerge, {{"errorFile", rString(errorFile)}}))},
+          {"merge.R",
+           withFunctions(RTemplate::fill(RSources::clustermerge, {{"errorFile", rString(errorFile)}}))},
           {"check.R", withFunctions(RSources::clustercheck)},
           {kBatchScript, ClusterFolder::batchScript(estimate, comparison)},
           {"submit.sh", ClusterFolder::submitScript(shares, estimate, comparison)},
@@ -140,13 +144,14 @@ std::string notWritten(const std::string& folder, const std::string& why) {
 // The comparison number of a folder named "<data file>.<N>.cluster", or 0.
 unsigned numberOfFolder(const std::string& folderName, const std::string& dataName) {
   const std::string tail = ".cluster";
-  if (folderName.size() <= dataName.size() + 1 + tail.size() || folderName.compare(0, dataName.size(), dataName) ||
-      folderName[dataName.size()] != '.' ||
+  if (folderName.size() <= dataName.size() + 1 + tail.size() ||
+      folderName.compare(0, dataName.size(), dataName) || folderName[dataName.size()] != '.' ||
       folderName.compare(folderName.size() - tail.size(), tail.size(), tail))
     return 0;
   const std::string digits =
       folderName.substr(dataName.size() + 1, folderName.size() - tail.size() - dataName.size() - 1);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
   return static_cast<unsigned>(std::stoul(digits));
 }
 
@@ -185,34 +190,38 @@ std::string pathFor(unsigned comparison) {
 
 std::string batchScript(const Estimate& estimate, unsigned comparison) {
   std::ostringstream text;
-  text << "#!/bin/bash\n"
-       << "# One job of Pelvox's bootstrap of comparison " << comparison << ": \"fit\" (both models, once),\n"
-       << "# \"share\" (one share of the simulations, the array's task id its number) or \"merge\".\n"
-       << "# submit.sh submits all three; each takes one CPU.\n"
-       << "#SBATCH --job-name=pelvox-" << comparison << "\n"
-       << "#SBATCH --ntasks=1\n"
-       << "#SBATCH --cpus-per-task=1\n"
-       << "#SBATCH --time=" << slurmTime(estimate.shareMinutes) << "\n"
-       << "#SBATCH --mem=" << estimate.megabytes << "M\n"
-       << "# Time and memory by Pelvox's rule for " << estimate.rows << " rows and "
-       << estimate.simulationsPerShare << " simulations a share: one fit of both models\n"
-       << "# taken as 1 + rows/2000 seconds, a share twice its refits and 2 minutes, 500 MB and 10 KB a row.\n"
-       << "# Change them here (the fit and merge jobs get theirs in submit.sh).\n"
-       << "\n"
-       << "# SITE: where R comes as a module, remove the first \"#\" of the next line (and name the module as the "
-          "site does)\n"
-       << "# module load R\n"
-       << "\n"
-       << "set -eu\n"
-       << "cd \"${SLURM_SUBMIT_DIR:-.}\"\n"
-       << "export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1\n"
-       << "case \"${1:-}\" in\n"
-       << "  fit) exec Rscript fit.R ;;\n"
-       << "  share) exec Rscript share.R \"${SLURM_ARRAY_TASK_ID:?the share step runs as a task of the array}\" ;;\n"
-       << "  merge) exec Rscript merge.R ;;\n"
-       << "  *) echo \"usage: sbatch " << kBatchScript << " fit|share|merge (bash submit.sh submits them all)\" >&2; "
-          "exit 2 ;;\n"
-       << "esac\n";
+  text
+      << "#!/bin/bash\n"
+      << "# One job of Pelvox's bootstrap of comparison " << comparison << ": \"fit\" (both models, once),\n"
+      << "# \"share\" (one share of the simulations, the array's task id its number) or \"merge\".\n"
+      << "# submit.sh submits all three; each takes one CPU.\n"
+      << "#SBATCH --job-name=pelvox-" << comparison << "\n"
+      << "#SBATCH --ntasks=1\n"
+      << "#SBATCH --cpus-per-task=1\n"
+      << "#SBATCH --time=" << slurmTime(estimate.shareMinutes) << "\n"
+      << "#SBATCH --mem=" << estimate.megabytes << "M\n"
+      << "# Time and memory by Pelvox's rule for " << estimate.rows << " rows and "
+      << estimate.simulationsPerShare << " simulations a share: one fit of both models\n"
+      << "# taken as 1 + rows/2000 seconds, a share twice its refits and 2 minutes, 500 MB and 10 KB a row.\n"
+      << "# Change them here (the fit and merge jobs get theirs in submit.sh).\n"
+      << "\n"
+      << "# SITE: where R comes as a module, remove the first \"#\" of the next line (and name the module as "
+         "the "
+         "site does)\n"
+      << "# module load R\n"
+      << "\n"
+      << "set -eu\n"
+      << "cd \"${SLURM_SUBMIT_DIR:-.}\"\n"
+      << "export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1\n"
+      << "case \"${1:-}\" in\n"
+      << "  fit) exec Rscript fit.R ;;\n"
+      << "  share) exec Rscript share.R \"${SLURM_ARRAY_TASK_ID:?the share step runs as a task of the "
+         "array}\" ;;\n"
+      << "  merge) exec Rscript merge.R ;;\n"
+      << "  *) echo \"usage: sbatch " << kBatchScript
+      << " fit|share|merge (bash submit.sh submits them all)\" >&2; "
+         "exit 2 ;;\n"
+      << "esac\n";
   return text.str();
 }
 
@@ -222,8 +231,7 @@ std::string submitScript(unsigned shares, const Estimate& estimate, unsigned com
   std::ostringstream text;
   text << "#!/bin/bash\n"
        << "# Submits Pelvox's bootstrap of comparison " << comparison << " to Slurm, from this folder:\n"
-       << "#   bash submit.sh        the fit job, then the array of " << shares
-       << " shares, then the merge\n"
+       << "#   bash submit.sh        the fit job, then the array of " << shares << " shares, then the merge\n"
        << "#   bash submit.sh 3,7    shares 3 and 7 again (as the merge asks), then the merge\n"
        << "# Pelvox submits nothing itself: run this where Slurm's sbatch is.\n"
        << "set -euo pipefail\n"
@@ -251,20 +259,25 @@ std::string submitScript(unsigned shares, const Estimate& estimate, unsigned com
 
 std::string instructions(const std::string& folder, unsigned shares, const Estimate& estimate) {
   std::ostringstream text;
-  text << "Pelvox wrote the bootstrap as jobs for a Slurm cluster in the folder\n"
-       << folder << "\n\n"
-       << "1. Copy the whole folder to the cluster (for example with scp -r or the cluster's file transfer).\n"
-       << "2. There, in the folder, run \"Rscript check.R\": it says whether R and lme4 are there and how to get "
-          "them (where the site loads R as a module, remove the \"#\" of the marked line in pelvox.sbatch and load "
-          "it first).\n"
-       << "3. Run \"bash submit.sh\": one job fits both models, then " << shares << " jobs of "
-       << estimate.simulationsPerShare << " simulations each (one CPU, up to " << estimate.shareMinutes
-       << " minutes and " << estimate.megabytes << " MB each) refit their share, then one job merges them.\n"
-       << "4. When the merge has ended (logs/merge-*.out), copy the folder back here, in place of this one, and "
-          "choose File > Open Cluster Result... in Pelvox's Model Creation window, then the result file in the "
-          "folder.\n\n"
-       << "When a share is missing or failed, the merge names it and the line that submits it again "
-          "(bash submit.sh 3,7). Pelvox submits nothing itself and keeps no password.\n";
+  text
+      << "Pelvox wrote the bootstrap as jobs for a Slurm cluster in the folder\n"
+      << folder << "\n\n"
+      << "1. Copy the whole folder to the cluster (for example with scp -r or the cluster's file transfer).\n"
+      << "2. There, in the folder, run \"Rscript check.R\": it says whether R and lme4 are there and how to "
+         "get "
+         "them (where the site loads R as a module, remove the \"#\" of the marked line in pelvox.sbatch and "
+         "load "
+         "it first).\n"
+      << "3. Run \"bash submit.sh\": one job fits both models, then " << shares << " jobs of "
+      << estimate.simulationsPerShare << " simulations each (one CPU, up to " << estimate.shareMinutes
+      << " minutes and " << estimate.megabytes << " MB each) refit their share, then one job merges them.\n"
+      << "4. When the merge has ended (logs/merge-*.out), copy the folder back here, in place of this one, "
+         "and "
+         "choose File > Open Cluster Result... in Pelvox's Model Creation window, then the result file in "
+         "the "
+         "folder.\n\n"
+      << "When a share is missing or failed, the merge names it and the line that submits it again "
+         "(bash submit.sh 3,7). Pelvox submits nothing itself and keeps no password.\n";
   return text.str();
 }
 
@@ -276,7 +289,8 @@ Written write(const std::vector<std::string>& formulas, unsigned shares) {
   }
   LMMdata::write(formulas);
   if (!LMMdata::m_LastInputWritten) {
-    written.problem = "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1);
+    written.problem =
+        "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1);
     return written;
   }
   const unsigned comparison = LMMdata::getIComparison();
@@ -289,7 +303,8 @@ Written write(const std::vector<std::string>& formulas, unsigned shares) {
   const Estimate guess = estimate(dataRows(LMMdata::m_InputFilePath, 1), (simulations + shares - 1) / shares);
   const fs::path where = Platform::filePath(folder);
   for (const FolderFile& file : folderFiles(formulas, shares, guess, comparison, folder))
-    if (!writeText(where / file.name, file.text)) return {{}, {}, notWritten(folder, "cannot write " + file.name)};
+    if (!writeText(where / file.name, file.text))
+      return {{}, {}, notWritten(folder, "cannot write " + file.name)};
   if (!copyInto(LMMdata::m_InputFilePath, where) ||
       !copyInto(ComparisonChoices::pathFor(LMMdata::m_InputFilePath, comparison), where))
     return {{}, {}, notWritten(folder, "cannot copy the data file and its choices into it.")};
@@ -327,7 +342,8 @@ BroughtBack bringBack(const std::string& folder) {
     const std::string name = Platform::narrowPath(entry.path().filename());
     if (!entry.is_regular_file() || !isOutputName(name, prefix)) continue;
     std::error_code error;
-    fs::copy_file(entry.path(), Platform::filePath(LMMdata::m_InputFilePath).parent_path() / entry.path().filename(),
+    fs::copy_file(entry.path(),
+                  Platform::filePath(LMMdata::m_InputFilePath).parent_path() / entry.path().filename(),
                   fs::copy_options::overwrite_existing, error);
     if (error) return refused("Pelvox could not copy " + name + " beside the data file: " + error.message());
   }

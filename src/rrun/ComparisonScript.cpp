@@ -138,7 +138,9 @@ std::string clusterCode(const ScriptValues::SmallSample& test) {
          "L, folder = " + rString(test.clusterFolder) + ")";
 }
 
-bool onCluster(const ScriptValues& parts) { return parts.smallSample && parts.smallSample->clusterShares > 0; }
+bool onCluster(const ScriptValues& parts) {
+  return parts.smallSample && parts.smallSample->clusterShares > 0;
+}
 
 // The small-sample test as the script's list, NULL when the option is off.
 std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test, const ColumnCode& code) {

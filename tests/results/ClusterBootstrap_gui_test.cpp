@@ -53,10 +53,12 @@ void chooseCommand(ModelFrame* model, int id) { GuiTest::chooseMenuItem(model, n
 // The folder's jobs as Slurm would run them, one after the other.
 void runTheJobs(const std::string& folder, unsigned shares) {
   std::string command = "cd '" + folder + "' && Rscript fit.R";
-  for (unsigned share = 1; share <= shares; ++share) command += " && Rscript share.R " + std::to_string(share);
+  for (unsigned share = 1; share <= shares; ++share)
+    command += " && Rscript share.R " + std::to_string(share);
   command += " && Rscript merge.R";
   const std::string transcript = folder + "/jobs.out";
-  ASSERT_EQ(std::system((command + " > '" + transcript + "' 2>&1").c_str()), 0) << TestFiles::readFile(transcript);
+  ASSERT_EQ(std::system((command + " > '" + transcript + "' 2>&1").c_str()), 0)
+      << TestFiles::readFile(transcript);
 }
 
 class ClusterBootstrapGuiTest : public EndToEndTest {};
@@ -88,7 +90,8 @@ TEST_F(ClusterBootstrapGuiTest, TheFolderIsWrittenAndItsMergedResultOpensInAResu
   // The file dialog's answer cannot be given to the toolkit's own dialog
   // from a test: the command is cancelled there, and the folder it would
   // have chosen is opened as its answer is.
-  wxTEST_DIALOG(chooseCommand(model, CommandId::OpenClusterResult), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+  wxTEST_DIALOG(chooseCommand(model, CommandId::OpenClusterResult),
+                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
   EXPECT_EQ(nullptr, GuiTest::findTopLevel("Results 1"));
   wxTEST_DIALOG(model->openClusterResult(folder), ModalExpect::noBox());
   GuiTest::flush();

@@ -71,7 +71,8 @@ class ClusterBootstrapTest : public ::testing::Test {
     LMMdata::setBootstrapWorkers(2);
     LMMdata::write(m_Formulas);
     LMMdata::RunR();
-    ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd) << TestFiles::readFile(LMMdata::printPath(LMMdata::Output, -1));
+    ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd)
+        << TestFiles::readFile(LMMdata::printPath(LMMdata::Output, -1));
     m_DesktopLine = bootstrapLine(LMMdata::printPath(LMMdata::Comparison, -1));
     m_DesktopResult = TestFiles::readFile(LMMdata::printPath(LMMdata::Result, -1));
     ASSERT_NE(m_DesktopLine.find("LRT = "), std::string::npos) << m_DesktopLine;
@@ -103,8 +104,8 @@ class ClusterBootstrapTest : public ::testing::Test {
     const std::string line = bootstrapLine(prefix + ".Comparison.txt");
     const std::string desktopPart = m_DesktopLine.substr(0, m_DesktopLine.size() - 2);  // without ")."
     EXPECT_EQ(line.substr(0, desktopPart.size()), desktopPart) << "shares: " << shares;
-    std::printf("DEMO %s\n", line.c_str());
-    EXPECT_NE(line.find("; refitted in " + std::to_string(shares) + " shares on a cluster"), std::string::npos)
+    EXPECT_NE(line.find("; refitted in " + std::to_string(shares) + " shares on a cluster"),
+              std::string::npos)
         << line;
     EXPECT_NE(line.find("Monte-Carlo standard error of p "), std::string::npos) << line;
   }
@@ -154,7 +155,8 @@ std::string submit(const OneNodeSlurm& slurm, const std::string& folder, const s
 }
 
 void waitForTheJobs(const OneNodeSlurm& slurm, const std::string& folder) {
-  EXPECT_TRUE(waitUntil("the cluster's jobs to end", [&] { return slurm.idle(); }, std::chrono::seconds(150)))
+  EXPECT_TRUE(waitUntil(
+      "the cluster's jobs to end", [&] { return slurm.idle(); }, std::chrono::seconds(150)))
       << slurm.run("squeue; ls " + shellQuoted(folder) + "/logs; cat " + shellQuoted(folder) + "/logs/*");
 }
 
@@ -226,7 +228,8 @@ TEST_F(ClusterBootstrapTest, TheCheckAFailedShareAndAnotherLme4SayWhatIsWrong) {
   EXPECT_EQ(status, 1) << merged;
   const std::string stopped = TestFiles::readFile(inFolder(written, ".Error.txt"));
   EXPECT_NE(stopped.find("2 of the 2 shares cannot be merged:"), std::string::npos) << stopped;
-  EXPECT_NE(stopped.find("Share 1 is missing: it failed: R's package lme4 is not installed"), std::string::npos)
+  EXPECT_NE(stopped.find("Share 1 is missing: it failed: R's package lme4 is not installed"),
+            std::string::npos)
       << stopped;
   EXPECT_NE(stopped.find("Share 2 was computed with lme4 0.9-1, the models were fitted with lme4 "),
             std::string::npos)

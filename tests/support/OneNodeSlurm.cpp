@@ -64,8 +64,9 @@ std::string slurmConf(const std::string& d, int controllerPort, int nodePort) {
        << "MpiDefault=none\nReturnToService=2\nSwitchType=switch/none\n"
        << "JobAcctGatherType=jobacct_gather/none\nAccountingStorageType=accounting_storage/none\n"
        << "MinJobAge=300\n"
-       << "NodeName=" << kNode << " NodeAddr=127.0.0.1 NodeHostname=localhost CPUs="
-       << std::thread::hardware_concurrency() << " RealMemory=" << memoryMegabytes() << " State=UNKNOWN\n"
+       << "NodeName=" << kNode
+       << " NodeAddr=127.0.0.1 NodeHostname=localhost CPUs=" << std::thread::hardware_concurrency()
+       << " RealMemory=" << memoryMegabytes() << " State=UNKNOWN\n"
        << "PartitionName=test Nodes=" << kNode << " Default=YES MaxTime=INFINITE State=UP\n";
   return conf.str();
 }
@@ -90,8 +91,9 @@ void endProcess(const std::string& pidFile) {
   pid_t pid = 0;
   if (!(in >> pid) || pid <= 1) return;
   kill(pid, SIGTERM);
-  if (!waitUntil("the end of process " + std::to_string(pid), [pid] { return ended(pid); },
-                 std::chrono::seconds(20)))
+  if (!waitUntil(
+          "the end of process " + std::to_string(pid), [pid] { return ended(pid); },
+          std::chrono::seconds(20)))
     kill(pid, SIGKILL);
 }
 
@@ -134,31 +136,34 @@ void OneNodeSlurm::start() {
   TestFiles::writeFile(d + "/slurm.conf", slurmConf(d, freePort(), freePort()));
   setenv("SLURM_CONF", (d + "/slurm.conf").c_str(), 1);
   int status = 0;
-  const std::string munged = run("/usr/sbin/munged --force --key-file=" + shellQuoted(key) + " --socket=" +
-                                     shellQuoted(d + "/munge/munge.socket") + " --pid-file=" +
-                                     shellQuoted(d + "/munge/munged.pid") + " --seed-file=" +
-                                     shellQuoted(d + "/munge/seed") + " --log-file=" +
-                                     shellQuoted(d + "/munge/munged.log"),
+  const std::string munged = run("/usr/sbin/munged --force --key-file=" + shellQuoted(key) +
+                                     " --socket=" + shellQuoted(d + "/munge/munge.socket") +
+                                     " --pid-file=" + shellQuoted(d + "/munge/munged.pid") +
+                                     " --seed-file=" + shellQuoted(d + "/munge/seed") +
+                                     " --log-file=" + shellQuoted(d + "/munge/munged.log"),
                                  &status);
   if (status != 0) {
     m_Problem = "munged did not start: " + munged;
     return;
   }
-  const std::string daemons = run("/usr/sbin/slurmctld -f " + shellQuoted(d + "/slurm.conf") + " && /usr/sbin/slurmd -f " +
-                                    shellQuoted(d + "/slurm.conf") + " -N " + kNode,
-                                &status);
+  const std::string daemons =
+      run("/usr/sbin/slurmctld -f " + shellQuoted(d + "/slurm.conf") + " && /usr/sbin/slurmd -f " +
+              shellQuoted(d + "/slurm.conf") + " -N " + kNode,
+          &status);
   if (status != 0) {
     m_Problem = "slurmctld or slurmd did not start: " + daemons;
     return;
   }
-  if (!waitUntil("the node to take jobs", [this] { return run("sinfo -h -o %T").rfind("idle", 0) == 0; },
-                 std::chrono::seconds(30)))
+  if (!waitUntil(
+          "the node to take jobs", [this] { return run("sinfo -h -o %T").rfind("idle", 0) == 0; },
+          std::chrono::seconds(30)))
     m_Problem = "the node did not come up: " + run("sinfo; tail -n 20 " + shellQuoted(d + "/slurmd.log"));
 }
 
 void OneNodeSlurm::stopDaemons() {
   run("squeue -h -o %i | xargs -r scancel");
-  waitUntil("the cancelled jobs to end", [this] { return idle(); }, std::chrono::seconds(20));
+  waitUntil(
+      "the cancelled jobs to end", [this] { return idle(); }, std::chrono::seconds(20));
   endProcess(m_Folder + "/slurmd.pid");
   endProcess(m_Folder + "/slurmctld.pid");
   endProcess(m_Folder + "/munge/munged.pid");
