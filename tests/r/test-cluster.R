@@ -56,3 +56,11 @@ test_that("without the fits the merge asks for everything again", {
 test_that("the Monte-Carlo standard error counts the statistics above 0", {
 	expect_equal(monteCarloError(0.2, c(0, 0, rep(1, 100))), sqrt(0.2 * 0.8 / 100))
 })
+
+test_that("the statistics refitted in another process are compared with the shares'", {
+	expect_identical(processDifferenceText(c(1.5, 2), c(1.5, 2, 7)),
+		"; the first 2 simulations refitted in the fit job give the same statistics")
+	expect_match(processDifferenceText(c(1.5, 2), c(1.5, 2.00004, 7)),
+		"give statistics up to 4e-05 from the shares' (lme4's last digits depend on the process", fixed = TRUE)
+	expect_identical(processDifferenceText(numeric(0), 1), "")
+})

@@ -108,6 +108,9 @@ class ClusterBootstrapTest : public ::testing::Test {
               std::string::npos)
         << line;
     EXPECT_NE(line.find("Monte-Carlo standard error of p "), std::string::npos) << line;
+    EXPECT_NE(line.find("the first 3 simulations refitted in the fit job give the same statistics"),
+              std::string::npos)
+        << line;
   }
 
   // Runs an R script of the folder there as a job would; lme4 hidden when

@@ -30,14 +30,18 @@ lme4MissingText <- function()
 		"run \"Rscript check.R\" again.")
 }
 
-#The fit step: keeps the two fits with what the shares need, then ends R
-#(the comparison's files are written by the merge)
-keepClusterFits <- function(large, small, simulations, seed, cluster)
+#The fit step: keeps the two fits with what the shares need, and the
+#statistics of the first few simulations refitted in this process, which the
+#merge compares with the shares' (a fit's last digits can depend on the
+#process); then ends R (the comparison's files are written by the merge)
+keepClusterFits <- function(large, small, simulations, seed, cluster, checked = 3L)
 {
 	dir.create(cluster$folder, showWarnings = FALSE)
 	file <- clusterFitsFile(cluster$folder)
+	simulated <- simulatedResponses(small, simulations, seed)
+	first <- vapply(seq_len(min(checked, simulations)), function(k) simulatedStatistic(large, small, simulated[[k]]), 0)
 	saveRDS(list(large = large, small = small, simulations = simulations, seed = seed, shares = cluster$shares,
-		versions = clusterVersions()), paste0(file, ".part"))
+		versions = clusterVersions(), first = first), paste0(file, ".part"))
 	file.rename(paste0(file, ".part"), file)
 	writeLines(sprintf("#Both models are fitted and kept in %s for the %d shares", file, cluster$shares))
 	quit(save = "no", status = 0)
@@ -133,10 +137,23 @@ clusterBootstrapTest <- function(large, small, simulations, seed, cluster)
 		readClusterShare(cluster$folder, share)$statistics))
 	if (length(reference) != simulations) stop("the shares of the cluster's jobs are not all there", call. = FALSE)
 	versions <- clusterVersions()
-	more <- sprintf("; refitted in %d shares on a cluster (%s, lme4 %s); Monte-Carlo standard error of p %s",
+	more <- sprintf("; refitted in %d shares on a cluster (%s, lme4 %s)%s; Monte-Carlo standard error of p %s",
 		as.integer(cluster$shares), versions[["R"]], versions[["lme4"]],
+		processDifferenceText(readRDS(clusterFitsFile(cluster$folder))$first, reference),
 		format(signif(monteCarloError(bootstrapP(observedStatistic(large, small), reference), reference), 3)))
 	bootstrapText(large, small, reference, simulations, seed, more)
+}
+
+#How far the first statistics refitted in the fit job lie from the shares'
+processDifferenceText <- function(first, reference)
+{
+	if (length(first) == 0) return("")
+	difference <- max(abs(first - reference[seq_along(first)]))
+	if (difference == 0) return(sprintf("; the first %d simulations refitted in the fit job give the same statistics",
+		length(first)))
+	sprintf(paste("; the first %d simulations refitted in the fit job give statistics up to %s from the shares'",
+		"(lme4's last digits depend on the process on poorly conditioned fits)"), length(first),
+		format(signif(difference, 3)))
 }
 
 observedStatistic <- function(large, small) 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
