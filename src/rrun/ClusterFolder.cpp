@@ -15,6 +15,7 @@
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
 #include "rrun/ScriptValues.h"
+#include "rrun/SmallSampleChoice.h"
 
 namespace fs = std::filesystem;
 
@@ -283,8 +284,13 @@ std::string instructions(const std::string& folder, unsigned shares, const Estim
 
 Written write(const std::vector<std::string>& formulas, unsigned shares) {
   Written written;
-  if (!LMMdata::m_SmallSampleTest) {
-    written.problem = "the small-sample test is off.";
+  const bool bootstrap =
+      LMMdata::m_SmallSampleTest &&
+      SmallSampleChoice::forModels(formulas, ResponseKind::scriptName(LMMdata::m_ResponseKind),
+                                   LMMdata::m_BootstrapSimulations)
+              .test == "PB";
+  if (!bootstrap) {
+    written.problem = "The small-sample test of these models is not the parametric bootstrap.";
     return written;
   }
   LMMdata::write(formulas);

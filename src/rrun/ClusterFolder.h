@@ -54,7 +54,8 @@ struct Written {
 };
 // Writes the comparison of these right-hand sides as a press would (its
 // number, its script and choices beside the data file), then its cluster
-// folder with `shares` shares of the store's number of simulations.
+// folder with `shares` shares of the store's number of simulations. Nothing
+// is written unless the small-sample test is on and is the bootstrap.
 Written write(const std::vector<std::string>& formulas, unsigned shares);
 
 struct BroughtBack {

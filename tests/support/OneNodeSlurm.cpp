@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,6 +48,15 @@ long memoryMegabytes() {
   long kilobytes = 0;
   in >> name >> kilobytes;
   return kilobytes / 1024;
+}
+
+// The CPUs this process may run on, as nproc counts them.
+int processorsForThisProcess() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0)
+    return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&set);
 }
 
 std::string slurmConf(const std::string& d, int controllerPort, int nodePort) {
