@@ -1,6 +1,7 @@
 #include "rrun/ClusterFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,8 +27,7 @@ const char* const kSharesFolder = "shares";
 const char* const kBatchScript = "pelvox.sbatch";
 
 unsigned roundedUp(double value, unsigned step) {
-  const auto steps = static_cast<unsigned>((value + step - 1) / step);
-  return std::max(1u, steps) * step;
+  return std::max(1u, static_cast<unsigned>(std::ceil(value / step))) * step;
 }
 
 std::string slurmTime(unsigned minutes) {

@@ -242,3 +242,42 @@ TEST_F(ClusterBootstrapTest, TheCheckAFailedShareAndAnotherLme4SayWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClusterBootstrapTest, NoFolderIsWrittenUnlessTheSmallSampleTestIsTheBootstrap) {
+  const std::string days = RName::code("Days");
+  const std::string subject = RName::code("Subject");
+  // Model B adds a fixed effect only: Kenward-Roger's test, not the bootstrap.
+  const std::vector<std::string> fixedOnly = {"1 + (1|" + subject + ")", days + " + (1|" + subject + ")"};
+  LMMdata::setSmallSampleTest(false);
+  EXPECT_FALSE(ClusterFolder::write(m_Formulas, 4).problem.empty());
+  LMMdata::setSmallSampleTest(true);
+  EXPECT_FALSE(ClusterFolder::write(fixedOnly, 4).problem.empty());
+  EXPECT_FALSE(TestFiles::exists(ClusterFolder::pathFor(1)));
+  EXPECT_FALSE(TestFiles::exists(LMMdata::printPath(LMMdata::Input, -1, 1)));
+}
+
+TEST(ClusterEstimateTest, TimeAndMemoryFollowTheStatedRule) {
+  struct Case {
+    std::uintmax_t rows;
+    unsigned simulations;
+    unsigned shareMinutes;
+    unsigned stepMinutes;
+    unsigned megabytes;
+  };
+  // 180 rows: 1.09 s a fit; 73,000 rows: 37.5 s a fit, 25 simulations 31.25 min.
+  const Case cases[] = {{180, 25, 10, 10, 600}, {73000, 25, 35, 10, 1300}, {3600, 100, 15, 10, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    const ClusterFolder::Estimate estimate = ClusterFolder::estimate(c.rows, c.simulations);
+    EXPECT_EQ(estimate.shareMinutes, c.shareMinutes);
+    EXPECT_EQ(estimate.stepMinutes, c.stepMinutes);
+    EXPECT_EQ(estimate.megabytes, c.megabytes);
+  }
+  EXPECT_EQ(ClusterFolder::defaultShares(1000), 40u);
+  EXPECT_EQ(ClusterFolder::defaultShares(19), 1u);
+  EXPECT_EQ(ClusterFolder::defaultShares(100000), 100u);
+}
+
+}  // namespace
