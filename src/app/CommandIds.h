@@ -56,6 +56,10 @@ constexpr int RunCancel = 127;
 constexpr int ChangeRoles = 120;
 constexpr int OpenDataFile = 121;
 constexpr int OpenComparison = 122;
+// File > Bootstrap on a Cluster... (the bootstrap as Slurm jobs, written as a
+// folder) and Open Cluster Result... (their merged result in a Results window).
+constexpr int ClusterBootstrap = 123;
+constexpr int OpenClusterResult = 124;
 
 // Results window
 constexpr int SummaryA = 144;

@@ -78,6 +78,8 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
   EVT_MENU(CommandId::ChangeRoles, ModelFrame::OnChangeRoles)
   EVT_MENU(CommandId::OpenDataFile, ModelFrame::OnOpenDataFile)
   EVT_MENU(CommandId::OpenComparison, ModelFrame::OnOpenComparison)
+  EVT_MENU(CommandId::ClusterBootstrap, ModelFrame::OnClusterBootstrap)
+  EVT_MENU(CommandId::OpenClusterResult, ModelFrame::OnOpenClusterResult)
   EVT_BUTTON(CommandId::CompareModels, ModelFrame::OnGoButton)
   EVT_BUTTON(CommandId::ModelAFixed, ModelFrame::OnModelButton)
   EVT_BUTTON(CommandId::ModelARandom, ModelFrame::OnModelButton)
@@ -137,6 +139,12 @@ void ModelFrame::buildMenuBar() {
                      "Choose another data file in the Select window");
   m_fileMenu->Append(CommandId::OpenComparison, "Open Co&mparison...",
                      "Open the roles and models of an earlier comparison again from its .Choices file");
+  // The bootstrap as jobs on a Slurm cluster, and their result back.
+  m_fileMenu->AppendSeparator();
+  m_fileMenu->Append(CommandId::ClusterBootstrap, "Bootstrap on a C&luster...",
+                     "Write the bootstrap as jobs for a Slurm cluster, in a folder beside the data file");
+  m_fileMenu->Append(CommandId::OpenClusterResult, "Open Cluster Res&ult...",
+                     "Show the merged result of a bootstrap on a cluster in a Results window");
 
   auto* menuBar = new wxMenuBar;
   menuBar->Append(m_fileMenu, "&File");

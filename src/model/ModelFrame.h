@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,12 @@ class ModelFrame : public wxFrame {
   void OnChangeRoles(wxCommandEvent& event);
   void OnOpenDataFile(wxCommandEvent& event);
   void OnOpenComparison(wxCommandEvent& event);
+  void OnClusterBootstrap(wxCommandEvent& event);
+  void OnOpenClusterResult(wxCommandEvent& event);
+  // Shows the merged result of the cluster folder `folder` in a Results
+  // window, its files copied beside the data file; a box says why when it
+  // cannot.
+  void openClusterResult(const std::string& folder);
 
   // The next identifier for a run-time menu item: m_NextID + 1, skipping the
   // toolkit's reserved range; stores and returns it. wxID_NONE once the
@@ -174,6 +181,9 @@ class ModelFrame : public wxFrame {
 
  private:
   void buildMenuBar();
+  // Both models' right-hand sides when they can be compared; otherwise a box
+  // says why, and none.
+  std::optional<std::vector<std::string>> comparableModels();
   // Records both models in the data store for the choices file.
   void recordModels() const;
   bool applyFixed(std::size_t model, const ComparisonChoices::Term& term);

@@ -174,20 +174,26 @@ RunReport runRShowingItRuns(ModelFrame* frame) {
 
 }  // namespace
 
-void ModelFrame::OnGoButton(wxCommandEvent&) {
+std::optional<std::vector<std::string>> ModelFrame::comparableModels() {
   for (const randomStyle& style : m_RandomStyles) {
     if (!style.any()) {
       showBox(this, "At least one model does not contain any random-effects terms", "Missing random effects",
               wxOK | wxICON_ERROR);
-      return;
+      return std::nullopt;
     }
   }
-
-  const std::vector<std::string> formulas = printModels();
+  std::vector<std::string> formulas = printModels();
   if (formulas.at(0) == formulas.at(1)) {
     showBox(this, identicalModelsText(), "Identical models", wxOK | wxICON_ERROR);
-    return;
+    return std::nullopt;
   }
+  return formulas;
+}
+
+void ModelFrame::OnGoButton(wxCommandEvent&) {
+  const std::optional<std::vector<std::string>> models = comparableModels();
+  if (!models) return;
+  const std::vector<std::string>& formulas = *models;
 
   // The script's pictures are made for the screen this window is on.
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));

@@ -133,6 +133,17 @@ std::string modelBlocks(const ScriptValues& parts, const ColumnCode& code) {
 
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
 
+// ", cluster = list(...)" when the bootstrap's shares are refitted on a cluster.
+std::string clusterCode(const ScriptValues::SmallSample& test) {
+  if (test.clusterShares == 0) return {};
+  return ", cluster = list(shares = " + std::to_string(test.clusterShares) +
+         "L, folder = " + rString(test.clusterFolder) + ")";
+}
+
+bool onCluster(const ScriptValues& parts) {
+  return parts.smallSample && parts.smallSample->clusterShares > 0;
+}
+
 // The small-sample test as the script's list, NULL when the option is off.
 std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test, const ColumnCode& code) {
   if (!test) return "NULL";
@@ -143,14 +154,15 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
          "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
          ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
-         "), progressFile = " + textOrNull(test->progressFile) + ")";
+         "), progressFile = " + textOrNull(test->progressFile) + clusterCode(*test) + ")";
 }
 
-// The script's functions: those of every comparison, then the small-sample ones.
-std::string functionsText() {
+// The script's functions: those of every comparison, then the small-sample
+// ones, and on a cluster those of its jobs.
+std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
          std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects);
+         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace
@@ -162,7 +174,7 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                          {{"transcriptSuffix", parts.transcriptSuffix},
                           {"helpPageAddress", parts.helpPageAddress},
                           {"miniReviewAddress", parts.miniReviewAddress},
-                          {"functions", functionsText()},
+                          {"functions", functionsText(onCluster(parts))},
                           {"errorFile", rString(parts.errorFile)},
                           {"workOffline", rBool(parts.workOffline)},
                           {"createUserLibrary", rBool(parts.createUserLibrary)},

@@ -22,4 +22,11 @@ extern const std::string_view report;
 // The effects of what the two models test, their plots and the diagnostics'
 // images, for the report.
 extern const std::string_view effects;
+// The bootstrap on a cluster: its functions, and the fit, share, merge and
+// check scripts of the folder Pelvox writes for it.
+extern const std::string_view cluster;
+extern const std::string_view clusterfit;
+extern const std::string_view clustershare;
+extern const std::string_view clustermerge;
+extern const std::string_view clustercheck;
 }  // namespace RSources

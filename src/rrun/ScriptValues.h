@@ -48,6 +48,10 @@ struct ScriptValues {
     unsigned seed = kBootstrapSeed;
     // Where the bootstrap says how many simulations are done while it runs.
     std::string progressFile;
+    // On a cluster: the number of jobs that share the simulations, each
+    // refitting its own (0 on the desktop), and the folder of their results.
+    unsigned clusterShares = 0;
+    std::string clusterFolder;
   };
   static constexpr unsigned kBootstrapSeed = 20231;
 

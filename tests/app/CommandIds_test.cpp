@@ -38,6 +38,8 @@ TEST(CommandIds, KeepTheirFixedNumbers) {
       {"Work Offline", CommandId::WorkOffline, 141},
       {"Where is R installed?", CommandId::RDirectory, 142},
       {"Create folder for R packages", CommandId::CreateUserLibrary, 143},
+      {"Bootstrap on a Cluster", CommandId::ClusterBootstrap, 123},
+      {"Open Cluster Result", CommandId::OpenClusterResult, 124},
       {"Bootstrap simulations field", CommandId::BootstrapSimulationsField, 130},
       {"Bootstrap workers field", CommandId::BootstrapWorkersField, 131},
       {"Run progress bar", CommandId::RunProgressBar, 125},

@@ -88,7 +88,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(bar->GetMenu(0), ModelFrame::m_fileMenu);
 
   wxMenuItemList& file = ModelFrame::m_fileMenu->GetMenuItems();
-  ASSERT_EQ(file.size(), 9u);
+  ASSERT_EQ(file.size(), 12u);
   EXPECT_EQ(file[0]->GetId(), wxID_EXIT);
   EXPECT_EQ(file[0]->GetItemLabel(), "E&xit\tAlt-X");
   EXPECT_EQ(file[0]->GetHelp(), "Quit this program");
@@ -127,6 +127,11 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(file[7]->GetItemLabel(), "Open &Data File...\tCtrl-O");
   EXPECT_EQ(file[8]->GetId(), CommandId::OpenComparison);
   EXPECT_EQ(file[8]->GetItemLabel(), "Open Co&mparison...");
+  EXPECT_TRUE(file[9]->IsSeparator());
+  EXPECT_EQ(file[10]->GetId(), CommandId::ClusterBootstrap);
+  EXPECT_EQ(file[10]->GetItemLabel(), "Bootstrap on a C&luster...");
+  EXPECT_EQ(file[11]->GetId(), CommandId::OpenClusterResult);
+  EXPECT_EQ(file[11]->GetItemLabel(), "Open Cluster Res&ult...");
 
   wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
   ASSERT_EQ(help.size(), 2u);

@@ -113,11 +113,9 @@ bootstrapWorkers <- function(chosen = NULL)
 #removed at the end.
 bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
-	set.seed(seed)
-	simulated <- simulate(small, nsim = simulations)
+	simulated <- simulatedResponses(small, simulations, seed)
 	workers <- max(1L, min(workers, simulations))
-	shareCount <- min(simulations, if (workers == 1) ceiling(simulations / 10) else 4 * workers)
-	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
+	shares <- bootstrapShares(simulations, if (workers == 1) ceiling(simulations / 10) else 4 * workers)
 	counts <- shareCounts(!is.null(progressFile) && workers > 1 && .Platform$OS.type == "unix")
 	on.exit({ if (!is.null(progressFile)) unlink(progressFile); counts$remove() })
 	report <- progressReport(progressFile, simulations)
@@ -125,11 +123,9 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 	statistics <- function(columns)
 		vapply(seq_along(columns), function(k)
 		{
-			response <- simulated[[columns[k]]]
-			smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
-			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+			statistic <- simulatedStatistic(large, small, simulated[[columns[k]]])
 			counts$count(columns[1], k)
-			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
+			statistic
 		}, 0)
 	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
 		else if (.Platform$OS.type == "unix")
@@ -138,6 +134,30 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
 	unname(unlist(parts))
+}
+
+#All the bootstrap's responses, drawn from the smaller model in one go from
+#the seed: a share of the simulations refitted elsewhere (a worker, a job
+#on a cluster) takes its columns from the same draw
+simulatedResponses <- function(small, simulations, seed)
+{
+	set.seed(seed)
+	simulate(small, nsim = simulations)
+}
+
+#The simulations 1..n split into `count` shares of consecutive numbers
+bootstrapShares <- function(simulations, count)
+{
+	count <- min(simulations, count)
+	split(seq_len(simulations), ceiling(seq_len(simulations) * count / simulations))
+}
+
+#The likelihood-ratio statistic of both models refitted to one simulated response
+simulatedStatistic <- function(large, small, response)
+{
+	smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
+	largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+	2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
 }
 
 #How far each share running in a worker has come: the worker writes the
@@ -241,18 +261,27 @@ bootstrapP <- function(observed, reference)
 	(1 + sum(positive > observed)) / (1 + length(positive))
 }
 
-bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
+#On a cluster (`cluster` not NULL) the statistics come from its jobs' shares
+bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL,
+	cluster = NULL)
 {
+	if (!is.null(cluster)) return(clusterBootstrapTest(large, small, simulations, seed, cluster))
 	writeLines(sprintf("#The bootstrap's %d simulations are shared among %d worker%s", simulations,
 		as.integer(workers), if (workers == 1) "" else "s"))
 	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
+	bootstrapText(large, small, reference, simulations, seed)
+}
+
+#The bootstrap's line from the simulated statistics; `more` is said last
+bootstrapText <- function(large, small, reference, simulations, seed, more = "")
+{
 	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 	p <- bootstrapP(observed, reference)
 	atLimit <- if (!any(reference[reference > 0] > observed))
 		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
 	sprintf(paste0("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
 		" is 1/(%d + 1) = %s%s)"), format(signif(observed, 5)), pText(p), simulations, seed, simulations, simulations,
-		format(signif(1 / (simulations + 1), 3)), atLimit)
+		format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more))
 }
 
 smallSampleHeadline <- function(choice, fits, dataObj, missing)
@@ -269,7 +298,7 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
 		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
-			choice$progressFile)),
+			choice$progressFile, choice$cluster)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))

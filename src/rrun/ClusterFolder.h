@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/ResponseKind.h"
+
+// The parametric bootstrap of a comparison as jobs for a Slurm cluster: the
+// folder "<data file>.<N>.cluster" beside the data file holds a copy of the
+// data and of the comparison's choices, the comparison script made for the
+// folder (comparison.R), the fit, share, merge and check scripts (R, from
+// src/rrun/r/cluster*.R), the batch script pelvox.sbatch and submit.sh. The
+// merge writes the comparison's usual files, named as beside the data file,
+// inside the folder; bringBack copies them beside the data file under the
+// folder's own number N, claimed when the folder was written, so that a
+// Results window shows them like any other comparison. Pelvox submits
+// nothing and keeps no credentials.
+namespace ClusterFolder {
+
+// Time and memory asked of Slurm, by a stated rule (see estimate).
+struct Estimate {
+  unsigned shareMinutes = 0;  // one share of the simulations
+  unsigned stepMinutes = 0;   // the fit job, and the merge job
+  unsigned megabytes = 0;     // each job
+  unsigned simulationsPerShare = 0;
+  std::uintmax_t rows = 0;
+};
+
+// One fit of both models is taken as 1 + rows / 2000 seconds (measured: 1.5
+// s at 3,600 crossed rows, 10 to 40 s at 73,000); a share asks for twice its
+// simulations' refits plus 2 minutes for R, at least 10 minutes, in steps of
+// 5; the fit and merge jobs three fits plus 5 minutes. Memory: 500 MB and 10
+// KB a row (measured: 332 MB at 73,000 rows), in steps of 100 MB.
+Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare);
+
+// About 25 simulations a share, at most 100 shares.
+unsigned defaultShares(unsigned simulations);
+
+// "<data file>.<N>.cluster" for the store's data file.
+std::string pathFor(unsigned comparison);
+
+// The folder's batch script and submit.sh.
+std::string batchScript(const Estimate& estimate, unsigned comparison);
+std::string submitScript(unsigned shares, const Estimate& estimate, unsigned comparison);
+// What to do with the folder: copy it, check, submit, come back. Also the
+// folder's README.txt.
+std::string instructions(const std::string& folder, unsigned shares, const Estimate& estimate);
+
+struct Written {
+  std::string folder;        // empty when nothing was written
+  std::string instructions;  // as instructions() gives them
+  std::string problem;       // why the folder was not written
+};
+// Writes the comparison of these right-hand sides as a press would (its
+// number, its script and choices beside the data file), then its cluster
+// folder with `shares` shares of the store's number of simulations. Nothing
+// is written unless the small-sample test is on and is the bootstrap.
+Written write(const std::vector<std::string>& formulas, unsigned shares);
+
+struct BroughtBack {
+  unsigned comparison = 0;  // 0 when not brought back
+  ResponseKind::Kind kind = ResponseKind::Measurement;
+  std::string problem;
+};
+// Copies the merged result of `folder` (a cluster folder of the store's data
+// file) beside the data file, under the folder's comparison number.
+BroughtBack bringBack(const std::string& folder);
+
+}  // namespace ClusterFolder
