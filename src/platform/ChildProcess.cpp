@@ -1,12 +1,16 @@
 #include "platform/ChildProcess.h"
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <psapi.h>
+#else
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
@@ -167,6 +171,12 @@ void endAll(ChildRef child) {
   WaitForSingleObject(child.process.get(), INFINITE);
 }
 
+std::size_t residentBytes(ChildRef child) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return K32GetProcessMemoryInfo(child.process.get(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+}
+
 #else
 
 void Fd::reset(int fd) {
@@ -246,6 +256,15 @@ void endAll(ChildRef child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+// From /proc where the system has it: the second field of statm counts the
+// resident pages.
+std::size_t residentBytes(ChildRef child) {
+  std::ifstream statm("/proc/" + std::to_string(child) + "/statm");
+  std::size_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 #endif

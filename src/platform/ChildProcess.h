@@ -2,6 +2,7 @@
 // Internal to src/platform: what Platform::runR (a cold R) and PreparedR
 // share to start R as a child process and to judge its end.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -130,5 +131,8 @@ void endAll(ChildRef child);
 
 // The run's status as Platform::runR gives it: 0, 1 or Platform::kCancelled.
 int statusOf(End end);
+
+// The memory the child holds in RAM now, in bytes; 0 when it cannot be told.
+std::size_t residentBytes(ChildRef child);
 
 }  // namespace ChildProcess

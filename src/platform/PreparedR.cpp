@@ -1,5 +1,6 @@
 #include "platform/PreparedR.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Platform.h"
+#include "platform/PreparedRSources.h"
 
 namespace {
 
@@ -16,23 +18,21 @@ constexpr int kPollMs = 50;
 constexpr int kQuitPolls = 20;  // of 5 ms: how long an unused R may take to quit when told
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Run once lme4 is loaded, before the script: the first fit, summary,
-// anova and lattice plot of an R session cost about 0.25 s more than later
-// ones (lazy-loaded functions, S4 method caches, graphics set-up). All it
-// makes is local; it draws no random numbers, leaves no device open, and
-// its echo and output are left out of the transcript. Then R prints the
-// ready line (built from two pieces, so that the echo does not hold it).
-const std::string kWarmUp =
-    "invisible(try(suppressWarnings(suppressMessages(local({"
-    "d <- lme4::sleepstudy; "
-    "a <- lme4::lmer(Reaction ~ Days + (Days | Subject), d, REML = FALSE); "
-    "b <- lme4::lmer(Reaction ~ Days + (1 | Subject), d, REML = FALSE); "
-    "utils::capture.output(summary(a), stats::anova(a, b), utils::installed.packages()); "
-    "utils::read.table(text = \"a,b\\n1,2\", sep = \",\", header = TRUE); "
-    "grDevices::pdf(NULL); tryCatch({print(plot(a, type = c(\"p\", \"smooth\"))); "
-    "graphics::hist(stats::residuals(a))}, finally = grDevices::dev.off())}))), silent = TRUE)); "
-    "cat(paste0(\"PELVOX\", \"-READY\"), \"\\n\", sep = \"\")\n";
+// The prepared R's own R text (platform/r/session.R): its warm-up, the reset
+// it makes after each script, and the ready line it prints when it is ready
+// for a script. Sent as its lines, whose echo is left out of the transcript.
+std::string sessionText() {
+  std::string text(PreparedRSources::session);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
+}
 const std::string kReadyLine = "PELVOX-READY\n";
+// The line given after each script: R prints the ready line, then resets.
+const std::string kResetLine = ".PelvoxNextComparison()\n";
+const std::string kResetEcho = "> " + kResetLine;
+// How a cold run's transcript ends, once R has read the whole script: the
+// prompt for a line that never comes.
+const std::string kColdEnd = "> \n";
 
 // Where the wait for R lets the rest of the program do its work (redraw its
 // windows): the innermost Platform::WhileWaiting, if any.
@@ -50,14 +50,67 @@ std::string defaultPackages() {
   return std::string(own) + ",lme4";
 }
 
-// What a cold run's transcript starts with: R's banner, then the prompt R
-// printed after the ready line; the warm-up's echo and output between them
-// are left out. `text` is what R wrote up to and after the ready line.
+// What a cold run's transcript starts with: R's banner, before the echo of
+// the session's first line. `text` is what R wrote up to the ready line.
 std::string bannerOf(const std::string& text) {
+  const std::string session = sessionText();
   const std::size_t ready = text.find(kReadyLine);
-  const std::size_t echo = text.rfind("> " + kWarmUp, ready);
-  return text.substr(0, echo == std::string::npos ? ready : echo) + text.substr(ready + kReadyLine.size());
+  const std::size_t echo = text.rfind("> " + session.substr(0, session.find('\n')), ready);
+  return text.substr(0, echo == std::string::npos ? ready : echo);
 }
+
+// What R wrote after the ready line (the prompt for the script, or part of it).
+std::string afterReadyLine(const std::string& text) {
+  const std::size_t ready = text.find(kReadyLine);
+  return ready == std::string::npos ? std::string() : text.substr(ready + kReadyLine.size());
+}
+
+// What R writes while it runs a script. All of it goes to the transcript up
+// to the echo of the reset line, which ends the transcript as a cold run's
+// ends; the ready line after it says the script has run to its end. What R
+// writes after that begins the next script's transcript.
+class ScriptOutput {
+ public:
+  // The part of what R wrote next that the transcript gets now; a piece that
+  // may be the start of the reset line's echo is held back.
+  std::string take(const std::string& text) {
+    m_Held += text;
+    std::string out;
+    if (!m_EchoSeen) {
+      const std::size_t echo = m_Held.find(kResetEcho);
+      if (echo == std::string::npos) {
+        const std::size_t hold = std::min(m_Held.size(), kResetEcho.size() - 1);
+        out = m_Held.substr(0, m_Held.size() - hold);
+        m_Held.erase(0, m_Held.size() - hold);
+        return out;
+      }
+      out = m_Held.substr(0, echo) + kColdEnd;
+      m_Held.erase(0, echo + kResetEcho.size());
+      m_EchoSeen = true;
+    }
+    const std::size_t ready = m_Held.find(kReadyLine);
+    if (ready != std::string::npos) {
+      m_Done = true;
+      m_After = m_Held.substr(ready + kReadyLine.size());
+      m_Held.clear();
+    }
+    return out;
+  }
+  // What was held back, once R's output ended before the reset line.
+  std::string rest() { return m_EchoSeen ? std::string() : std::exchange(m_Held, {}); }
+  bool done() const { return m_Done; }
+  const std::string& after() const { return m_After; }
+
+ private:
+  std::string m_Held;
+  std::string m_After;
+  bool m_EchoSeen = false;
+  bool m_Done = false;
+};
+
+// What R's standard input gets after the script: the reset line, on a line
+// of its own.
+std::string resetLineAfter(char lastOfScript) { return (lastOfScript == '\n' ? "" : "\n") + kResetLine; }
 
 }  // namespace
 
@@ -72,11 +125,12 @@ namespace {
 
 using ChildProcess::Handle;
 
-// A pipe whose other end only the child inherits.
+// A pipe whose other end only the child inherits; its buffer holds the
+// session's text whole.
 bool makePipe(Handle& readEnd, Handle& writeEnd, bool childReads) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE ends[2];
-  if (!CreatePipe(&ends[0], &ends[1], &inheritable, 0)) return false;
+  if (!CreatePipe(&ends[0], &ends[1], &inheritable, static_cast<DWORD>(kChunk))) return false;
   readEnd.reset(ends[0]);
   writeEnd.reset(ends[1]);
   SetHandleInformation(childReads ? writeEnd.get() : readEnd.get(), HANDLE_FLAG_INHERIT, 0);
@@ -140,7 +194,9 @@ struct PreparedR::Process {
   Handle input;   // R's standard input
   Handle output;  // R's standard output and standard error, one pipe
   std::string early;
-  bool used = false;
+  std::string afterReady;  // what R wrote after its last ready line
+  int runs = 0;
+  bool worn = false;
   bool reaped = false;
   bool isReady() const { return early.find(kReadyLine) != std::string::npos; }
 };
@@ -151,14 +207,29 @@ namespace {
 int cancel(PreparedR::Process& r, std::thread* feed = nullptr) {
   ChildProcess::endAll(r.child);
   if (feed) feed->join();
+  r.input.reset();
   r.output.reset();
   r.reaped = true;
   return Platform::kCancelled;
 }
 
+// The script, then the reset line, to R's standard input (blocking writes).
+void feedScript(HANDLE input, Handle script) {
+  char buffer[kChunk];
+  DWORD got = 0;
+  char last = '\n';
+  while (ReadFile(script.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    last = buffer[got - 1];
+    if (!writeAll(input, buffer, got)) return;
+  }
+  const std::string reset = resetLineAfter(last);
+  writeAll(input, reset.data(), reset.size());
+}
+
 }  // namespace
 
-std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings) {
+std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings,
+                                            const KeptRLimits& limits) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Handle inRead, inWrite, outRead, outWrite;
@@ -172,10 +243,11 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   process->input = std::move(inWrite);
   process->output = std::move(outRead);
   const HANDLE input = process->input.get();
-  auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, std::move(process));
-  // Under a kilobyte: the empty pipe takes it whole. Should it not, the
+  auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, limits, std::move(process));
+  // A few kilobytes: the pipe's buffer takes them whole. Should it not, the
   // destructor ends the R.
-  if (!writeAll(input, kWarmUp.data(), kWarmUp.size())) return nullptr;
+  const std::string session = sessionText();
+  if (!writeAll(input, session.data(), session.size())) return nullptr;
   return prepared;
 }
 
@@ -189,7 +261,7 @@ PreparedR::~PreparedR() {
 }
 
 bool PreparedR::alive() {
-  if (!m_Process || m_Process->used || m_Process->reaped) return false;
+  if (!m_Process || m_Process->worn || m_Process->reaped) return false;
   if (WaitForSingleObject(m_Process->child.process.get(), 0) == WAIT_TIMEOUT) return true;
   m_Process->reaped = true;
   return false;
@@ -204,7 +276,7 @@ bool PreparedR::ready() {
 int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   Process& r = *m_Process;
-  r.used = true;
+  const bool first = !r.isReady();
   while (!r.isReady()) {
     if (!readAvailable(r.output.get(), r.early) && !r.isReady()) return kNotUsable;
     if (r.isReady()) break;
@@ -212,38 +284,46 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
     if (ChildProcess::cancelAsked()) return cancel(r);
     pause();
   }
+  if (first) r.afterReady = afterReadyLine(r.early);
   // As in Platform::runR: a script or transcript that cannot be opened is a
-  // failed run. The destructor ends the R that was not given a script.
+  // failed run; the R stays ready for the next.
   Handle script(CreateFileW(ChildProcess::wide(scriptPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!script.ok()) return 1;
   Handle transcript(CreateFileW(ChildProcess::wide(transcriptPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!transcript.ok()) return 1;
-  const std::string banner = bannerOf(r.early);
-  writeAll(transcript.get(), banner.data(), banner.size());
+  const std::string start = bannerOf(r.early) + r.afterReady;
+  writeAll(transcript.get(), start.data(), start.size());
   // The script goes to R from a thread of its own, so that neither a script
   // nor an output larger than a pipe's buffer can stall either side.
-  std::thread feed([input = std::move(r.input), script = std::move(script)]() mutable {
-    char buffer[kChunk];
-    DWORD got = 0;
-    while (ReadFile(script.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-      if (!writeAll(input.get(), buffer, got)) break;
-    input.reset();  // R reads to the end of its input
-  });
-  bool cancelled = false;
-  for (std::string text; !cancelled && readAvailable(r.output.get(), text); text.clear()) {
+  std::thread feed(feedScript, r.input.get(), std::move(script));
+  ScriptOutput output;
+  bool cancelled = false, open = true;
+  for (std::string text; !cancelled && !output.done() && (open = readAvailable(r.output.get(), text));
+       text.clear()) {
     if (text.empty()) {
       whileWaiting();
       cancelled = ChildProcess::cancelAsked();
       pause();
     } else {
-      writeAll(transcript.get(), text.data(), text.size());
+      const std::string kept = output.take(text);
+      writeAll(transcript.get(), kept.data(), kept.size());
     }
   }
-  // Once R is gone, the feed's writes fail and it ends.
+  // Once R is gone, the feed's writes fail and it ends; once R said the
+  // script ran to its end, it has read all of it.
   if (cancelled) return cancel(r, &feed);
   feed.join();
+  if (output.done()) {
+    r.afterReady = output.after();
+    ++r.runs;
+    r.worn = wornOut();
+    return 0;
+  }
+  const std::string rest = output.rest();
+  writeAll(transcript.get(), rest.data(), rest.size());
+  r.input.reset();
   r.output.reset();
   r.reaped = true;
   return ChildProcess::statusOf(ChildProcess::waitForEnd(r.child, ChildProcess::Waiting::Blocked));
@@ -253,6 +333,11 @@ int PreparedR::pid() const {
   return m_Process && m_Process->child.ok() ? static_cast<int>(GetProcessId(m_Process->child.process.get()))
                                             : -1;
 }
+
+bool PreparedR::wornOut() const {
+  return m_Process->runs >= m_Limits.runs || ChildProcess::residentBytes(m_Process->child) > m_Limits.residentBytes;
+}
+
 #else
 
 #include <errno.h>
@@ -338,12 +423,13 @@ void writeAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-// The script on its way to R's standard input, a chunk at a time.
+// The script on its way to R's standard input, a chunk at a time, and the
+// reset line after it.
 class ScriptFeed {
  public:
   explicit ScriptFeed(Fd script) : m_Script(std::move(script)) {}
   // Writes what R's standard input takes now; false when the whole script
-  // is written or R no longer reads.
+  // and the reset line are written or R no longer reads.
   bool into(int fd) {
     if (m_Next == m_Buffer.size() && !refill()) return false;
     const ssize_t written = writeWithoutSigpipe(fd, m_Buffer.data() + m_Next, m_Buffer.size() - m_Next);
@@ -354,6 +440,7 @@ class ScriptFeed {
 
  private:
   bool refill() {
+    if (m_ResetGiven) return false;
     m_Buffer.resize(kChunk);
     ssize_t got;
     do {
@@ -361,21 +448,32 @@ class ScriptFeed {
     } while (got < 0 && errno == EINTR);
     m_Buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     m_Next = 0;
-    return got > 0;
+    if (got > 0) {
+      m_Last = m_Buffer.back();
+      return true;
+    }
+    const std::string reset = resetLineAfter(m_Last);
+    m_Buffer.assign(reset.begin(), reset.end());
+    m_ResetGiven = true;
+    return true;
   }
 
   Fd m_Script;
   std::vector<char> m_Buffer;
   std::size_t m_Next = 0;
+  char m_Last = '\n';
+  bool m_ResetGiven = false;
 };
 
-// Copies what R has written so far to the transcript; false at its end.
-bool copyAvailable(int from, int to) {
+// Reads what R has written so far, calling `take` with each piece; false at
+// the end of R's output.
+template <typename Take>
+bool readAvailable(int from, Take take) {
   char buffer[kChunk];
   for (;;) {
     const ssize_t got = ::read(from, buffer, sizeof buffer);
     if (got > 0) {
-      writeAll(to, buffer, static_cast<std::size_t>(got));
+      take(std::string(buffer, static_cast<std::size_t>(got)));
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -383,23 +481,15 @@ bool copyAvailable(int from, int to) {
   }
 }
 
-// What R writes before the script: its banner, the warm-up's echo and
+// What R writes before its first script: its banner, the session's echo and
 // output, and the ready line.
 class EarlyOutput {
  public:
   // Reads what R has written so far; false at the end of R's output.
   bool read(int fd) {
-    char buffer[kChunk];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got > 0) {
-        m_Text.append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-      if (got < 0 && errno == EINTR) continue;
-      m_Ready = m_Text.find(kReadyLine) != std::string::npos;
-      return got < 0 && errno == EAGAIN;
-    }
+    const bool open = readAvailable(fd, [this](const std::string& text) { m_Text += text; });
+    m_Ready = m_Text.find(kReadyLine) != std::string::npos;
+    return open;
   }
   // Until R has run the warm-up; false when R ended before, or the run was
   // cancelled meanwhile.
@@ -415,6 +505,7 @@ class EarlyOutput {
   }
   bool ready() const { return m_Ready; }
   std::string banner() const { return bannerOf(m_Text); }
+  std::string afterReady() const { return afterReadyLine(m_Text); }
 
  private:
   std::string m_Text;
@@ -424,30 +515,42 @@ class EarlyOutput {
 }  // namespace
 
 struct PreparedR::Process {
-  pid_t id;
+  pid_t id = -1;
   Fd input;   // R's standard input
   Fd output;  // R's standard output and standard error, one pipe
   EarlyOutput early;
-  bool used = false;
+  std::string afterReady;  // what R wrote after its last ready line
+  int runs = 0;
+  bool worn = false;
   bool reaped = false;
 };
 
 namespace {
 
-// Feeds the script and copies R's output until R closes its output; both
-// pipes are non-blocking, so a script or an output larger than a pipe's
-// buffer cannot stall either side. False when the run was cancelled first.
-bool exchange(Fd& input, Fd& output, ScriptFeed& feed, int transcript) {
-  for (bool open = true; open;) {
-    pollfd fds[2] = {{output.get(), POLLIN, 0}, {input.ok() ? input.get() : -1, POLLOUT, 0}};
+enum class Exchange { Done, Ended, Cancelled };
+
+// Feeds the script and the reset line, and copies R's output to the
+// transcript until R says the script has run to its end, or closes its
+// output; both pipes are non-blocking, so a script or an output larger than
+// a pipe's buffer cannot stall either side.
+Exchange exchange(PreparedR::Process& r, ScriptFeed& feed, ScriptOutput& output, int transcript) {
+  const auto copy = [&](const std::string& text) {
+    const std::string kept = output.take(text);
+    writeAll(transcript, kept.data(), kept.size());
+  };
+  for (bool feeding = true, open = true; open && !output.done();) {
+    pollfd fds[2] = {{r.output.get(), POLLIN, 0}, {feeding ? r.input.get() : -1, POLLOUT, 0}};
     const int ready = ::poll(fds, 2, kPollMs);
     whileWaiting();
-    if (ChildProcess::cancelAsked()) return false;
-    if (ready < 0 && errno != EINTR) return true;
-    if (fds[1].revents && !feed.into(input.get())) input.reset();  // R reads to the end of its input
-    if (fds[0].revents) open = copyAvailable(output.get(), transcript);
+    if (ChildProcess::cancelAsked()) return Exchange::Cancelled;
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[1].revents && !feed.into(r.input.get())) feeding = false;
+    if (fds[0].revents) open = readAvailable(r.output.get(), copy);
   }
-  return true;
+  if (output.done()) return Exchange::Done;
+  const std::string rest = output.rest();
+  writeAll(transcript, rest.data(), rest.size());
+  return Exchange::Ended;
 }
 
 // Ends the R of a cancelled run and everything it started; its output stays
@@ -462,7 +565,8 @@ int cancel(PreparedR::Process& r) {
 
 }  // namespace
 
-std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings) {
+std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings,
+                                            const KeptRLimits& limits) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Fd inRead, inWrite, outRead, outWrite;
@@ -471,17 +575,21 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   if (child < 0) return nullptr;
   setNonBlocking(inWrite);
   setNonBlocking(outRead);
-  auto process = std::make_unique<Process>(Process{child, std::move(inWrite), std::move(outRead), {}});
+  auto process = std::make_unique<Process>();
+  process->id = child;
+  process->input = std::move(inWrite);
+  process->output = std::move(outRead);
   const int input = process->input.get();
-  auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, std::move(process));
-  // Under a kilobyte: the empty pipe takes it whole. Should it not, the
+  auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, limits, std::move(process));
+  // A few kilobytes: the empty pipe takes them whole. Should it not, the
   // destructor ends the R.
-  if (writeWithoutSigpipe(input, kWarmUp.data(), kWarmUp.size()) != static_cast<ssize_t>(kWarmUp.size()))
+  const std::string session = sessionText();
+  if (writeWithoutSigpipe(input, session.data(), session.size()) != static_cast<ssize_t>(session.size()))
     return nullptr;
   return prepared;
 }
 
-// An R that was not given a script has nothing to finish, and the end of
+// An R that is not running a script has nothing to finish, and the end of
 // its input alone would reach it only after its warm-up: it is interrupted
 // as well, so that it leaves the warm-up, reads the end of its input and
 // quits as R does there (no workspace saved, its session's temporary folder
@@ -503,7 +611,7 @@ PreparedR::~PreparedR() {
 }
 
 bool PreparedR::alive() {
-  if (!m_Process || m_Process->used || m_Process->reaped) return false;
+  if (!m_Process || m_Process->worn || m_Process->reaped) return false;
   int status = 0;
   const pid_t waited = ::waitpid(m_Process->id, &status, WNOHANG);
   if (waited == 0 || (waited < 0 && errno == EINTR)) return true;
@@ -519,31 +627,53 @@ bool PreparedR::ready() {
 
 int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
-  m_Process->used = true;
-  if (!m_Process->early.waitUntilReady(m_Process->output.get()))
-    return ChildProcess::cancelAsked() ? cancel(*m_Process) : kNotUsable;
+  Process& r = *m_Process;
+  const bool first = !r.early.ready();
+  if (!r.early.waitUntilReady(r.output.get())) return ChildProcess::cancelAsked() ? cancel(r) : kNotUsable;
+  if (first) r.afterReady = r.early.afterReady();
   // As in Platform::runR: a script or transcript that cannot be opened is a
-  // failed run. The destructor ends the R that was not given a script.
+  // failed run; the R stays ready for the next.
   Fd script(::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!script.ok()) return 1;
   Fd transcript(::open(transcriptPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!transcript.ok()) return 1;
-  const std::string banner = m_Process->early.banner();
-  writeAll(transcript.get(), banner.data(), banner.size());
+  const std::string start = r.early.banner() + r.afterReady;
+  writeAll(transcript.get(), start.data(), start.size());
   ScriptFeed feed(std::move(script));
-  if (!exchange(m_Process->input, m_Process->output, feed, transcript.get())) return cancel(*m_Process);
-  m_Process->input.reset();
-  m_Process->output.reset();
-  m_Process->reaped = true;
-  return endedWithSuccess(m_Process->id) ? 0 : 1;
+  ScriptOutput output;
+  switch (exchange(r, feed, output, transcript.get())) {
+    case Exchange::Cancelled:
+      return cancel(r);
+    case Exchange::Done:
+      r.afterReady = output.after();
+      ++r.runs;
+      r.worn = wornOut();
+      return 0;
+    case Exchange::Ended:
+      break;
+  }
+  r.input.reset();
+  r.output.reset();
+  r.reaped = true;
+  return endedWithSuccess(r.id) ? 0 : 1;
 }
 
 int PreparedR::pid() const { return m_Process ? static_cast<int>(m_Process->id) : -1; }
 
+bool PreparedR::wornOut() const {
+  return m_Process->runs >= m_Limits.runs || ChildProcess::residentBytes(m_Process->id) > m_Limits.residentBytes;
+}
+
 #endif
 
-PreparedR::PreparedR(Key, std::string rFolder, std::string settings, std::unique_ptr<Process> process)
-    : m_RFolder(std::move(rFolder)), m_Settings(std::move(settings)), m_Process(std::move(process)) {}
+int PreparedR::runs() const { return m_Process ? m_Process->runs : 0; }
+
+PreparedR::PreparedR(Key, std::string rFolder, std::string settings, const KeptRLimits& limits,
+                     std::unique_ptr<Process> process)
+    : m_RFolder(std::move(rFolder)),
+      m_Settings(std::move(settings)),
+      m_Limits(limits),
+      m_Process(std::move(process)) {}
 
 bool PreparedR::fits(const std::string& rFolder, const std::string& settings) const {
   return rFolder == m_RFolder && settings == m_Settings;
