@@ -30,7 +30,6 @@ local({
 		rng = RNGkind(), locale = Sys.getlocale("LC_COLLATE"))
 	reset <- function()
 	{
-		while (sink.number() > 0) sink()
 		closeAllConnections()
 		grDevices::graphics.off()
 		for (name in setdiff(search(), start$search)) try(detach(name, character.only = TRUE), silent = TRUE)
@@ -49,10 +48,13 @@ local({
 		if (exists("last.warning", envir = baseenv(), inherits = FALSE)) rm("last.warning", envir = baseenv())
 		invisible(gc())
 	}
-	#The ready line first, so that the program shows the result at once; R reads
-	#the next script only once the reset is done
+	#The ready line first, where it is seen whatever sinks the script left open,
+	#so that the program shows the result at once; R reads the next script only
+	#once the reset is done
 	assign(".PelvoxNextComparison", function()
 	{
+		while (sink.number() > 0) sink()
+		if (sink.number(type = "message") != 2) sink(type = "message")
 		cat(paste0("PELVOX", "-READY"), "\n", sep = "")
 		flush(stdout())
 		invisible(try(suppressWarnings(reset()), silent = TRUE))
