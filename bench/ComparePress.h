@@ -18,6 +18,7 @@
 #include "data/LMMdata.h"
 #include "platform/PreparedR.h"
 #include "rrun/PreparedRSettings.h"
+#include "rrun/PreparedRWarmUp.h"
 
 namespace ComparePress {
 
@@ -57,10 +58,11 @@ inline double timedPressMs(PreparedR* prepared) {
   return ms;
 }
 
-// An R prepared for the store's settings and left until it is ready, as it
-// is while the user builds the models.
+// An R prepared for the store's settings, with the program's warm-up, and
+// left until it is ready, as it is while the user builds the models.
 inline std::unique_ptr<PreparedR> readyPreparedR() {
-  auto prepared = PreparedR::start(kRFolder, PreparedRSettings::fromStore());
+  auto prepared =
+      PreparedR::start(kRFolder, PreparedRSettings::fromStore(), KeptRLimits(), PreparedRWarmUp::code());
   if (!prepared) throw std::runtime_error("no prepared R");
   while (!prepared->ready()) {
     if (!prepared->alive()) throw std::runtime_error("the prepared R ended");

@@ -18,17 +18,22 @@ constexpr int kPollMs = 50;
 constexpr int kQuitPolls = 20;  // of 5 ms: how long an unused R may take to quit when told
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The prepared R's own R text (platform/r/session.R): its warm-up, the reset
-// it makes after each script, and the ready line it prints when it is ready
-// for a script. Sent as its lines, whose echo is left out of the transcript.
-std::string sessionText() {
-  std::string text(PreparedRSources::session);
+std::string asLines(std::string text) {
   if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }
+
+// The prepared R's own R text (platform/r/session.R): its warm-up and the
+// reset it makes after each script.
+std::string sessionText() { return asLines(std::string(PreparedRSources::session)); }
 const std::string kReadyLine = "PELVOX-READY\n";
-// The line given after each script: R prints the ready line, then resets.
+// The line given after the warm-up and after each script: R prints the
+// ready line, then resets.
 const std::string kResetLine = ".PelvoxNextComparison()\n";
+
+// What R reads first: its session, the caller's warm-up, the reset line.
+// Sent as lines, whose echo is left out of the transcript.
+std::string startText(const std::string& warmUp) { return sessionText() + asLines(warmUp) + kResetLine; }
 const std::string kResetEcho = "> " + kResetLine;
 // How a cold run's transcript ends, once R has read the whole script: the
 // prompt for a line that never comes.
@@ -189,10 +194,33 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs)); 
 
 }  // namespace
 
+// What R reads first (startText) on its way to R's standard input, from a
+// thread of its own with its own handle of the pipe: more than the pipe
+// holds while R starts. It ends when all is written or R has gone.
+class StartFeed {
+ public:
+  StartFeed(HANDLE input, std::string text) {
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      return;
+    m_Thread = std::thread([own = Handle(own), text = std::move(text)] { writeAll(own.get(), text.data(), text.size()); });
+  }
+  StartFeed(const StartFeed&) = delete;
+  StartFeed& operator=(const StartFeed&) = delete;
+  ~StartFeed() { waitUntilWritten(); }
+  void waitUntilWritten() {
+    if (m_Thread.joinable()) m_Thread.join();
+  }
+
+ private:
+  std::thread m_Thread;
+};
+
 struct PreparedR::Process {
   ChildProcess::Child child;
   Handle input;   // R's standard input
   Handle output;  // R's standard output and standard error, one pipe
+  std::unique_ptr<StartFeed> startFeed;
   std::string early;
   std::string afterReady;  // what R wrote after its last ready line
   int runs = 0;
@@ -207,6 +235,7 @@ namespace {
 int cancel(PreparedR::Process& r, std::thread* feed = nullptr) {
   ChildProcess::endAll(r.child);
   if (feed) feed->join();
+  r.startFeed.reset();
   r.input.reset();
   r.output.reset();
   r.reaped = true;
@@ -229,7 +258,7 @@ void feedScript(HANDLE input, Handle script) {
 }  // namespace
 
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings,
-                                            const KeptRLimits& limits) {
+                                            const KeptRLimits& limits, const std::string& warmUp) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Handle inRead, inWrite, outRead, outWrite;
@@ -244,10 +273,7 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   process->output = std::move(outRead);
   const HANDLE input = process->input.get();
   auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, limits, std::move(process));
-  // A few kilobytes: the pipe's buffer takes them whole. Should it not, the
-  // destructor ends the R.
-  const std::string session = sessionText();
-  if (!writeAll(input, session.data(), session.size())) return nullptr;
+  prepared->m_Process->startFeed = std::make_unique<StartFeed>(input, startText(warmUp));
   return prepared;
 }
 
@@ -258,6 +284,7 @@ PreparedR::~PreparedR() {
   m_Process->output.reset();
   if (WaitForSingleObject(m_Process->child.process.get(), kQuitPolls * 10) != WAIT_OBJECT_0)
     ChildProcess::endAll(m_Process->child);
+  m_Process->startFeed.reset();  // R has gone: its writes fail
 }
 
 bool PreparedR::alive() {
@@ -285,6 +312,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
     pause();
   }
   if (first) r.afterReady = afterReadyLine(r.early);
+  r.startFeed.reset();  // R read all of it before its ready line
   // As in Platform::runR: a script or transcript that cannot be opened is a
   // failed run; the R stays ready for the next.
   Handle script(CreateFileW(ChildProcess::wide(scriptPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -342,6 +370,9 @@ bool PreparedR::wornOut() const {
 
 #include <errno.h>
 #include <fcntl.h>
+
+#include <atomic>
+#include <thread>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -514,10 +545,40 @@ class EarlyOutput {
 
 }  // namespace
 
+// What R reads first (startText) on its way to R's standard input, from a
+// thread of its own: more than the pipe holds while R starts. It ends when
+// all is written, R has gone, or it is destroyed.
+class StartFeed {
+ public:
+  StartFeed(int input, std::string text)
+      : m_Thread([this, input, text = std::move(text)] { write(input, text); }) {}
+  StartFeed(const StartFeed&) = delete;
+  StartFeed& operator=(const StartFeed&) = delete;
+  ~StartFeed() {
+    m_Stop = true;
+    m_Thread.join();
+  }
+
+ private:
+  void write(int input, const std::string& text) {
+    for (std::size_t done = 0; done < text.size() && !m_Stop;) {
+      pollfd writable{input, POLLOUT, 0};
+      if (::poll(&writable, 1, kPollMs) <= 0) continue;
+      const ssize_t written = writeWithoutSigpipe(input, text.data() + done, text.size() - done);
+      if (written > 0) done += static_cast<std::size_t>(written);
+      if (written < 0 && errno != EAGAIN && errno != EINTR) return;
+    }
+  }
+
+  std::atomic<bool> m_Stop{false};
+  std::thread m_Thread;
+};
+
 struct PreparedR::Process {
   pid_t id = -1;
   Fd input;   // R's standard input
   Fd output;  // R's standard output and standard error, one pipe
+  std::unique_ptr<StartFeed> startFeed;  // destroyed before `input` closes
   EarlyOutput early;
   std::string afterReady;  // what R wrote after its last ready line
   int runs = 0;
@@ -556,6 +617,7 @@ Exchange exchange(PreparedR::Process& r, ScriptFeed& feed, ScriptOutput& output,
 // Ends the R of a cancelled run and everything it started; its output stays
 // open until then, so that R quits as asked rather than of SIGPIPE.
 int cancel(PreparedR::Process& r) {
+  r.startFeed.reset();
   r.input.reset();
   ChildProcess::endAll(r.id);
   r.output.reset();
@@ -566,7 +628,7 @@ int cancel(PreparedR::Process& r) {
 }  // namespace
 
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings,
-                                            const KeptRLimits& limits) {
+                                            const KeptRLimits& limits, const std::string& warmUp) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Fd inRead, inWrite, outRead, outWrite;
@@ -581,11 +643,7 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   process->output = std::move(outRead);
   const int input = process->input.get();
   auto prepared = std::make_unique<PreparedR>(Key{}, rFolder, settings, limits, std::move(process));
-  // A few kilobytes: the empty pipe takes them whole. Should it not, the
-  // destructor ends the R.
-  const std::string session = sessionText();
-  if (writeWithoutSigpipe(input, session.data(), session.size()) != static_cast<ssize_t>(session.size()))
-    return nullptr;
+  prepared->m_Process->startFeed = std::make_unique<StartFeed>(input, startText(warmUp));
   return prepared;
 }
 
@@ -598,6 +656,7 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
 // before removing its folder.
 PreparedR::~PreparedR() {
   if (!m_Process || m_Process->reaped) return;
+  m_Process->startFeed.reset();
   m_Process->input.reset();
   ::kill(m_Process->id, SIGINT);
   const timespec fiveMs{0, 5 * 1000 * 1000};
@@ -631,6 +690,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
   const bool first = !r.early.ready();
   if (!r.early.waitUntilReady(r.output.get())) return ChildProcess::cancelAsked() ? cancel(r) : kNotUsable;
   if (first) r.afterReady = r.early.afterReady();
+  r.startFeed.reset();  // R read all of it before its ready line
   // As in Platform::runR: a script or transcript that cannot be opened is a
   // failed run; the R stays ready for the next.
   Fd script(::open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC));

@@ -32,9 +32,13 @@ class PreparedR {
 
   // Starts <rFolder>/bin/R --vanilla with <rFolder>/bin first on its PATH;
   // null when it cannot be started. `settings` is the caller's text of the
-  // run options the R was prepared for (see fits).
+  // run options the R was prepared for (see fits). `warmUp` is R code of
+  // the caller's run after the R's own warm-up, before the R is ready; its
+  // echo and output stay out of the transcripts, and the reset after it
+  // leaves nothing of it but what it loaded.
   static std::unique_ptr<PreparedR> start(const std::string& rFolder, const std::string& settings,
-                                          const KeptRLimits& limits = KeptRLimits());
+                                          const KeptRLimits& limits = KeptRLimits(),
+                                          const std::string& warmUp = std::string());
 
   PreparedR(const PreparedR&) = delete;
   PreparedR& operator=(const PreparedR&) = delete;

@@ -10,6 +10,7 @@
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "rrun/PreparedRSettings.h"
+#include "rrun/PreparedRWarmUp.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void ModelFrame::prepareR() {
   const std::string settings = PreparedRSettings::fromStore();
   if (m_PreparedR && m_PreparedR->fits(LMMdata::m_RDirectory, settings) && m_PreparedR->alive()) return;
   m_PreparedR.reset();  // before the next one starts: never two at once
-  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings);
+  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings, KeptRLimits(), PreparedRWarmUp::code());
 }
 
 void ModelFrame::OnOffline(wxCommandEvent&) {

@@ -25,6 +25,7 @@
 #include "faults/FaultR.h"
 #include "platform/PreparedR.h"
 #include "rrun/PreparedRSettings.h"
+#include "rrun/PreparedRWarmUp.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -229,7 +230,9 @@ TEST_F(PreparedRRunTest, GivesTheFilesAndTextsOfAColdRun) {
     const Outcome cold = coldRun();
     EXPECT_EQ(cold.at("status"), c.status);
     EXPECT_EQ(cold.at("any warnings"), c.anyWarnings);
-    auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore());
+    // Warmed up by the program's own small comparison, as the window starts it.
+    auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore(), KeptRLimits(),
+                                     PreparedRWarmUp::code());
     ASSERT_TRUE(prepared);
 
     // The second run is the kept R's next comparison.

@@ -19,18 +19,22 @@ invisible(try(suppressWarnings(suppressMessages(local({
 	}, finally = grDevices::dev.off())
 }))), silent = TRUE))
 
-#The session as it is now, ready for a script; after each script the line
-#.PelvoxNextComparison() says so and puts it back as it is now (its objects, options, random number
-#generator, working folder, environment variables, attached packages, devices
-#and sinks), so that nothing of one comparison is seen by the next. It lives
-#outside the global environment, which the reset empties, among the autoloads,
-#already on every session's search path (the base environment is locked)
+#The session as it is now, ready for a script; after the caller's own warm-up
+#(if any) and after each script, the line .PelvoxNextComparison() says it is
+#ready and puts it back as it is now (its objects, options, random number
+#generator, working folder, environment variables, attached packages, devices,
+#connections and sinks), so that nothing of one comparison is seen by the next.
+#It collects no garbage: a full collection takes a tenth of a second, and R
+#makes one when it needs to. It lives outside the global environment, which
+#the reset empties, among the autoloads, already on every session's search
+#path (the base environment is locked)
 local({
 	start <- list(options = options(), folder = getwd(), search = search(), environment = Sys.getenv(),
-		rng = RNGkind(), locale = Sys.getlocale("LC_COLLATE"))
+		rng = RNGkind(), locale = Sys.getlocale("LC_COLLATE"), connections = getAllConnections())
 	reset <- function()
 	{
-		closeAllConnections()
+		for (connection in setdiff(getAllConnections(), start$connections))
+			try(close(getConnection(connection)), silent = TRUE)
 		grDevices::graphics.off()
 		for (name in setdiff(search(), start$search)) try(detach(name, character.only = TRUE), silent = TRUE)
 		added <- setdiff(names(options()), names(start$options))
@@ -46,7 +50,6 @@ local({
 		do.call(RNGkind, as.list(start$rng))
 		rm(list = ls(globalenv(), all.names = TRUE), envir = globalenv())
 		if (exists("last.warning", envir = baseenv(), inherits = FALSE)) rm("last.warning", envir = baseenv())
-		invisible(gc())
 	}
 	#The ready line first, where it is seen whatever sinks the script left open,
 	#so that the program shows the result at once; R reads the next script only
@@ -60,4 +63,3 @@ local({
 		invisible(try(suppressWarnings(reset()), silent = TRUE))
 	}, envir = .AutoloadEnv)
 })
-cat(paste0("PELVOX", "-READY"), "\n", sep = ""); flush(stdout())

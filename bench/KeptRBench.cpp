@@ -1,0 +1,80 @@
+// A Compare Models press through the R kept for the session against
+// source() of the very same script in an R already running with lme4 loaded,
+// at 180 rows (18 participants x 10), 10,000 (100 x 100) and, when
+// PELVOX_BENCH_MILLION is set, 1,000,000 rows (1,000 x 1,000; a few minutes).
+// Per size, side by side in one run, in a rotating order: the session's
+// first press (an R prepared and left until ready), a later press (the same
+// kept R, which ran the comparison before), and source() in the running R.
+// Each press is R's run through the runner, up to the moment the runner
+// returns the Results box's text. Needs R with lme4.
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "CompareData.h"
+#include "ComparePress.h"
+#include "RunningR.h"
+#include "data/LMMdata.h"
+
+namespace {
+
+using ComparePress::kRFolder;
+
+struct Size {
+  int participants, trials;
+  int rounds;
+};
+
+double sourceMs(Bench::RunningR& r, const std::string& script) {
+  const long long start = Bench::nowNs();
+  r.feed("invisible(source('" + script + "'))");
+  return (Bench::nowNs() - start) / 1e6;
+}
+
+void benchSize(const std::string& folder, const Size& size) {
+  const std::string dataPath =
+      folder + "/data-" + std::to_string(size.participants * size.trials) + ".csv";
+  std::ofstream(dataPath) << CompareData::dataSet(size.participants, size.trials);
+  const std::string script = ComparePress::writeScript(dataPath);
+
+  Bench::RunningR running(kRFolder);
+  const auto kept = ComparePress::readyPreparedR();
+  ComparePress::timedPressMs(kept.get());  // the kept R's first comparison
+  std::vector<double> firstMs, keptMs, runningMs;
+  Bench::inRotatingOrder(Bench::rounds(size.rounds),
+                         {[&] { firstMs.push_back(ComparePress::preparedPressMs()); },
+                          [&] {
+                            keptMs.push_back(ComparePress::timedPressMs(kept.get()));
+                            ComparePress::expectPreparedRUsed();
+                          },
+                          [&] { runningMs.push_back(sourceMs(running, script)); }});
+  if (!kept->alive()) throw std::runtime_error("the kept R was not kept");
+
+  const double first = Bench::median(firstMs), next = Bench::median(keptMs), warm = Bench::median(runningMs);
+  const std::string of = " (" + std::to_string(size.participants) + " x " + std::to_string(size.trials) +
+                         ", median of " + std::to_string(firstMs.size()) + ")";
+  Bench::printRow("press through the kept R vs source() in an R running with lme4" + of, warm, next, "ms",
+                  "<= 1.2", next <= 1.2 * warm);
+  Bench::printRow("first press through a prepared R vs source() in an R running with lme4" + of, warm, first,
+                  "ms", "report", true);
+}
+
+int run() {
+  const Bench::TempFolder scratch;  // removed whatever happens, failures included
+  const std::string& folder = scratch.path();
+  ::setenv("HOME", folder.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  std::vector<Size> sizes = {{18, 10, 7}, {100, 100, 5}};
+  if (std::getenv("PELVOX_BENCH_MILLION")) sizes.push_back({1000, 1000, 1});
+  for (const Size& size : sizes) benchSize(folder, size);
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  return Bench::runReportingFailure("KeptRBench", [&] { return run(); });
+}
