@@ -6,8 +6,12 @@
 // first press (an R prepared and left until ready), a later press (the same
 // kept R, which ran the comparison before), and source() in the running R.
 // Each press is R's run through the runner, up to the moment the runner
-// returns the Results box's text. Needs R with lme4.
+// returns the Results box's text; the prepared R's initial heap is set from
+// the data file's size as the window sets it. Then, at 100,000 rows (500 x
+// 200), the first and a later press with that heap against R's own start.
+// Needs R with lme4.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -34,18 +38,30 @@ double sourceMs(Bench::RunningR& r, const std::string& script) {
   return (Bench::nowNs() - start) / 1e6;
 }
 
-void benchSize(const std::string& folder, const Size& size) {
+// Writes the data and the press's script; the data file's size.
+std::uintmax_t writeComparison(const std::string& folder, const Size& size) {
   const std::string dataPath =
       folder + "/data-" + std::to_string(size.participants * size.trials) + ".csv";
   std::ofstream(dataPath) << CompareData::dataSet(size.participants, size.trials);
-  const std::string script = ComparePress::writeScript(dataPath);
+  ComparePress::writeScript(dataPath);
+  return std::filesystem::file_size(dataPath);
+}
+
+std::string ofSize(const Size& size, std::size_t rounds) {
+  return " (" + std::to_string(size.participants) + " x " + std::to_string(size.trials) + ", median of " +
+         std::to_string(rounds) + ")";
+}
+
+void benchSize(const std::string& folder, const Size& size) {
+  const std::uintmax_t bytes = writeComparison(folder, size);
+  const std::string script = LMMdata::printPath(LMMdata::Input, -1);
 
   Bench::RunningR running(kRFolder);
-  const auto kept = ComparePress::readyPreparedR();
+  const auto kept = ComparePress::readyPreparedR(bytes);
   ComparePress::timedPressMs(kept.get());  // the kept R's first comparison
   std::vector<double> firstMs, keptMs, runningMs;
   Bench::inRotatingOrder(Bench::rounds(size.rounds),
-                         {[&] { firstMs.push_back(ComparePress::preparedPressMs()); },
+                         {[&] { firstMs.push_back(ComparePress::preparedPressMs(bytes)); },
                           [&] {
                             keptMs.push_back(ComparePress::timedPressMs(kept.get()));
                             ComparePress::expectPreparedRUsed();
@@ -54,12 +70,30 @@ void benchSize(const std::string& folder, const Size& size) {
   if (!kept->alive()) throw std::runtime_error("the kept R was not kept");
 
   const double first = Bench::median(firstMs), next = Bench::median(keptMs), warm = Bench::median(runningMs);
-  const std::string of = " (" + std::to_string(size.participants) + " x " + std::to_string(size.trials) +
-                         ", median of " + std::to_string(firstMs.size()) + ")";
+  const std::string of = ofSize(size, firstMs.size());
   Bench::printRow("press through the kept R vs source() in an R running with lme4" + of, warm, next, "ms",
                   "<= 1.2", next <= 1.2 * warm);
   Bench::printRow("first press through a prepared R vs source() in an R running with lme4" + of, warm, first,
                   "ms", "report", true);
+}
+
+void benchHeap(const std::string& folder) {
+  const Size size{500, 200, 3};
+  const std::uintmax_t bytes = writeComparison(folder, size);
+  const auto ownStart = ComparePress::readyPreparedR(0), fitted = ComparePress::readyPreparedR(bytes);
+  ComparePress::timedPressMs(ownStart.get());
+  ComparePress::timedPressMs(fitted.get());
+  std::vector<double> firstOwn, firstFitted, keptOwn, keptFitted;
+  Bench::inRotatingOrder(Bench::rounds(size.rounds),
+                         {[&] { firstOwn.push_back(ComparePress::preparedPressMs(0)); },
+                          [&] { firstFitted.push_back(ComparePress::preparedPressMs(bytes)); },
+                          [&] { keptOwn.push_back(ComparePress::timedPressMs(ownStart.get())); },
+                          [&] { keptFitted.push_back(ComparePress::timedPressMs(fitted.get())); }});
+  const std::string of = ofSize(size, firstOwn.size());
+  Bench::printRow("first press, initial heap fitted to the data file vs R's own start" + of,
+                  Bench::median(firstOwn), Bench::median(firstFitted), "ms", "report", true);
+  Bench::printRow("press through the kept R, initial heap fitted to the data file vs R's own start" + of,
+                  Bench::median(keptOwn), Bench::median(keptFitted), "ms", "report", true);
 }
 
 int run() {
@@ -70,6 +104,7 @@ int run() {
   std::vector<Size> sizes = {{18, 10, 7}, {100, 100, 5}};
   if (std::getenv("PELVOX_BENCH_MILLION")) sizes.push_back({1000, 1000, 1});
   for (const Size& size : sizes) benchSize(folder, size);
+  benchHeap(folder);
   return 0;
 }
 

@@ -39,6 +39,16 @@ const std::string kResetEcho = "> " + kResetLine;
 // prompt for a line that never comes.
 const std::string kColdEnd = "> \n";
 
+// Measured on 100,000 rows (a 2.3 MB file): R_VSIZE=300M and R_NSIZE=3M
+// saved about a tenth of the first comparison; the sizes follow the file
+// from there, within bounds that keep a large file's heap to a few GB.
+constexpr std::uintmax_t kHeapFromBytes = 1 << 20;
+constexpr std::uintmax_t kVectorBytesPerByte = 128;
+constexpr std::uintmax_t kMostVectorBytes = std::uintmax_t{2} << 30;
+constexpr std::uintmax_t kMostConsCells = 10'000'000;
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
 // Where the wait for R lets the rest of the program do its work (redraw its
 // windows): the innermost Platform::WhileWaiting, if any.
 void whileWaiting() {
@@ -150,16 +160,22 @@ bool startsWithName(const wchar_t* entry, const std::wstring& name) {
 
 // This process's environment with the R folder's bin first on Path (as
 // Platform::prependRBinToPath puts it for a cold run) and lme4 among the
-// packages loaded at start-up, as a UTF-16 block; the program's own
-// environment is unchanged.
-std::wstring childEnvironment(const std::string& rFolder) {
+// packages loaded at start-up, and the initial heap's variables, as a
+// UTF-16 block; the program's own environment is unchanged.
+std::wstring childEnvironment(const std::string& rFolder, const Variables& heap) {
   const wchar_t* path = _wgetenv(L"Path");
   std::wstring block = L"Path=" + ChildProcess::wide(rFolder) + L"\\bin;" + (path ? path : L"");
   block += L'\0';
   block += L"R_DEFAULT_PACKAGES=" + ChildProcess::wide(defaultPackages()) + L'\0';
+  std::vector<std::wstring> replaced = {L"Path", L"R_DEFAULT_PACKAGES"};
+  for (const auto& [name, value] : heap) {
+    block += ChildProcess::wide(name + "=" + value) + L'\0';
+    replaced.push_back(ChildProcess::wide(name));
+  }
   wchar_t* own = GetEnvironmentStringsW();
   for (const wchar_t* entry = own; entry && *entry; entry += wcslen(entry) + 1)
-    if (!startsWithName(entry, L"Path") && !startsWithName(entry, L"R_DEFAULT_PACKAGES"))
+    if (std::none_of(replaced.begin(), replaced.end(),
+                     [&](const std::wstring& name) { return startsWithName(entry, name); }))
       block += std::wstring(entry) + L'\0';
   if (own) FreeEnvironmentStringsW(own);
   return block + L'\0';
@@ -258,12 +274,13 @@ void feedScript(HANDLE input, Handle script) {
 }  // namespace
 
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings,
-                                            const KeptRLimits& limits, const std::string& warmUp) {
+                                            const KeptRLimits& limits, const std::string& warmUp,
+                                            std::uintmax_t dataBytes) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Handle inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite, true) || !makePipe(outRead, outWrite, false)) return nullptr;
-  const std::wstring environment = childEnvironment(rFolder);
+  const std::wstring environment = childEnvironment(rFolder, initialHeap(dataBytes));
   ChildProcess::Child child =
       ChildProcess::spawnR(program, inRead.get(), outWrite.get(), environment.c_str());
   if (!child.ok()) return nullptr;
@@ -391,14 +408,20 @@ bool startsWith(const char* text, const std::string& prefix) {
 
 // This process's environment with the R folder's bin first on PATH (as
 // Platform::prependRBinToPath puts it for a cold run) and lme4 among the
-// packages loaded at start-up; the program's own environment is unchanged.
-std::vector<std::string> childEnvironment(const std::string& rFolder) {
+// packages loaded at start-up, and the initial heap's variables; the
+// program's own environment is unchanged.
+std::vector<std::string> childEnvironment(const std::string& rFolder, const Variables& heap) {
   const char* path = std::getenv("PATH");
   std::string ownPath = "PATH=" + rFolder + "/bin";
   if (path && *path) ownPath += std::string(":") + path;
   std::vector<std::string> entries = {ownPath, "R_DEFAULT_PACKAGES=" + defaultPackages()};
+  std::vector<std::string> replaced = {"PATH=", "R_DEFAULT_PACKAGES="};
+  for (const auto& [name, value] : heap) {
+    entries.push_back(name + "=" + value);
+    replaced.push_back(name + "=");
+  }
   for (char** entry = environ; *entry; ++entry)
-    if (!startsWith(*entry, "PATH=") && !startsWith(*entry, "R_DEFAULT_PACKAGES="))
+    if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& n) { return startsWith(*entry, n); }))
       entries.emplace_back(*entry);
   return entries;
 }
@@ -628,12 +651,14 @@ int cancel(PreparedR::Process& r) {
 }  // namespace
 
 std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const std::string& settings,
-                                            const KeptRLimits& limits, const std::string& warmUp) {
+                                            const KeptRLimits& limits, const std::string& warmUp,
+                                            std::uintmax_t dataBytes) {
   const std::string program = Platform::rProgram(rFolder);
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Fd inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite)) return nullptr;
-  const pid_t child = spawnR(program, childEnvironment(rFolder), inRead.get(), outWrite.get());
+  const pid_t child =
+      spawnR(program, childEnvironment(rFolder, initialHeap(dataBytes)), inRead.get(), outWrite.get());
   if (child < 0) return nullptr;
   setNonBlocking(inWrite);
   setNonBlocking(outRead);
@@ -734,6 +759,13 @@ PreparedR::PreparedR(Key, std::string rFolder, std::string settings, const KeptR
       m_Settings(std::move(settings)),
       m_Limits(limits),
       m_Process(std::move(process)) {}
+
+Variables PreparedR::initialHeap(std::uintmax_t dataBytes) {
+  if (dataBytes < kHeapFromBytes) return {};
+  const std::uintmax_t vectorBytes = std::min(dataBytes * kVectorBytesPerByte, kMostVectorBytes);
+  const std::uintmax_t consCells = std::min(dataBytes + dataBytes / 4, kMostConsCells);
+  return {{"R_VSIZE", std::to_string(vectorBytes)}, {"R_NSIZE", std::to_string(consCells)}};
+}
 
 bool PreparedR::fits(const std::string& rFolder, const std::string& settings) const {
   return rFolder == m_RFolder && settings == m_Settings;

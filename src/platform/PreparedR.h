@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // When a kept R is replaced: after this many scripts, or once it holds more
 // than this much memory at the end of a script.
@@ -36,9 +39,18 @@ class PreparedR {
   // the caller's run after the R's own warm-up, before the R is ready; its
   // echo and output stay out of the transcripts, and the reset after it
   // leaves nothing of it but what it loaded.
+  // `dataBytes`, the size of the data file, sets R's initial heap
+  // (initialHeap).
   static std::unique_ptr<PreparedR> start(const std::string& rFolder, const std::string& settings,
                                           const KeptRLimits& limits = KeptRLimits(),
-                                          const std::string& warmUp = std::string());
+                                          const std::string& warmUp = std::string(),
+                                          std::uintmax_t dataBytes = 0);
+
+  // The environment variables that start R with a heap fitted to a data
+  // file of this size (R_VSIZE, R_NSIZE: R collects no garbage below them,
+  // so a large file is read and fitted without growing the heap step by
+  // step); none for a file under a megabyte, where R's own start suffices.
+  static std::vector<std::pair<std::string, std::string>> initialHeap(std::uintmax_t dataBytes);
 
   PreparedR(const PreparedR&) = delete;
   PreparedR& operator=(const PreparedR&) = delete;

@@ -3,12 +3,14 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
+#include "platform/Platform.h"
 #include "rrun/PreparedRSettings.h"
 #include "rrun/PreparedRWarmUp.h"
 
@@ -34,6 +36,18 @@ std::optional<unsigned> simulationsIn(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The size of the data file, for the prepared R's initial heap; 0 when it
+// cannot be told.
+std::uintmax_t dataFileBytes() {
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(Platform::filePath(LMMdata::m_VirgulePath), error);
+  return error ? 0 : bytes;
+}
+
+}  // namespace
+
 void ModelFrame::prepareR() {
   if (!LMMdata::getRDirectory()) {
     m_PreparedR.reset();
@@ -42,7 +56,8 @@ void ModelFrame::prepareR() {
   const std::string settings = PreparedRSettings::fromStore();
   if (m_PreparedR && m_PreparedR->fits(LMMdata::m_RDirectory, settings) && m_PreparedR->alive()) return;
   m_PreparedR.reset();  // before the next one starts: never two at once
-  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings, KeptRLimits(), PreparedRWarmUp::code());
+  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings, KeptRLimits(), PreparedRWarmUp::code(),
+                                 dataFileBytes());
 }
 
 void ModelFrame::OnOffline(wxCommandEvent&) {

@@ -287,6 +287,30 @@ TEST_F(PreparedRProcessTest, UnusedRLeavesNoTemporaryFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
+// A data file of a megabyte or more starts R with a heap fitted to it, in
+// bounds; a smaller one leaves R's own start.
+TEST_F(PreparedRProcessTest, InitialHeapFollowsTheDataFile) {
+  using Heap = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::uintmax_t bytes;
+    Heap heap;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {(1u << 20) - 1, {}},
+      {2'293'808, {{"R_VSIZE", "293607424"}, {"R_NSIZE", "2867260"}}},
+      {std::uintmax_t{1} << 30, {{"R_VSIZE", "2147483648"}, {"R_NSIZE", "10000000"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(PreparedR::initialHeap(c.bytes), c.heap);
+  }
+  const auto prepared = PreparedR::start(kRFolder, "", KeptRLimits(), "", 2'293'808);
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(prepared->run(script("cat(Sys.getenv(c('R_VSIZE', 'R_NSIZE')), '\\n')\n"), m_Dir + "/heap.Rout"), 0);
+  EXPECT_NE(TestFiles::readFile(m_Dir + "/heap.Rout").find("293607424 2867260"), std::string::npos);
+}
+
 TEST_F(PreparedRProcessTest, StartsOnlyFromAFolderWithR) {
   std::filesystem::create_directories(m_Dir + "/NotR/bin");
   std::filesystem::create_directories(m_Dir + "/NotExecutable/bin");
