@@ -40,8 +40,7 @@ double sourceMs(Bench::RunningR& r, const std::string& script) {
 
 // Writes the data and the press's script; the data file's size.
 std::uintmax_t writeComparison(const std::string& folder, const Size& size) {
-  const std::string dataPath =
-      folder + "/data-" + std::to_string(size.participants * size.trials) + ".csv";
+  const std::string dataPath = folder + "/data-" + std::to_string(size.participants * size.trials) + ".csv";
   std::ofstream(dataPath) << CompareData::dataSet(size.participants, size.trials);
   ComparePress::writeScript(dataPath);
   return std::filesystem::file_size(dataPath);

@@ -174,7 +174,8 @@ void endAll(ChildRef child) {
 std::size_t residentBytes(ChildRef child) {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  return K32GetProcessMemoryInfo(child.process.get(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+  return K32GetProcessMemoryInfo(child.process.get(), &counters, sizeof counters) ? counters.WorkingSetSize
+                                                                                  : 0;
 }
 
 #else

@@ -217,9 +217,11 @@ class StartFeed {
  public:
   StartFeed(HANDLE input, std::string text) {
     HANDLE own = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
       return;
-    m_Thread = std::thread([own = Handle(own), text = std::move(text)] { writeAll(own.get(), text.data(), text.size()); });
+    m_Thread = std::thread(
+        [own = Handle(own), text = std::move(text)] { writeAll(own.get(), text.data(), text.size()); });
   }
   StartFeed(const StartFeed&) = delete;
   StartFeed& operator=(const StartFeed&) = delete;
@@ -380,21 +382,22 @@ int PreparedR::pid() const {
 }
 
 bool PreparedR::wornOut() const {
-  return m_Process->runs >= m_Limits.runs || ChildProcess::residentBytes(m_Process->child) > m_Limits.residentBytes;
+  return m_Process->runs >= m_Limits.runs ||
+         ChildProcess::residentBytes(m_Process->child) > m_Limits.residentBytes;
 }
 
 #else
 
 #include <errno.h>
 #include <fcntl.h>
-
-#include <atomic>
-#include <thread>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 extern char** environ;
 
@@ -421,7 +424,8 @@ std::vector<std::string> childEnvironment(const std::string& rFolder, const Vari
     replaced.push_back(name + "=");
   }
   for (char** entry = environ; *entry; ++entry)
-    if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& n) { return startsWith(*entry, n); }))
+    if (std::none_of(replaced.begin(), replaced.end(),
+                     [&](const std::string& n) { return startsWith(*entry, n); }))
       entries.emplace_back(*entry);
   return entries;
 }
@@ -599,8 +603,8 @@ class StartFeed {
 
 struct PreparedR::Process {
   pid_t id = -1;
-  Fd input;   // R's standard input
-  Fd output;  // R's standard output and standard error, one pipe
+  Fd input;                              // R's standard input
+  Fd output;                             // R's standard output and standard error, one pipe
   std::unique_ptr<StartFeed> startFeed;  // destroyed before `input` closes
   EarlyOutput early;
   std::string afterReady;  // what R wrote after its last ready line
@@ -746,7 +750,8 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
 int PreparedR::pid() const { return m_Process ? static_cast<int>(m_Process->id) : -1; }
 
 bool PreparedR::wornOut() const {
-  return m_Process->runs >= m_Limits.runs || ChildProcess::residentBytes(m_Process->id) > m_Limits.residentBytes;
+  return m_Process->runs >= m_Limits.runs ||
+         ChildProcess::residentBytes(m_Process->id) > m_Limits.residentBytes;
 }
 
 #endif

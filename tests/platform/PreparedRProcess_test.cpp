@@ -175,7 +175,8 @@ TEST_F(PreparedRProcessTest, NextScriptSeesNothingOfTheOneBefore) {
   EXPECT_EQ(prepared->pid(), pid) << "the same R ran both";
   const std::string cold = TestFiles::readFile(m_Dir + "/cold.Rout");
   EXPECT_NE(cold.find("\"unset\""), std::string::npos) << cold;
-  EXPECT_EQ(withoutLoadingMessages(TestFiles::readFile(m_Dir + "/second.Rout")), withoutLoadingMessages(cold));
+  EXPECT_EQ(withoutLoadingMessages(TestFiles::readFile(m_Dir + "/second.Rout")),
+            withoutLoadingMessages(cold));
 }
 
 // Worn out by its limits, an R is no longer used: the caller starts another.
@@ -245,7 +246,8 @@ TEST_F(PreparedRProcessTest, NoProcessRemainsOnceItIsGone) {
          // Another R run takes longer than this one needs to get ready.
          Platform::runR(kRFolder, script("suppressMessages(library(lme4))\n"), m_Dir + "/other.Rout");
        }},
-      {"after its run, kept for the next", kRFolder, [&](PreparedR& r) { EXPECT_EQ(r.run(path, transcript), 0); }},
+      {"after its run, kept for the next", kRFolder,
+       [&](PreparedR& r) { EXPECT_EQ(r.run(path, transcript), 0); }},
       {"after two runs", kRFolder,
        [&](PreparedR& r) {
          EXPECT_EQ(r.run(path, transcript), 0);
@@ -307,7 +309,8 @@ TEST_F(PreparedRProcessTest, InitialHeapFollowsTheDataFile) {
   }
   const auto prepared = PreparedR::start(kRFolder, "", KeptRLimits(), "", 2'293'808);
   ASSERT_TRUE(prepared);
-  ASSERT_EQ(prepared->run(script("cat(Sys.getenv(c('R_VSIZE', 'R_NSIZE')), '\\n')\n"), m_Dir + "/heap.Rout"), 0);
+  ASSERT_EQ(prepared->run(script("cat(Sys.getenv(c('R_VSIZE', 'R_NSIZE')), '\\n')\n"), m_Dir + "/heap.Rout"),
+            0);
   EXPECT_NE(TestFiles::readFile(m_Dir + "/heap.Rout").find("293607424 2867260"), std::string::npos);
 }
 
