@@ -1,5 +1,9 @@
-#The prepared R's own code, run once lme4 is loaded and before any script; its
-#echo and output stay out of the transcripts
+options(echo = FALSE)
+#The prepared R's own code, run once lme4 is loaded and before any script. R
+#echoes none of it, nor the caller's warm-up after it (what R writes meanwhile
+#stays out of the transcripts, and a pipe that nobody reads while the user
+#builds the models holds what little is left); the reset gives the echo back
+#for the scripts, as a cold run echoes them
 
 #The first fit, summary, anova, lattice plot and data reading of an R session
 #cost more than later ones (lazy-loaded functions, S4 method caches, graphics
@@ -29,8 +33,8 @@ invisible(try(suppressWarnings(suppressMessages(local({
 #the reset empties, among the autoloads, already on every session's search
 #path (the base environment is locked)
 local({
-	start <- list(options = options(), folder = getwd(), search = search(), environment = Sys.getenv(),
-		rng = RNGkind(), locale = Sys.getlocale("LC_COLLATE"), connections = getAllConnections())
+	start <- list(options = utils::modifyList(options(), list(echo = TRUE)), folder = getwd(), search = search(),
+		environment = Sys.getenv(), rng = RNGkind(), locale = Sys.getlocale("LC_COLLATE"), connections = getAllConnections())
 	reset <- function()
 	{
 		for (connection in setdiff(getAllConnections(), start$connections))
