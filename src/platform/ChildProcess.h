@@ -135,4 +135,7 @@ int statusOf(End end);
 // The memory the child holds in RAM now, in bytes; 0 when it cannot be told.
 std::size_t residentBytes(ChildRef child);
 
+// The machine's RAM, in bytes; 0 when it cannot be told.
+std::size_t physicalMemoryBytes();
+
 }  // namespace ChildProcess

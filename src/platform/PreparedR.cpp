@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,7 +384,7 @@ int PreparedR::pid() const {
 
 bool PreparedR::wornOut() const {
   return m_Process->runs >= m_Limits.runs ||
-         ChildProcess::residentBytes(m_Process->child) > m_Limits.residentBytes;
+         ChildProcess::residentBytes(m_Process->child) > mostResidentBytes();
 }
 
 #else
@@ -751,7 +752,7 @@ int PreparedR::pid() const { return m_Process ? static_cast<int>(m_Process->id) 
 
 bool PreparedR::wornOut() const {
   return m_Process->runs >= m_Limits.runs ||
-         ChildProcess::residentBytes(m_Process->id) > m_Limits.residentBytes;
+         ChildProcess::residentBytes(m_Process->id) > mostResidentBytes();
 }
 
 #endif
@@ -770,6 +771,13 @@ Variables PreparedR::initialHeap(std::uintmax_t dataBytes) {
   const std::uintmax_t vectorBytes = std::min(dataBytes * kVectorBytesPerByte, kMostVectorBytes);
   const std::uintmax_t consCells = std::min(dataBytes + dataBytes / 4, kMostConsCells);
   return {{"R_VSIZE", std::to_string(vectorBytes)}, {"R_NSIZE", std::to_string(consCells)}};
+}
+
+// A machine whose RAM cannot be told sets no limit of memory.
+std::size_t PreparedR::mostResidentBytes() const {
+  if (m_Limits.residentBytes) return m_Limits.residentBytes;
+  const std::size_t ram = ChildProcess::physicalMemoryBytes();
+  return ram ? ram / 2 : std::numeric_limits<std::size_t>::max();
 }
 
 bool PreparedR::fits(const std::string& rFolder, const std::string& settings) const {

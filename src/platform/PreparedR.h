@@ -8,10 +8,11 @@
 #include <vector>
 
 // When a kept R is replaced: after this many scripts, or once it holds more
-// than this much memory at the end of a script.
+// than this much memory at the end of a script (0: half the machine's RAM;
+// R keeps the memory of its largest comparison so far).
 struct KeptRLimits {
   int runs = 100;
-  std::size_t residentBytes = std::size_t{2} << 30;
+  std::size_t residentBytes = 0;
 };
 
 // An R started ahead of a comparison, with lme4 already loaded, waiting on
@@ -101,6 +102,7 @@ class PreparedR {
  private:
   // After a script ran to its end: whether the limits are reached.
   bool wornOut() const;
+  std::size_t mostResidentBytes() const;
 
   std::string m_RFolder;
   std::string m_Settings;
