@@ -10,6 +10,8 @@
 // the data file's size as the window sets it. Then, at 100,000 rows (500 x
 // 200), the first and a later press with that heap against R's own start.
 // Needs R with lme4.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,18 @@ std::string ofSize(const Size& size, std::size_t rounds) {
          std::to_string(rounds) + ")";
 }
 
+// From the moment the script wrote the result file to now, on the wall
+// clock: what the rest of the script, R's word that it is done and the
+// runner's reading of the result take before the Results box.
+double sinceResultWrittenMs() {
+  struct stat result {};
+  if (::stat(LMMdata::printPath(LMMdata::Result, -1).c_str(), &result) != 0)
+    throw std::runtime_error("no result file");
+  const long long written =
+      static_cast<long long>(result.st_mtim.tv_sec) * 1000000000LL + result.st_mtim.tv_nsec;
+  return (Bench::realtimeNs() - written) / 1e6;
+}
+
 void benchSize(const std::string& folder, const Size& size) {
   const std::uintmax_t bytes = writeComparison(folder, size);
   const std::string script = LMMdata::printPath(LMMdata::Input, -1);
@@ -58,11 +72,12 @@ void benchSize(const std::string& folder, const Size& size) {
   Bench::RunningR running(kRFolder);
   const auto kept = ComparePress::readyPreparedR(bytes);
   ComparePress::timedPressMs(kept.get());  // the kept R's first comparison
-  std::vector<double> firstMs, keptMs, runningMs;
+  std::vector<double> firstMs, keptMs, runningMs, toBoxMs;
   Bench::inRotatingOrder(Bench::rounds(size.rounds),
                          {[&] { firstMs.push_back(ComparePress::preparedPressMs(bytes)); },
                           [&] {
                             keptMs.push_back(ComparePress::timedPressMs(kept.get()));
+                            toBoxMs.push_back(sinceResultWrittenMs());
                             ComparePress::expectPreparedRUsed();
                           },
                           [&] { runningMs.push_back(sourceMs(running, script)); }});
@@ -74,6 +89,9 @@ void benchSize(const std::string& folder, const Size& size) {
                   "<= 1.2", next <= 1.2 * warm);
   Bench::printRow("first press through a prepared R vs source() in an R running with lme4" + of, warm, first,
                   "ms", "report", true);
+  const double toBox = Bench::median(toBoxMs);
+  Bench::printRow("  from the result file written to the Results box's text, kept R (goal: 20 ms)" + of, 20,
+                  toBox, "ms", "<= 1", toBox <= 20);
 }
 
 void benchHeap(const std::string& folder) {
