@@ -751,8 +751,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
 int PreparedR::pid() const { return m_Process ? static_cast<int>(m_Process->id) : -1; }
 
 bool PreparedR::wornOut() const {
-  return m_Process->runs >= m_Limits.runs ||
-         ChildProcess::residentBytes(m_Process->id) > mostResidentBytes();
+  return m_Process->runs >= m_Limits.runs || ChildProcess::residentBytes(m_Process->id) > mostResidentBytes();
 }
 
 #endif
