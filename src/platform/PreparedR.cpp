@@ -40,9 +40,10 @@ const std::string kResetEcho = "> " + kResetLine;
 // prompt for a line that never comes.
 const std::string kColdEnd = "> \n";
 
-// Measured on 100,000 rows (a 2.3 MB file): R_VSIZE=300M and R_NSIZE=3M
-// saved about a tenth of the first comparison; the sizes follow the file
-// from there, within bounds that keep a large file's heap to a few GB.
+// Measured on 100,000 rows (a 2.3 MB file, bench/KeptRBench): a heap of
+// about 300 MB and 3 million cells took a fifth off the first comparison of
+// an R and a twelfth off a later one; the sizes follow the file from there,
+// within bounds that keep a large file's heap to a few GB.
 constexpr std::uintmax_t kHeapFromBytes = 1 << 20;
 constexpr std::uintmax_t kVectorBytesPerByte = 128;
 constexpr std::uintmax_t kMostVectorBytes = std::uintmax_t{2} << 30;
