@@ -178,6 +178,12 @@ std::size_t residentBytes(ChildRef child) {
                                                                                   : 0;
 }
 
+std::size_t physicalMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? static_cast<std::size_t>(status.ullTotalPhys) : 0;
+}
+
 #else
 
 void Fd::reset(int fd) {
