@@ -569,8 +569,13 @@ int runParent(const char* self) {
     const double share = Bench::median(ownMs) / Bench::median(rInsideMs);
     Bench::printRow("  Pelvox's own time in the press (press less R's run in it), " + c.name,
                     Bench::median(rInsideMs), Bench::median(ownMs), "ms", "<= 0.02", share <= 0.02);
-    Bench::printRow("  of which from the Results box to the Results window shown, " + c.name,
-                    Bench::median(rMs), Bench::median(afterBoxMs), "ms", "report", true);
+    // The window reads its content file and decodes every picture before it
+    // is shown; the baseline is the goal itself, 300 ms.
+    constexpr double kWindowGoalMs = 300;
+    Bench::printRow("  of which from the Results box to the Results window shown with its pictures, " +
+                        c.name + " (vs the goal)",
+                    kWindowGoalMs, Bench::median(afterBoxMs), "ms", "<= 1",
+                    Bench::median(afterBoxMs) <= kWindowGoalMs);
   }
   const double bareMb = bareFramePeakKb() / 1024.0;
   Bench::printRow("peak RSS of Pelvox through a whole comparison vs bare frame", bareMb, peakKb / 1024.0,

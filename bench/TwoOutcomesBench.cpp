@@ -8,8 +8,10 @@
 //   timed from the press to the result;
 // - by hand: the data read from the file into the running R beforehand (not
 //   timed), then only the two glmer fits and print(anova(a, b)) timed.
+// - the press without the report (PELVOX_REPORT=never: no effects, no PNGs,
+//   no report files), to weigh the report's work against the press.
 // Every press's result line must equal the by-hand anova's (the same
-// numbers), or the benchmark fails. Needs R with lme4.
+// numbers), or the benchmark fails. Needs R with lme4 and emmeans.
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -47,8 +49,13 @@ void classify(const std::string& dataPath) {
 }
 
 // One press through a ready prepared R: the script written and run, timed
-// from the press to the result. Its result line is left in `result`.
-double pressMs(std::string& result) {
+// from the press to the result. Its result line is left in `result`. The
+// prepared R, and so the script, gets PELVOX_REPORT=never unless `report`.
+double pressMs(std::string& result, bool report = true) {
+  if (report)
+    ::unsetenv("PELVOX_REPORT");
+  else
+    ::setenv("PELVOX_REPORT", "never", 1);
   const auto prepared = ComparePress::readyPreparedR();
   const long long start = Bench::nowNs();
   LMMdata::write(kFormulas);
@@ -59,6 +66,8 @@ double pressMs(std::string& result) {
     throw std::runtime_error("the comparison failed: " + LMMdata::ReadError());
   ComparePress::expectPreparedRUsed();
   result = readFile(LMMdata::printPath(LMMdata::Result, -1));
+  if (report != !readFile(LMMdata::printPath(LMMdata::Report, -1)).empty())
+    throw std::runtime_error(report ? "the press wrote no report" : "the press without the report wrote one");
   return ms;
 }
 
@@ -96,7 +105,7 @@ int run() {
   byHandMs(running, resultPath, reference);  // the numbers every press must give
 
   const int rounds = Bench::rounds(5);
-  std::vector<double> pressesMs, byHandsMs;
+  std::vector<double> pressesMs, byHandsMs, withoutReportMs;
   std::string result;
   Bench::inRotatingOrder(rounds, {[&] {
                                     pressesMs.push_back(pressMs(result));
@@ -105,7 +114,12 @@ int run() {
                                   [&] {
                                     byHandsMs.push_back(byHandMs(running, resultPath, result));
                                     expectSameResult(reference, result, "glmer by hand again");
+                                  },
+                                  [&] {
+                                    withoutReportMs.push_back(pressMs(result, false));
+                                    expectSameResult(reference, result, "the press without the report");
                                   }});
+  ::unsetenv("PELVOX_REPORT");
 
   const double byHand = Bench::median(byHandsMs), press = Bench::median(pressesMs);
   Bench::printRow(
@@ -113,6 +127,12 @@ int run() {
       "already running with lme4 (median of " +
           std::to_string(rounds) + ")",
       byHand, press, "ms", "<= 1.5", press <= 1.5 * byHand);
+  const double withoutReport = Bench::median(withoutReportMs);
+  Bench::printRow(
+      "two outcomes, 7,584 rows: the press with the report (effects, emmeans, PNGs, report files) vs "
+      "without it (PELVOX_REPORT=never), through a prepared R (median of " +
+          std::to_string(rounds) + ")",
+      withoutReport, press, "ms", "<= 1.1", press <= 1.1 * withoutReport);
   return 0;
 }
 

@@ -74,7 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # come from dpkg-shlibdeps; R and lme4 are run as an outside program.
 # libpng, the decoder of the R plots the Results window shows, is named as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "r-base-core, r-cran-lme4, r-cran-pbkrtest, r-cran-rlrsim, r-cran-performance, libpng16-16")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "r-base-core, r-cran-lme4, r-cran-pbkrtest, r-cran-rlrsim, r-cran-performance, r-cran-parallelly, r-cran-emmeans, libpng16-16")
 # xdg-open shows the plots and opens the web browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pdf-viewer")

@@ -44,10 +44,18 @@ constexpr int RDirectory = 142;            // Advanced > Where is R installed?
 constexpr int CreateUserLibrary = 143;     // Advanced > Create folder for R packages
 constexpr int SmallSampleTest = 128;       // File > Small-sample test
 constexpr int BootstrapSimulations = 129;  // File > Bootstrap simulations...
+// The Bootstrap simulations dialog's two fields (distinct within the dialog).
+constexpr int BootstrapSimulationsField = 130;
+constexpr int BootstrapWorkersField = 131;
 // The strip shown while R runs long: its bar, its line of text, its Cancel.
 constexpr int RunProgressBar = 125;
 constexpr int RunProgressText = 126;
 constexpr int RunCancel = 127;
+// File > Change Roles..., Open Data File... (the Select window for another
+// file) and Open Comparison... (also in the Select window's File menu).
+constexpr int ChangeRoles = 120;
+constexpr int OpenDataFile = 121;
+constexpr int OpenComparison = 122;
 
 // Results window
 constexpr int SummaryA = 144;

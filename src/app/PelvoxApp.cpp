@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
+#include "app/OpenComparison.h"
 #include "app/PngImageHandler.h"
 #include "app/SelectFrame.h"
 #include "cli/CommandLine.h"
+#include "data/ComparisonChoices.h"
 
 namespace {
 std::optional<std::string> startFile;
@@ -18,7 +20,11 @@ void openStartFile(SelectFrame* select, const std::string& path) {
     wxMessageBox(problem.text, problem.title, wxOK | wxICON_ERROR, select);
     return;
   }
-  select->openDataFile(CommandLine::fullPath(path));
+  const std::string full = CommandLine::fullPath(path);
+  if (ComparisonChoices::isChoicesPath(full))
+    OpenComparison::open(select, full);
+  else
+    select->openDataFile(full);
 }
 }  // namespace
 

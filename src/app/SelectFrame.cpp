@@ -13,12 +13,14 @@
 #include "app/ChildFrames.h"
 #include "app/CommandIds.h"
 #include "app/MiniReview.h"
+#include "app/OpenComparison.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
+#include "model/ModelFrame.h"
 
 namespace {
 const std::string kProgramFilesPrefix = "C:\\Program Files\\";
@@ -41,16 +43,23 @@ wxBEGIN_EVENT_TABLE(SelectFrame, wxFrame)
   EVT_MENU(wxID_EXIT, SelectFrame::OnQuit)
   EVT_MENU(wxID_ABOUT, SelectFrame::OnAbout)
   EVT_MENU(CommandId::MiniReview, SelectFrame::OnMiniReview)
+  EVT_MENU(CommandId::OpenComparison, SelectFrame::OnOpenComparison)
   EVT_BUTTON(CommandId::SelectFile, SelectFrame::OnSelectButton)
 wxEND_EVENT_TABLE()
 
 SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit this program"));
+  GetMenuBar()->GetMenu(0)->Insert(
+      0, CommandId::OpenComparison, "Open Co&mparison...",
+      "Open the roles and models of an earlier comparison again from its .Choices file");
+  GetMenuBar()->GetMenu(0)->InsertSeparator(1);
   wxPanel* panel = WindowLayout::controlsPanel(this);
   auto* select = new wxButton(panel, CommandId::SelectFile, "&Select File", WindowLayout::at(panel, 220, 80));
   select->SetSize(WindowLayout::fitting(select, wxSize(140, 30)));
   WindowLayout::growClientTo(this, WindowLayout::contentSize(panel, ContentMargin));
+  // The first window a user sees, in the middle of the screen's work area.
+  Centre();
   ChildFrames::setParent(this);
 }
 
@@ -62,6 +71,10 @@ void SelectFrame::OnAbout(wxCommandEvent&) {
 }
 
 void SelectFrame::OnMiniReview(wxCommandEvent&) { showMiniReview(); }
+
+void SelectFrame::OnOpenComparison(wxCommandEvent&) {
+  if (closeOpenClassifyWindow()) OpenComparison::askAndOpen(this);
+}
 
 void SelectFrame::OnSelectButton(wxCommandEvent&) {
   if (!closeOpenClassifyWindow()) return;
@@ -126,7 +139,11 @@ bool SelectFrame::openDataFile(const std::string& path) {
       return false;
     }
   }
+  // The Model Creation window of the file read before would show its
+  // columns over this file's store.
+  ModelFrame::closeAllBut(nullptr);
   LMMdata::read(path);
+  LMMdata::m_ChosenModels = {};
   openClassifyWindow();
   return true;
 }

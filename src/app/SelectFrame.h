@@ -13,6 +13,7 @@ class SelectFrame : public wxFrame {
   void OnQuit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnMiniReview(wxCommandEvent& event);
+  void OnOpenComparison(wxCommandEvent& event);
   void OnSelectButton(wxCommandEvent& event);
 
   // What follows the file dialog: the Program Files check, reading the

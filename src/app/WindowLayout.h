@@ -27,6 +27,20 @@ inline wxSize fitting(const wxWindow* control, const wxSize& dipSize) {
 // reaching its control. The frame keeps it over its whole client area.
 inline wxPanel* controlsPanel(wxWindow* frame) { return new wxPanel(frame, wxID_ANY); }
 
+// A panel inside the controls panel (a line of controls, a part that
+// scrolls). On Windows each panel looks for Alt's letter among its own
+// controls only, so that Alt+N typed in a choice of an inner panel would
+// never reach Next outside it: an inner panel leaves the keys to the
+// controls panel, which looks among every control of the window.
+template <class Panel>
+class InnerPanel : public Panel {
+ public:
+  using Panel::Panel;
+#ifdef __WXMSW__
+  bool MSWProcessMessage(WXMSG*) override { return false; }
+#endif
+};
+
 // The smallest rectangle from the panel's top left corner that holds every
 // shown child the window places itself (not one a sizer places), with
 // `marginDips` beyond its right and bottom edges.

@@ -1,8 +1,10 @@
 #include "classify/ClassifyFrame.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
@@ -17,6 +19,7 @@
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
 #include "app/WxText.h"
+#include "classify/NumericColumns.h"
 #include "data/ColumnValues.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
@@ -146,10 +149,14 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   SetIcon(PelvoxIcon::get());
   SetMenuBar(StandardMenuBar::create("Quit classifying variables"));
   m_Panel = WindowLayout::controlsPanel(this);
+  // The rows scroll within the window when they do not fit the screen; the
+  // response line and Next stay below them.
+  m_Rows = new WindowLayout::InnerPanel<wxScrolledWindow>(m_Panel, wxID_ANY, wxPoint(0, 0), wxDefaultSize,
+                                                          wxVSCROLL | wxTAB_TRAVERSAL);
 
   const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
   m_VariableCount = static_cast<unsigned>(titles.size());
-  const int x0 = firstColumnLeft(m_Panel, titles);
+  const int x0 = firstColumnLeft(m_Rows, titles);
   const int rows = static_cast<int>(m_VariableCount);
   const int boxHeight = dips(this, RowHeight * rows + 10);
 
@@ -157,7 +164,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
   int xEnd = x0;
   int y = dips(this, FirstRowY);
   for (unsigned v = 0; v < m_VariableCount; ++v) {
-    new wxStaticText(m_Panel, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
+    new wxStaticText(m_Rows, wxID_ANY, wxControl::EscapeMnemonics(titleToText(titles[v])),
                      wxPoint(dips(this, TitleLeft), y), wxDefaultSize, wxALIGN_RIGHT);
     RoleSet roles{};
     for (unsigned j = 0; j < m_BoxNames.size(); ++j) {
@@ -170,7 +177,7 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
         addRadioButton(j, place);
         if (v == j) roles[j] = true;
       } else {
-        auto* box = new wxCheckBox(m_Panel, CommandId::ClassifyCheckBox, " ", place);
+        auto* box = new wxCheckBox(m_Rows, CommandId::ClassifyCheckBox, " ", place);
         MyCheckBox entry;
         entry.set(box, j, v);
         m_CheckBoxes.push_back(entry);
@@ -179,6 +186,11 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
     m_Classification.push_back(roles);
     y += dips(this, RowHeight);
   }
+  m_RowsSize = wxSize(xEnd, dips(this, BoxTop) + boxHeight);
+  m_Rows->SetVirtualSize(m_RowsSize);
+  m_Rows->SetScrollRate(0, dips(this, RowHeight) / 5);
+  m_Rows->SetSize(m_RowsSize);
+  m_Rows->Show(m_VariableCount > 0);
 
   // Next is made last, so that Tab reaches it after what the response holds.
   const wxPoint nextAt(xEnd + dips(this, 12), dips(this, RowHeight * rows + NextTop));
@@ -188,13 +200,83 @@ ClassifyFrame::ClassifyFrame(const wxString& title, wxFrame* parent)
                     nextAt.y + dips(this, NextHeight));
   auto* next = new wxButton(m_Panel, CommandId::ClassifyNext, "&Next", nextAt);
   next->SetSize(WindowLayout::fitting(next, wxSize(75, NextHeight)));
-  WindowLayout::growClientTo(this, WindowLayout::contentSize(m_Panel, ContentMargin));
+  for (wxWindow* child : m_Panel->GetChildren())
+    if (child != m_Rows) m_BelowRows.emplace_back(child, child->GetPosition());
+  fitRowsToScreen();
+  Bind(wxEVT_SIZE, &ClassifyFrame::OnSize, this);
+  m_DistinctNumbers =
+      NumericColumns::distinctNumbers(LMMdata::m_InputFilePath, LMMdata::m_Separator, m_VariableCount,
+                                      LMMdata::getFirstColumnRowNames() ? 1 : 0);
+  // After the status text that the window's maker sets.
+  CallAfter([this] { showFactorHint(); });
 
   Bind(wxEVT_CLOSE_WINDOW, &ClassifyFrame::OnClose, this);
 }
 
+// --- fitting the screen
+
+namespace {
+
+// The work area of the screen the window is on (or the first screen): the
+// screen without the desktop's panels.
+wxRect workAreaOf(const wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+}  // namespace
+
+int ClassifyFrame::fewestRowsHeight() const {
+  return std::min(m_RowsSize.y, dips(this, FirstRowY + 3 * RowHeight));
+}
+
+void ClassifyFrame::placeRows(int height) {
+  const bool scrolls = height < m_RowsSize.y;
+  const int scrollBar = scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;
+  m_Rows->SetSize(m_RowsSize.x + scrollBar, height);
+  const int shift = m_RowsSize.y - height;
+  for (const auto& [control, place] : m_BelowRows) control->Move(place.x, place.y - shift);
+}
+
+// The window's client area for rows `height` high: every control and the margin.
+// The line of the link and the trials counts while hidden, so that the
+// window need not grow when a kind shows it.
+wxSize ClassifyFrame::clientFor(int height) {
+  placeRows(height);
+  wxSize content = WindowLayout::contentSize(m_Panel, ContentMargin);
+  if (m_KindOptions)
+    content.y = std::max(content.y, m_KindOptions->GetRect().GetBottom() + 1 + dips(this, ContentMargin));
+  return content;
+}
+
+void ClassifyFrame::fitRowsToScreen() {
+  const wxRect area = workAreaOf(this);
+  // The title bar, menu bar and status bar (made after this), whatever the
+  // toolkit knows of them before the window is shown.
+  const int decorations = std::max(0, GetSize().y - GetClientSize().y) + dips(this, 70);
+  const int top = dips(this, 50);
+  const wxSize full = clientFor(m_RowsSize.y);
+  const int below = full.y - m_RowsSize.y;
+  const int height = std::clamp(area.height - top - decorations - below, fewestRowsHeight(), m_RowsSize.y);
+  SetMinClientSize(clientFor(fewestRowsHeight()));
+  const wxSize content = clientFor(height);
+  const wxSize client = GetClientSize();
+  SetClientSize(std::max(client.x, content.x),
+                height < m_RowsSize.y ? content.y : std::max(client.y, content.y));
+  placeRows(height);
+  Move(area.x + std::min(dips(this, 50), std::max(0, area.width - GetSize().x)),
+       area.y + std::min(top, std::max(0, area.height - GetSize().y - decorations)));
+}
+
+// A window the user makes taller or shorter shows more or fewer rows.
+void ClassifyFrame::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  const int below = clientFor(m_RowsSize.y).y - m_RowsSize.y;
+  placeRows(std::clamp(GetClientSize().y - below, fewestRowsHeight(), m_RowsSize.y));
+}
+
 int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
-  auto* box = new wxStaticBox(m_Panel, wxID_ANY, m_BoxLabels[j], wxPoint(x, dips(this, BoxTop)));
+  auto* box = new wxStaticBox(m_Rows, wxID_ANY, m_BoxLabels[j], wxPoint(x, dips(this, BoxTop)));
   // The toolkit's natural width is the label's own, so without a gap the
   // labels of neighbouring boxes run together.
   const int width = box->GetSize().GetWidth() + dips(this, BoxLabelGap);
@@ -210,13 +292,13 @@ int ClassifyFrame::addRoleBox(unsigned j, int x, int height) {
 void ClassifyFrame::addRadioButton(unsigned j, const wxPoint& place) {
 #if defined(__WXGTK__) && !wxCHECK_VERSION(3, 2, 3)
   auto* button =
-      new wxRadioButton(m_Panel, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
-  auto* off = new wxRadioButton(m_Panel, wxID_ANY, wxEmptyString, place);
+      new wxRadioButton(m_Rows, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_GROUP);
+  auto* off = new wxRadioButton(m_Rows, wxID_ANY, wxEmptyString, place);
   off->Hide();
   radioGroup(j).setNext(button, off);
 #else
   radioGroup(j).setNext(
-      new wxRadioButton(m_Panel, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
+      new wxRadioButton(m_Rows, CommandId::ClassifyRadioButton, " ", place, wxDefaultSize, wxRB_SINGLE));
 #endif
 }
 
@@ -233,13 +315,13 @@ ClassifyFrame::MyRadioGroup& ClassifyFrame::radioGroup(unsigned j) {
 void ClassifyFrame::addResponseLine(int gridLeft, int top, int nextLeft, int optionsTop) {
   const int titleLeft = dips(this, TitleLeft);
   const int labelGap = dips(this, LabelGap);
-  auto* kindLine = new wxPanel(m_Panel, wxID_ANY, wxPoint(titleLeft, top));
+  auto* kindLine = new WindowLayout::InnerPanel<wxPanel>(m_Panel, wxID_ANY, wxPoint(titleLeft, top));
   auto* kindLabel = new wxStaticText(kindLine, wxID_ANY, "R&esponse:");
   m_KindChoice = new wxChoice(kindLine, CommandId::ClassifyResponseKind);
   for (ResponseKind::Kind kind : ResponseKind::kinds()) m_KindChoice->Append(ResponseKind::label(kind));
   m_KindChoice->SetSelection(0);
 
-  m_KindOptions = new wxPanel(m_Panel, wxID_ANY, wxPoint(titleLeft, optionsTop));
+  m_KindOptions = new WindowLayout::InnerPanel<wxPanel>(m_Panel, wxID_ANY, wxPoint(titleLeft, optionsTop));
   auto* linkLabel = new wxStaticText(m_KindOptions, wxID_ANY, "&Link:");
   m_LinkChoice = new wxChoice(m_KindOptions, CommandId::ClassifyLink);
   for (ResponseKind::Link link : ResponseKind::links()) m_LinkChoice->Append(ResponseKind::linkName(link));
@@ -470,6 +552,7 @@ void ClassifyFrame::check(bool radioClicked) {
 
   if (!refused) {
     m_Classification = current;
+    showFactorHint();
     return;
   }
   undo(radioClicked, radioCell, checkCell, previousHolder);
@@ -501,6 +584,36 @@ void ClassifyFrame::undo(bool radioClicked, const std::optional<Cell>& radioCell
   if (!checkCell) return;
   for (MyCheckBox& box : m_CheckBoxes)
     if (box.getIVariable() == checkCell->variable && box.getIBox() == checkCell->role) box.setValue(false);
+}
+
+// --- the hint for a numeric column left as a factor
+
+void ClassifyFrame::showFactorHint() {
+  if (!GetStatusBar()) return;
+  if (!m_PlainStatusTaken) {
+    m_PlainStatus = GetStatusBar()->GetStatusText();
+    m_PlainStatusTaken = true;
+  }
+  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
+  const std::optional<unsigned> trials = chosenTrials();
+  std::vector<std::string> hinted;
+  std::size_t values = 0;
+  for (unsigned v = 0; v < m_VariableCount && v < m_DistinctNumbers.size() && v < titles.size(); ++v) {
+    const RoleSet& roles = m_Classification[v];
+    const bool factor = std::none_of(roles.begin(), roles.end(), [](bool held) { return held; });
+    if (!factor || (trials == v && ResponseKind::takesTrials(chosenKind()))) continue;
+    if (!m_DistinctNumbers[v] || *m_DistinctNumbers[v] <= kFactorHintValues) continue;
+    if (hinted.empty()) values = *m_DistinctNumbers[v];
+    hinted.push_back(RName::columnName(titles[v]));
+  }
+  if (hinted.empty()) {
+    SetStatusText(m_PlainStatus);
+    return;
+  }
+  std::string text = hinted.front() + " holds only numbers (" + std::to_string(values) +
+                     " values) and is a discrete factor: tick Fixed Covariate to fit it as a number";
+  if (hinted.size() > 1) text += " (so do " + std::to_string(hinted.size() - 1) + " more columns)";
+  SetStatusText(narrowToWx(text));
 }
 
 // --- handing over
@@ -538,11 +651,58 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
     showError(this, text.str());
     return;
   }
-  auto* models = new ModelFrame();
-  models->CreateStatusBar();
-  models->SetStatusText("Please create your models");
-  models->Show();
+  const bool keeping = m_ModelsToKeep.has_value();
+  const auto models = m_ModelsToKeep.value_or(std::array<ComparisonChoices::Model, 2>{});
+  Close();
+  ModelFrame::openWithModels(
+      models, keeping ? "The models keep every term that fits the roles" : "Please create your models");
   ChildFrames::closeParent();
+}
+
+ClassifyFrame* ClassifyFrame::openForChangingRoles(const std::array<ComparisonChoices::Model, 2>& models) {
+  auto* classify = new ClassifyFrame("Classify Variables", nullptr);
+  classify->m_ModelsToKeep = models;
+  classify->showRecordedChoices();
+  classify->CreateStatusBar();
+  classify->SetStatusText("Change the roles or the response, then press Next: both models are kept");
+  classify->Show(true);
+  ChildFrames::setLastChild(classify);
+  return classify;
+}
+
+void ClassifyFrame::setRoles(const std::vector<RoleSet>& roles) {
+  for (unsigned v = 0; v < m_VariableCount && v < roles.size(); ++v) {
+    for (MyRadioGroup& group : m_RadioGroups) group.setValue(v, roles[v][group.m_IBox]);
+    for (MyCheckBox& box : m_CheckBoxes)
+      if (box.getIVariable() == v) box.setValue(roles[v][box.getIBox()]);
+  }
+  m_Classification = readControls();
+}
+
+void ClassifyFrame::showRecordedChoices() {
+  std::vector<RoleSet> roles(m_VariableCount, RoleSet{});
+  const std::vector<bool> random = LMMdata::getRandom();
+  for (unsigned v = 0; v < m_VariableCount; ++v) {
+    roles[v][roleIndex("Response")] = v == LMMdata::getDependent();
+    roles[v][roleIndex("Participant")] = v == LMMdata::getParticipant();
+    roles[v][roleIndex("Other Random")] = v < random.size() && random[v] && v != LMMdata::getParticipant();
+    roles[v][roleIndex("Fixed Covariate")] = v < LMMdata::m_iContinuous.size() && LMMdata::m_iContinuous[v];
+  }
+  setRoles(roles);
+  if (!m_KindChoice) return;
+  const auto& kinds = ResponseKind::kinds();
+  const auto& links = ResponseKind::links();
+  m_KindChoice->SetSelection(
+      static_cast<int>(std::find(kinds.begin(), kinds.end(), LMMdata::getResponseKind()) - kinds.begin()));
+  m_LinkChoice->SetSelection(
+      static_cast<int>(std::find(links.begin(), links.end(), LMMdata::getLink()) - links.begin()));
+  listTrialsColumns();
+  const std::optional<unsigned> trials = LMMdata::getTrials();
+  const auto listed =
+      std::find(m_TrialsColumns.begin(), m_TrialsColumns.end(), trials.value_or(m_VariableCount));
+  if (listed != m_TrialsColumns.end())
+    m_TrialsChoice->SetSelection(static_cast<int>(listed - m_TrialsColumns.begin()));
+  showKindOptions();
 }
 
 wxBEGIN_EVENT_TABLE(ClassifyFrame, wxFrame)

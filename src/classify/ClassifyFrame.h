@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ComparisonChoices.h"
 #include "data/ResponseKind.h"
 
 // The Classify window: one row per column, four roles.
@@ -60,6 +62,12 @@ class ClassifyFrame : public wxFrame {
 
   ClassifyFrame(const wxString& title, wxFrame* parent);
 
+  // The Classify window of the file in the data store, its roles, kind, link
+  // and trials as recorded; its Next opens a Model Creation window that keeps
+  // every term of `models` that still fits the roles. A window of its own:
+  // closing the Model Creation window leaves it open.
+  static ClassifyFrame* openForChangingRoles(const std::array<ComparisonChoices::Model, 2>& models);
+
   void OnQuit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnMiniReview(wxCommandEvent& event);
@@ -75,6 +83,9 @@ class ClassifyFrame : public wxFrame {
   static const std::vector<bool> m_IsBoxRadio;
 
   wxPanel* m_Panel = nullptr;  // not owned; holds every control
+  // Not owned: the role table, one row per column, scrolling within the
+  // window when it is taller than the screen allows.
+  wxScrolledWindow* m_Rows = nullptr;
   unsigned m_VariableCount = 0;
   std::vector<RoleSet> m_Classification;
   std::vector<MyRadioGroup> m_RadioGroups;
@@ -112,6 +123,19 @@ class ClassifyFrame : public wxFrame {
     unsigned variable = 0;
     unsigned role = 0;
   };
+
+  // The role table's whole size, and the controls below it with their
+  // places when it is shown whole.
+  wxSize m_RowsSize;
+  std::vector<std::pair<wxWindow*, wxPoint>> m_BelowRows;
+  // Shows as many rows as the screen's work area leaves room for, at least
+  // three, and places the window within that area.
+  void fitRowsToScreen();
+  int fewestRowsHeight() const;
+  // Shows the role table `height` high, the controls below it moved up.
+  void placeRows(int height);
+  wxSize clientFor(int height);
+  void OnSize(wxSizeEvent& event);
 
   // Adds role j's box at (x, top of boxes), as wide as its label and a gap,
   // with the given height; returns that width.
@@ -153,6 +177,22 @@ class ClassifyFrame : public wxFrame {
   std::string trialsProblem() const;
   // Records the chosen kind, link and trials into the store after convert().
   bool recordResponseKind();
+  // Sets the controls to the roles, kind, link and trials in the store.
+  void showRecordedChoices();
+  void setRoles(const std::vector<RoleSet>& roles);
+
+  // The status line with, for a column of numbers that has no role (a
+  // discrete factor) and more than kFactorHintValues values, a hint to tick
+  // it as a covariate; the status text as first set otherwise.
+  void showFactorHint();
+  static constexpr std::size_t kFactorHintValues = 5;
+  std::vector<std::optional<std::size_t>> m_DistinctNumbers;  // per column, read once
+  wxString m_PlainStatus;
+  bool m_PlainStatusTaken = false;
+
+  // The models the Model Creation window had when this window was opened
+  // to change the roles; none for a newly read file.
+  std::optional<std::array<ComparisonChoices::Model, 2>> m_ModelsToKeep;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -75,6 +75,11 @@ std::string helpText() {
        << "window, as if FILE had been chosen with Select File. Without FILE, Pelvox" << Txt::endl
        << "opens the Select window." << Txt::endl
        << Txt::endl
+       << "FILE may also be the choices file of an earlier comparison, DATA.N.Choices," << Txt::endl
+       << "written beside its script: Pelvox reads DATA beside it, puts back the roles," << Txt::endl
+       << "the response's kind and the run options, and opens the Model Creation" << Txt::endl
+       << "window with both models, as File > Open Comparison... does." << Txt::endl
+       << Txt::endl
        << "Options:" << Txt::endl
        << "  -h, --help     print this help and exit" << Txt::endl
        << "  -V, --version  print the version and exit" << Txt::endl

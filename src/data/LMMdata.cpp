@@ -20,6 +20,7 @@ const std::string LMMdata::kUtf8 = "UTF-8";
 const std::string LMMdata::kLatin1 = "latin1";
 std::string LMMdata::m_FileEncoding = LMMdata::kUtf8;
 unsigned LMMdata::m_iDependent = 0;
+unsigned LMMdata::m_iParticipant = 1;
 std::vector<bool> LMMdata::m_iRandom;
 std::vector<bool> LMMdata::m_iContinuous;
 ResponseKind::Kind LMMdata::m_ResponseKind = ResponseKind::Measurement;
@@ -40,6 +41,7 @@ bool LMMdata::m_CreateUserLibrary = false;
 bool LMMdata::m_SmallSampleTest = false;
 unsigned LMMdata::m_BootstrapSimulations = 1000;
 unsigned LMMdata::m_ImageResolution = 96;
+unsigned LMMdata::m_BootstrapWorkers = 0;
 std::string LMMdata::m_WarningModelStr = "model";
 bool LMMdata::m_AnyWarnings = false;
 std::string LMMdata::m_Model_Underscore = ".model_";
@@ -49,6 +51,7 @@ std::string LMMdata::m_NormalitySuffix = ".normality.pdf";
 std::string LMMdata::m_ModelBase = "lmm";
 unsigned LMMdata::m_IComparison = 0;
 unsigned char LMMdata::m_LastErrorR = 0;
+std::uint32_t LMMdata::m_LastAbnormalEnd = 0;
 bool LMMdata::m_LastInputWritten = false;
 std::string LMMdata::m_RDirectoryInfoName = "_FileName_NOT_SET_";
 std::string LMMdata::m_RDirectory = "_NOT_SET_";
@@ -175,6 +178,7 @@ bool LMMdata::Classified(unsigned iParticipant, unsigned iDependent, std::vector
   for (std::size_t i = 0; i < n; ++i)
     if (random[i]) m_RandomNames.push_back(m_ColumnTitleVec[i]);
   m_iDependent = iDependent;
+  m_iParticipant = iParticipant;
   m_iContinuous = std::move(continuous);
   m_iRandom = std::move(random);
   return true;
@@ -214,5 +218,6 @@ std::vector<std::string> LMMdata::getColumnTitleVec() { return m_ColumnTitleVec;
 unsigned LMMdata::getMaxLengthVariableName() { return m_MaxLengthFactorName; }
 bool LMMdata::getFirstColumnRowNames() { return m_FirstColumnRowNames; }
 unsigned LMMdata::getDependent() { return m_iDependent; }
+unsigned LMMdata::getParticipant() { return m_iParticipant; }
 std::vector<bool> LMMdata::getRandom() { return m_iRandom; }
 std::vector<std::string> LMMdata::getRandomString() { return m_RandomNames; }

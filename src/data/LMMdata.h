@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/ComparisonChoices.h"
 #include "data/ResponseKind.h"
 
 class PreparedR;
@@ -49,6 +52,7 @@ class LMMdata {
   static unsigned getMaxLengthVariableName();
   static bool getFirstColumnRowNames();
   static unsigned getDependent();
+  static unsigned getParticipant();
   static std::vector<bool> getRandom();
   static std::vector<std::string> getRandomString();
   // What the response holds, recorded after the roles (Classified): the kind,
@@ -82,6 +86,9 @@ class LMMdata {
 
   // --- R script (rrun/LMMdataScript.cpp)
   static void write(std::vector<std::string> formulas);
+  // What was chosen for the comparison just written (its roles, kind, run
+  // options and m_ChosenModels), beside its script (rrun/LMMdataChoices.cpp).
+  static void writeChoices();
 
   // --- R runner (rrun/LMMdataRunner.cpp)
   // How the last comparison's run ended.
@@ -94,7 +101,10 @@ class LMMdata {
     ScriptStopped = 3,
     // The user cancelled the run: R and its workers were ended, and no
     // result file of this run is left.
-    Cancelled = 4
+    Cancelled = 4,
+    // R was ended from outside while it ran (killed by a signal, or on
+    // Windows ended with an exception status).
+    EndedUnexpectedly = 5
   };
   static std::string RunR();
   // The same run through an R prepared in advance when it is alive and fits
@@ -114,6 +124,9 @@ class LMMdata {
   // The reason comparison `iComparison`'s script gave when it stopped, when
   // it stopped since the script was written; else empty.
   static std::string ReadError(unsigned iComparison);
+  // After EndedUnexpectedly: how R was ended and while doing what, what R had
+  // written last, and the line that runs the script by hand.
+  static std::string UnexpectedEndText();
 
   // --- R location and run options (rrun/LMMdataRLocation.cpp)
   static void prepareRDirectoryName();
@@ -128,6 +141,10 @@ class LMMdata {
   static void setImageResolution(unsigned dpi);
   static constexpr unsigned kFewestSimulations = 19;
   static constexpr unsigned kMostSimulations = 100000;
+  // The bootstrap's workers, at most kMostWorkers; 0 for one per core R may
+  // use (its CPU affinity and cgroup limits).
+  static void setBootstrapWorkers(unsigned workers);
+  static constexpr unsigned kMostWorkers = 256;
 
   // Data file and header
   static std::string m_InputFilePath;
@@ -149,6 +166,7 @@ class LMMdata {
 
   // Classification
   static unsigned m_iDependent;
+  static unsigned m_iParticipant;
   static std::vector<bool> m_iRandom;
   static std::vector<bool> m_iContinuous;
   // What the response holds; a new file starts again as a measurement with
@@ -158,6 +176,10 @@ class LMMdata {
   // The column of trials; set only for the kinds that take trials.
   static std::optional<unsigned> m_iTrials;
   static std::string m_Event;
+
+  // Both models as the Model Creation window shows them, by column title;
+  // the window keeps them up to date, and the choices file records them.
+  inline static std::array<ComparisonChoices::Model, 2> m_ChosenModels{};
 
   // Further members
   static unsigned m_NVariables;
@@ -176,6 +198,7 @@ class LMMdata {
   static bool m_SmallSampleTest;
   static unsigned m_BootstrapSimulations;
   static unsigned m_ImageResolution;
+  static unsigned m_BootstrapWorkers;
   static std::string m_WarningModelStr;
   static bool m_AnyWarnings;
   static std::string m_Model_Underscore;
@@ -185,6 +208,8 @@ class LMMdata {
   static std::string m_ModelBase;
   static unsigned m_IComparison;
   static unsigned char m_LastErrorR;  // a RunOutcome
+  // How R was ended after EndedUnexpectedly (Platform::RunStatus::abnormalEnd).
+  static std::uint32_t m_LastAbnormalEnd;
   static bool m_LastInputWritten;
   static std::string m_RDirectoryInfoName;
   static std::string m_RDirectory;

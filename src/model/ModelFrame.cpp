@@ -75,6 +75,9 @@ wxBEGIN_EVENT_TABLE(ModelFrame, wxFrame)
   EVT_MENU(CommandId::CreateUserLibrary, ModelFrame::OnAdvanced)
   EVT_MENU(CommandId::SmallSampleTest, ModelFrame::OnSmallSample)
   EVT_MENU(CommandId::BootstrapSimulations, ModelFrame::OnBootstrapSimulations)
+  EVT_MENU(CommandId::ChangeRoles, ModelFrame::OnChangeRoles)
+  EVT_MENU(CommandId::OpenDataFile, ModelFrame::OnOpenDataFile)
+  EVT_MENU(CommandId::OpenComparison, ModelFrame::OnOpenComparison)
   EVT_BUTTON(CommandId::CompareModels, ModelFrame::OnGoButton)
   EVT_BUTTON(CommandId::ModelAFixed, ModelFrame::OnModelButton)
   EVT_BUTTON(CommandId::ModelARandom, ModelFrame::OnModelButton)
@@ -126,6 +129,14 @@ void ModelFrame::buildMenuBar() {
   m_fileMenu->Check(CommandId::SmallSampleTest, LMMdata::m_SmallSampleTest);
   m_fileMenu->Append(CommandId::BootstrapSimulations, "&Bootstrap simulations...",
                      "How many times the parametric bootstrap simulates the data");
+  // Back to the roles, another file, an earlier comparison.
+  m_fileMenu->AppendSeparator();
+  m_fileMenu->Append(CommandId::ChangeRoles, "Change &Roles...\tCtrl-R",
+                     "Back to the Classify window of this file, keeping both models");
+  m_fileMenu->Append(CommandId::OpenDataFile, "Open &Data File...\tCtrl-O",
+                     "Choose another data file in the Select window");
+  m_fileMenu->Append(CommandId::OpenComparison, "Open Co&mparison...",
+                     "Open the roles and models of an earlier comparison again from its .Choices file");
 
   auto* menuBar = new wxMenuBar;
   menuBar->Append(m_fileMenu, "&File");
@@ -201,6 +212,7 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
         Bind(wxEVT_MENU, &ModelFrame::OnMenuFixed, this, id);
       m_IdToModel[id] = model;
       m_IdToFormula[id] = term.getFormulaString();
+      m_IdToTerm[id] = term;
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }
     menu->Append(wxID_ANY, wxString::FromUTF8(Mnemonic::mark(kind.getName(), taken)), submenu, "");
@@ -310,7 +322,16 @@ bool ModelFrame::showPopup(int model) {
   }
 }
 
-void ModelFrame::OnQuit(wxCommandEvent&) { Close(true); }
+// Exit quits the program: this window and every other one of the session
+// (a Classify or Select window opened from File), each with its children.
+void ModelFrame::OnQuit(wxCommandEvent&) {
+  std::vector<wxWindow*> windows;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (!window->GetParent() && window != this) windows.push_back(window);
+  Close(true);
+  for (wxWindow* window : windows)
+    if (!window->IsBeingDeleted()) window->Close(true);
+}
 
 void ModelFrame::OnAbout(wxCommandEvent&) {
   std::ostringstream text;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ComparisonChoices.h"
 #include "model/Create.h"
 #include "model/TermInfo.h"
 #include "platform/PreparedR.h"
@@ -90,6 +91,21 @@ class ModelFrame : public wxFrame {
   ModelFrame();
   ~ModelFrame() override;
 
+  // A new Model Creation window for the roles in the data store, shown, with
+  // every term of `models` whose columns still have a role that allows it;
+  // the status bar and, when terms were dropped, a box say which were.
+  static ModelFrame* openWithModels(const std::array<ComparisonChoices::Model, 2>& models,
+                                    const std::string& statusText);
+  // Closes every Model Creation window but `keep` (they show another file
+  // or other roles).
+  static void closeAllBut(const ModelFrame* keep);
+
+  // Model A (0) or B (1) as the menus show it, by column title.
+  ComparisonChoices::Model chosenModel(std::size_t model) const;
+  // Ticks the terms of both models that this window offers; returns, for
+  // the user, each term it could not tick ("model A: fixed term cov").
+  std::vector<std::string> applyModels(const std::array<ComparisonChoices::Model, 2>& models);
+
   // Makes an R ready in the background for the next comparison, when the R
   // location is known, unless one that fits the current run options is
   // ready already; a prepared R that no longer fits is ended.
@@ -123,6 +139,9 @@ class ModelFrame : public wxFrame {
   void OnSmallSample(wxCommandEvent& event);
   void OnBootstrapSimulations(wxCommandEvent& event);
   void OnGoButton(wxCommandEvent& event);
+  void OnChangeRoles(wxCommandEvent& event);
+  void OnOpenDataFile(wxCommandEvent& event);
+  void OnOpenComparison(wxCommandEvent& event);
 
   // The next identifier for a run-time menu item: m_NextID + 1, skipping the
   // toolkit's reserved range; stores and returns it. wxID_NONE once the
@@ -150,9 +169,17 @@ class ModelFrame : public wxFrame {
   std::vector<std::vector<TermInfoForMenu>> m_TermInfo;
   // Formula text (names as R code) of every term item, by identifier.
   std::map<std::int32_t, std::string> m_IdToFormula;
+  // The term of every term item (fixed or slope), by identifier.
+  std::map<std::int32_t, ModelTerm> m_IdToTerm;
 
  private:
   void buildMenuBar();
+  // Records both models in the data store for the choices file.
+  void recordModels() const;
+  bool applyFixed(std::size_t model, const ComparisonChoices::Term& term);
+  bool applySlope(std::size_t model, const std::string& factor, const ComparisonChoices::Term& term);
+  bool applyRandomPart(std::size_t model, const ComparisonChoices::RandomPart& part,
+                       std::vector<std::string>& dropped);
   void buildControls();
   // Pops up the menu of a CompareModel value at its button's position, and
   // again after every choice that asks for it (m_ReopenModel).

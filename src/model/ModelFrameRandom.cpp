@@ -157,6 +157,7 @@ void ModelFrame::updateModelStaticText() {
   const std::vector<std::string> formulas = printModels();
   m_ModelAText->SetLabelText("Model A is : " + narrowToWx(shownModel(formulas[0])));
   m_ModelBText->SetLabelText("Model B is : " + narrowToWx(shownModel(formulas[1])));
+  recordModels();
   fitToContent();
 }
 

@@ -42,8 +42,8 @@ bool cancelAsked() {
   return hook && hook->cancelled();
 }
 
-int statusOf(End end) {
-  switch (end) {
+Platform::RunStatus statusOf(const Ended& ended) {
+  switch (ended.end) {
     case End::Succeeded:
       return 0;
     case End::Cancelled:
@@ -51,7 +51,7 @@ int statusOf(End end) {
     case End::Failed:
       break;
   }
-  return 1;
+  return {1, ended.abnormalEnd};
 }
 
 #ifdef _WIN32
@@ -149,20 +149,31 @@ Child spawnR(const std::string& program, HANDLE in, HANDLE out, const wchar_t* e
   return child;
 }
 
-End waitForEnd(ChildRef child, Waiting waiting) {
+namespace {
+
+// An exit code of the error severity (the two high bits set) is the status
+// of an exception or of a TerminateProcess from outside; R's own exit
+// statuses are small numbers.
+bool isExceptionStatus(DWORD status) { return (status & 0xC0000000u) == 0xC0000000u; }
+
+}  // namespace
+
+Ended waitForEnd(ChildRef child, Waiting waiting) {
   for (;;) {
     const bool calling = isCalling(waiting);
     const DWORD waited = WaitForSingleObject(child.process.get(), calling ? kWhileWaitingMs : INFINITE);
     if (waited == WAIT_OBJECT_0) break;
-    if (waited != WAIT_TIMEOUT) return End::Failed;
+    if (waited != WAIT_TIMEOUT) return {End::Failed};
     callWhileWaiting();
     if (calling && cancelAsked()) {
       endAll(child);
-      return End::Cancelled;
+      return {End::Cancelled};
     }
   }
   DWORD status = 1;
-  return GetExitCodeProcess(child.process.get(), &status) && status == 0 ? End::Succeeded : End::Failed;
+  if (!GetExitCodeProcess(child.process.get(), &status)) return {End::Failed};
+  if (status == 0) return {End::Succeeded};
+  return {End::Failed, isExceptionStatus(status) ? static_cast<std::uint32_t>(status) : 0u};
 }
 
 // Rterm has no signal to quit by; the job ends R and its workers at once.
@@ -219,18 +230,21 @@ pid_t spawnR(const std::string& program, int inFd, int outFd, char* const enviro
   return failed ? -1 : child;
 }
 
-End waitForEnd(ChildRef child, Waiting waiting) {
+Ended waitForEnd(ChildRef child, Waiting waiting) {
   int status = 0;
   for (;;) {
     const bool calling = isCalling(waiting);
     const pid_t waited = ::waitpid(child, &status, calling ? WNOHANG : 0);
     if (waited < 0 && errno == EINTR) continue;
-    if (waited != 0)
-      return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? End::Succeeded : End::Failed;
+    if (waited != 0) {
+      if (waited != child) return {End::Failed};
+      if (WIFSIGNALED(status)) return {End::Failed, static_cast<std::uint32_t>(WTERMSIG(status))};
+      return {WIFEXITED(status) && WEXITSTATUS(status) == 0 ? End::Succeeded : End::Failed};
+    }
     callWhileWaiting();
     if (calling && cancelAsked()) {
       endAll(child);
-      return End::Cancelled;
+      return {End::Cancelled};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kWhileWaitingMs));
   }

@@ -3,8 +3,11 @@
 // share to start R as a child process and to judge its end.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
+
+#include "platform/Platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -113,11 +116,20 @@ enum class Waiting {
 
 enum class End { Succeeded, Failed, Cancelled };
 
+// How the child ended; for a child ended from outside (Failed), how: the
+// signal (POSIX) or the exception status (Windows), as
+// Platform::RunStatus::abnormalEnd holds it.
+struct Ended {
+  End end;
+  std::uint32_t abnormalEnd = 0;
+  bool operator==(End other) const { return end == other; }
+};
+
 // Waits for the child to end: Succeeded when it exited with status 0 (a
 // killed child or one that cannot be waited for Failed). While calling the
 // innermost Platform::WhileWaiting, a cancel asked of it ends the child and
 // everything it started (endAll): Cancelled.
-End waitForEnd(ChildRef child, Waiting waiting);
+Ended waitForEnd(ChildRef child, Waiting waiting);
 
 // Whether the innermost Platform::WhileWaiting was asked to cancel the run.
 bool cancelAsked();
@@ -129,8 +141,8 @@ bool cancelAsked();
 // Platform::WhileWaiting is still called; on Windows its job is terminated.
 void endAll(ChildRef child);
 
-// The run's status as Platform::runR gives it: 0, 1 or Platform::kCancelled.
-int statusOf(End end);
+// The run's status as Platform::runR gives it.
+Platform::RunStatus statusOf(const Ended& ended);
 
 // The memory the child holds in RAM now, in bytes; 0 when it cannot be told.
 std::size_t residentBytes(ChildRef child);

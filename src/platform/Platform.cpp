@@ -7,12 +7,16 @@
 #include "platform/ChildProcess.h"
 
 #ifdef _WIN32
+#include <cstdio>
 #include <cwchar>
 #include <vector>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 extern char** environ;
 #endif
@@ -116,8 +120,8 @@ void Platform::prependRBinToPath(const std::string& rFolder) {
   SetEnvironmentVariableW(kPathVariable.c_str(), value.c_str());
 }
 
-int Platform::runR(const std::string& rFolder, const std::string& scriptPath,
-                   const std::string& transcriptPath) {
+Platform::RunStatus Platform::runR(const std::string& rFolder, const std::string& scriptPath,
+                                   const std::string& transcriptPath) {
   prependRBinToPath(rFolder);
   // R is started from the chosen installation only, and without the command
   // interpreter: no command text that a path could break.
@@ -181,6 +185,43 @@ void Platform::setEnvironment(const std::string& name, const std::optional<std::
   SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
 }
 
+namespace {
+
+// What the commonest exception statuses mean, for the user.
+const char* exceptionMeaning(std::uint32_t status) {
+  switch (status) {
+    case 0xC0000005:
+      return ", an invalid memory access";
+    case 0xC0000017:
+    case 0xC000012D:
+      return ", which Windows gives when memory runs out";
+    case 0xC00000FD:
+      return ", a stack overflow";
+    case 0xC0000409:
+      return ", a broken stack";
+    case 0xC000013A:
+      return ", which Ctrl+C or closing the console gives";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string Platform::abnormalEndText(std::uint32_t abnormalEnd) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(abnormalEnd));
+  return std::string("exception status ") + hex + exceptionMeaning(abnormalEnd);
+}
+
+Platform::NewFile Platform::createNewFile(const std::string& path) {
+  const ChildProcess::Handle file(CreateFileW(ChildProcess::wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.ok()) return NewFile::Created;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::Taken : NewFile::Failed;
+}
+
 std::string Platform::guessedRFolder() {
   std::wstring folder = registeredRFolder();
   if (folder.empty()) folder = highestRInProgramFiles();
@@ -210,8 +251,8 @@ void Platform::prependRBinToPath(const std::string& rFolder) {
 
 std::string Platform::rProgram(const std::string& rFolder) { return rFolder + "/bin/R"; }
 
-int Platform::runR(const std::string& rFolder, const std::string& scriptPath,
-                   const std::string& transcriptPath) {
+Platform::RunStatus Platform::runR(const std::string& rFolder, const std::string& scriptPath,
+                                   const std::string& transcriptPath) {
   using ChildProcess::Fd;
   prependRBinToPath(rFolder);
   // R is started from the chosen installation only: an R found elsewhere on
@@ -245,6 +286,38 @@ void Platform::createFolder(const std::string& folder) {
 
 std::string Platform::joinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
+}
+
+namespace {
+
+// What the commonest signals mean, for the user.
+const char* signalMeaning(std::uint32_t signal) {
+  switch (signal) {
+    case SIGKILL:
+      return ", which the system sends when memory runs out";
+    case SIGSEGV:
+      return ", an invalid memory access";
+    case SIGABRT:
+      return ", R's own abort";
+    case SIGTERM:
+      return ", which asks a program to end";
+    case SIGBUS:
+      return ", an invalid memory access";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string Platform::abnormalEndText(std::uint32_t abnormalEnd) {
+  return "killed by signal " + std::to_string(abnormalEnd) + signalMeaning(abnormalEnd);
+}
+
+Platform::NewFile Platform::createNewFile(const std::string& path) {
+  const ChildProcess::Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (file.ok()) return NewFile::Created;
+  return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
 }
 
 std::string Platform::guessedRFolder() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,13 +28,30 @@ class Platform {
   // (WhileWaiting::cancel): R and every process it started were ended.
   static constexpr int kCancelled = 2;
 
+  // How a run of R ended, as runR and PreparedR::run give it: the status
+  // (0 when R ended with exit status 0; 1 when R could not be started, failed
+  // or was ended from outside; kCancelled) and, when R was ended from outside
+  // (by the system for want of memory, say), how.
+  struct RunStatus {
+    RunStatus(int runStatus = 1, std::uint32_t howEnded = 0) : status(runStatus), abnormalEnd(howEnded) {}
+    operator int() const { return status; }
+    int status;
+    // The signal that ended R (POSIX), or the exception status R ended with
+    // (Windows: an error status such as 0xC0000005, as an exception or
+    // TerminateProcess leaves it); 0 when R ended by itself.
+    std::uint32_t abnormalEnd;
+  };
+  // An abnormal end in words: "killed by signal 9, which the system sends
+  // when memory runs out", "exception status 0xC0000005, an invalid memory
+  // access".
+  static std::string abnormalEndText(std::uint32_t abnormalEnd);
+
   // Runs R --vanilla (rProgram) with the script on standard input and standard output
-  // and standard error written to the transcript, and waits for it. 0 when R ended with exit
-  // status 0; 1 when R could not be started, was killed or failed; kCancelled.
+  // and standard error written to the transcript, and waits for it (see RunStatus).
   // R runs in a process group of its own (on Windows in a job object of its
   // own), so that a cancel reaches every process it starts.
-  static int runR(const std::string& rFolder, const std::string& scriptPath,
-                  const std::string& transcriptPath);
+  static RunStatus runR(const std::string& rFolder, const std::string& scriptPath,
+                        const std::string& transcriptPath);
 
   // While an object of this class lives, runR calls its function over and
   // over while it waits for R (about fifty times a second), so that the
@@ -60,6 +78,14 @@ class Platform {
     const WhileWaiting* m_Outer;
     bool m_Cancelled = false;
   };
+
+  // Creates the file, empty, only when nothing of that name is there, in one
+  // step of the file system (exclusive creation), so that of processes asking
+  // for the same name at the same moment exactly one gets it: Created, Taken
+  // (something of that name is there), or Failed (the folder cannot be
+  // written, say).
+  enum class NewFile { Created, Taken, Failed };
+  static NewFile createNewFile(const std::string& path);
 
   // The per-user folder that holds the R location file, or empty when the
   // user's profile folder is unknown.

@@ -321,7 +321,7 @@ bool PreparedR::ready() {
   return m_Process->isReady();
 }
 
-int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
+Platform::RunStatus PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   Process& r = *m_Process;
   const bool first = !r.isReady();
@@ -449,10 +449,6 @@ pid_t spawnR(const std::string& program, std::vector<std::string> environment, i
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
   return ChildProcess::spawnR(program, inFd, outFd, env.data());
-}
-
-bool endedWithSuccess(pid_t child) {
-  return ChildProcess::waitForEnd(child, ChildProcess::Waiting::Blocked) == ChildProcess::End::Succeeded;
 }
 
 // Writes to R's standard input; an R that has ended gives EPIPE, not a
@@ -697,7 +693,7 @@ PreparedR::~PreparedR() {
     ::nanosleep(&fiveMs, nullptr);
   }
   ::kill(m_Process->id, SIGKILL);
-  endedWithSuccess(m_Process->id);
+  ChildProcess::waitForEnd(m_Process->id, ChildProcess::Waiting::Blocked);  // reaps it
 }
 
 bool PreparedR::alive() {
@@ -715,7 +711,7 @@ bool PreparedR::ready() {
   return m_Process->early.ready();
 }
 
-int PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
+Platform::RunStatus PreparedR::run(const std::string& scriptPath, const std::string& transcriptPath) {
   if (!alive()) return kNotUsable;
   Process& r = *m_Process;
   const bool first = !r.early.ready();
@@ -746,7 +742,7 @@ int PreparedR::run(const std::string& scriptPath, const std::string& transcriptP
   r.input.reset();
   r.output.reset();
   r.reaped = true;
-  return endedWithSuccess(r.id) ? 0 : 1;
+  return ChildProcess::statusOf(ChildProcess::waitForEnd(r.id, ChildProcess::Waiting::Blocked));
 }
 
 int PreparedR::pid() const { return m_Process ? static_cast<int>(m_Process->id) : -1; }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Platform.h"
+
 // When a kept R is replaced: after this many scripts, or once it holds more
 // than this much memory at the end of a script (0: half the machine's RAM;
 // R keeps the memory of its largest comparison so far).
@@ -72,13 +74,13 @@ class PreparedR {
   // writes to standard output and standard error, its banner first, and ends
   // as a cold run's. 0 when R ran the script to its end (R then says so on
   // its output at once and stays for the next script) or exited with status
-  // 0, 1 when it failed, quit with another status or was killed (it is then
-  // gone), Platform::kCancelled when the run was cancelled
-  // (Platform::WhileWaiting), also while it waited for the warm-up: R and
-  // everything it started are ended; kNotUsable when it was not alive or
-  // ended before its warm-up (the transcript is then left untouched). Waits
-  // for the warm-up first.
-  int run(const std::string& scriptPath, const std::string& transcriptPath);
+  // 0; 1 when it failed, quit with another status or was killed (it is then
+  // gone; how it was ended as Platform::runR gives it); Platform::kCancelled
+  // when the run was cancelled (Platform::WhileWaiting), also while it waited
+  // for the warm-up: R and everything it started are ended; kNotUsable when
+  // it was not alive or ended before its warm-up (the transcript is then left
+  // untouched). Waits for the warm-up first.
+  Platform::RunStatus run(const std::string& scriptPath, const std::string& transcriptPath);
 
   // The scripts it ran to their end.
   int runs() const;

@@ -1,10 +1,12 @@
 #include "results/ErrorRFrame.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "PelvoxConfig.h"
@@ -17,6 +19,12 @@
 
 namespace {
 constexpr int ContentMargin = 20;  // DIPs beyond the right and bottom edges of the controls
+constexpr int FrameEdges = 16;     // pixels the window manager's frame may add at the sides
+
+wxRect workAreaOf(const wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
 }  // namespace
 
 ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
@@ -26,22 +34,37 @@ ModelFrame::ErrorRFrame::ErrorRFrame(ModelFrame* parent)
       m_IComparison(LMMdata::getIComparison()),
       m_Kind(LMMdata::getResponseKind()) {
   wxPanel* panel = WindowLayout::controlsPanel(this);
-  // Each at its place and size in DIPs, grown where its text needs more.
-  const auto place = [panel](wxWindow* control, int x, int y, int width, int height) {
-    control->SetSize(
-        wxRect(WindowLayout::at(panel, x, y), WindowLayout::fitting(control, wxSize(width, height))));
+  const wxRect area = workAreaOf(parent ? static_cast<wxWindow*>(parent) : this);
+  // As wide as 1400 DIPs where the screen's work area allows; texts wrap.
+  const int width = std::min(WindowLayout::dips(panel, 1400),
+                             area.width - WindowLayout::dips(panel, 50 + ContentMargin) - FrameEdges);
+  int y = WindowLayout::dips(panel, 50);
+  // Each at its place in DIPs, or lower where a text above it needed more room.
+  const auto place = [panel, &y](wxWindow* control, int x, int dipY, int dipWidth, int dipHeight, int gap) {
+    const wxSize size = WindowLayout::fitting(control, wxSize(dipWidth, dipHeight));
+    y = std::max(y, WindowLayout::dips(panel, dipY));
+    control->SetSize(wxRect(wxPoint(WindowLayout::dips(panel, x), y), size));
+    return size.y + WindowLayout::dips(panel, gap);
   };
-  const auto text = [panel](const std::string& lines) {
-    return new wxStaticText(panel, wxID_ANY, wxControl::EscapeMnemonics(narrowToWx(lines)));
+  const auto text = [panel, width](const std::string& lines) {
+    auto* label = new wxStaticText(panel, wxID_ANY, wxControl::EscapeMnemonics(narrowToWx(lines)));
+    label->Wrap(width);
+    return label;
   };
-  place(text(instructionsText()), 50, 50, 1400, 135);
-  place(new wxTextCtrl(panel, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
-                       wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
-        50, 190, 1400, 50);
-  place(text(nextStepsText()), 50, 250, 1400, 220);
-  place(new wxButton(panel, CommandId::ManualRunDone, "&DONE"), 50, 480, 140, 30);
-  place(new wxButton(panel, CommandId::ManualRunCancel, "&CANCEL"), 350, 480, 140, 30);
-  WindowLayout::growClientTo(this, WindowLayout::contentSize(panel, ContentMargin));
+  const int dipWidth = panel->ToDIP(width);
+  y += place(text(instructionsText()), 50, 50, dipWidth, 135, 0);
+  y +=
+      place(new wxTextCtrl(panel, wxID_ANY, narrowToWx(sourceCommand(LMMdata::printPath(LMMdata::Input, -1))),
+                           wxDefaultPosition, wxDefaultSize, wxTE_READONLY),
+            50, 190, dipWidth, 50, 0);
+  y += place(text(nextStepsText()), 50, 250, dipWidth, 220, 0);
+  place(new wxButton(panel, CommandId::ManualRunDone, "&DONE"), 50, 480, 140, 30, 0);
+  place(new wxButton(panel, CommandId::ManualRunCancel, "&CANCEL"), 350, 480, 140, 30, 0);
+  const wxSize content = WindowLayout::contentSize(panel, ContentMargin);
+  SetSize(std::min(GetSize().x, area.width), GetSize().y);
+  WindowLayout::growClientTo(this, content);
+  Move(area.x + std::clamp(GetPosition().x, 0, std::max(0, area.width - GetSize().x)),
+       area.y + std::clamp(GetPosition().y, 0, std::max(0, area.height - GetSize().y)));
   Bind(wxEVT_BUTTON, &ErrorRFrame::OnDoneErrorR, this, CommandId::ManualRunDone);
   Bind(wxEVT_BUTTON, &ErrorRFrame::OnCancelErrorR, this, CommandId::ManualRunCancel);
 }

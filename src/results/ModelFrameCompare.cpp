@@ -228,6 +228,9 @@ void ModelFrame::OnGoButton(wxCommandEvent&) {
     case LMMdata::ScriptStopped:
       showBox(this, stoppedText(), "R stopped", wxOK | wxICON_ERROR);
       break;
+    case LMMdata::EndedUnexpectedly:
+      showBox(this, LMMdata::UnexpectedEndText(), "R ended unexpectedly", wxOK | wxICON_ERROR);
+      break;
     case LMMdata::Cancelled:
       showBox(this, RunProgress::cancelledText(LMMdata::getIComparison()), RunProgress::kCancelledCaption,
               wxOK | wxICON_INFORMATION);

@@ -24,6 +24,7 @@
 #include "app/WindowLayout.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
+#include "results/HtmlClipboardData.h"
 #include "results/ImageWindow.h"
 #include "results/ReportView.h"
 #include "results/TextWindow.h"
@@ -71,13 +72,15 @@ wxRect screenOf(const wxWindow* window) {
 }
 
 // Where the first Results window goes: right of the Model Creation window,
-// else below it, so that its formulas stay in view; the fixed place when
-// neither fits on the screen.
+// else below it, else left of it, else above it, so that its formulas stay
+// in view; the fixed place when none fits on the screen.
 wxPoint cascadeOrigin(const wxWindow* parent, const wxSize& size, const wxRect& screen) {
   if (!parent) return FixedPlace;
   const wxRect beside = parent->GetRect();
   const wxPoint candidates[] = {{beside.GetRight() + 1 + BesideGap, beside.GetTop()},
-                                {beside.GetLeft(), beside.GetBottom() + 1 + BesideGap}};
+                                {beside.GetLeft(), beside.GetBottom() + 1 + BesideGap},
+                                {beside.GetLeft() - BesideGap - size.x, beside.GetTop()},
+                                {beside.GetLeft(), beside.GetTop() - BesideGap - size.y}};
   for (const wxPoint& at : candidates)
     if (screen.Contains(wxRect(at, size))) return at;
   return FixedPlace;
@@ -443,7 +446,7 @@ void ResultsFrame::OnCopy(wxCommandEvent&) {
   both->Add(std::make_unique<wxTextDataObject>(narrowToWx(m_Content.plainText())).release(), true);
   const std::string html =
       clipboardHtml(m_Content, LMMdata::printPath(LMMdata::ReportPage, -1, m_IComparison));
-  both->Add(std::make_unique<wxHTMLDataObject>(narrowToWx(html)).release());
+  both->Add(std::make_unique<HtmlClipboardData>(narrowToWx(html)).release());
   wxTheClipboard->SetData(both.release());  // the clipboard owns it
 }
 

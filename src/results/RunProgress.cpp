@@ -61,6 +61,10 @@ std::string RunProgress::closeQuestion(unsigned iComparison) {
   return text.str();
 }
 
+std::string RunProgress::startingText(unsigned total) {
+  return "Bootstrap: starting " + withThousands(total) + " simulations...";
+}
+
 std::string RunProgress::countText(unsigned done, unsigned total) {
   return "Bootstrap: " + withThousands(done) + " of " + withThousands(total) + " simulations";
 }
@@ -117,6 +121,13 @@ void RunProgress::update() {
   m_LastRead = now;
   if (const auto count = readCount(m_ProgressFile)) {
     m_Counted = true;
+    // Until the first simulation is counted the bar pulses: a bar standing
+    // at 0 looks like a run that does not move.
+    if (count->first == 0) {
+      m_Bar->Pulse();
+      m_Text->SetLabel(narrowToWx(startingText(count->second)));
+      return;
+    }
     if (m_Bar->GetRange() != static_cast<int>(count->second))
       m_Bar->SetRange(static_cast<int>(count->second));
     m_Bar->SetValue(static_cast<int>(count->first));

@@ -18,7 +18,8 @@ class wxWindow;
 
 // The strip a window shows while R runs for longer than a moment: a bar with
 // the bootstrap's simulations done out of the total (read from the progress
-// file the script writes), pulsing while R does anything else, a line that
+// file the script writes), pulsing until the first is done and while R does
+// anything else, a line that
 // says what R is doing, and Cancel. It appears only once the run has lasted
 // kShowAfter, so a short run looks as if there were none; it goes with the
 // object. Every text of a run's progress and of its cancelling is here.
@@ -45,6 +46,9 @@ class RunProgress {
   static std::optional<std::pair<unsigned, unsigned>> readCount(const std::string& progressFile);
   // "Bootstrap: 340 of 1,000 simulations".
   static std::string countText(unsigned done, unsigned total);
+  // Before the first simulation is counted, while the bar pulses:
+  // "Bootstrap: starting 1,000 simulations...".
+  static std::string startingText(unsigned total);
   // The box after a cancelled run.
   static const char* const kCancelledCaption;
   static std::string cancelledText(unsigned iComparison);

@@ -111,7 +111,9 @@ std::string modelBlock(const ScriptValues::Model& model, const std::string& resp
                                            {"formula", code.formula(model.formula)},
                                            {"summaryFile", rString(model.summaryFile)},
                                            {"linearityFile", rPdfFileName(model.linearityFile)},
-                                           {"normalityFile", rPdfFileName(model.normalityFile)}});
+                                           {"normalityFile", rPdfFileName(model.normalityFile)},
+                                           {"linearityImage", rString(model.linearityImage)},
+                                           {"normalityImage", rString(model.normalityImage)}});
 }
 
 // The left-hand side of the formulas: the response, or for successes out of
@@ -137,7 +139,8 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
   return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
          ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
          "L, term = " + rString(code.formula(test->term)) +
-         ", simulations = " + std::to_string(test->simulations) + "L, seed = " + std::to_string(test->seed) +
+         ", simulations = " + std::to_string(test->simulations) +
+         "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
          ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
          "), progressFile = " + textOrNull(test->progressFile) + ")";
@@ -146,7 +149,8 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 // The script's functions: those of every comparison, then the small-sample ones.
 std::string functionsText() {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample) + "\n" + std::string(RSources::report);
+         std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
+         std::string(RSources::effects);
 }
 
 }  // namespace
@@ -169,6 +173,7 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"separator", rString(parts.separator)},
                           {"titles", rStrings(parts.columns)},
                           {"headerLines", std::to_string(parts.headerLines)},
+                          {"rowNames", rBool(parts.firstColumnRowNames)},
                           {"encoding", rString(parts.encoding)},
                           {"decimalComma", rBool(parts.separator == ";")},
                           {"numberLines", numberLines(parts, code)},
@@ -194,7 +199,14 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"noCorrectionNote", textOrNull(notes.noCorrection)},
                           {"comparisonFile", rString(parts.comparisonFile)},
                           {"resultFile", rString(parts.resultFile)},
-                          {"warningFile", rString(parts.warningFile)}});
+                          {"warningFile", rString(parts.warningFile)},
+                          {"nested", rBool(notes.nested)},
+                          {"reportFile", rString(parts.reportFile)},
+                          {"reportPage", rString(parts.reportPage)},
+                          {"effectImage", rStrings(parts.effectImages)},
+                          {"imageResolution", std::to_string(parts.imageResolution)},
+                          {"comparisonNumber", std::to_string(parts.comparisonNumber) + "L"},
+                          {"scriptName", rString(parts.scriptName)}});
 }
 
 std::string ComparisonScript::sourceLine(const std::string& scriptPath) {

@@ -56,3 +56,4 @@ void LMMdata::setBootstrapSimulations(unsigned simulations) {
 }
 
 void LMMdata::setImageResolution(unsigned dpi) { m_ImageResolution = dpi; }
+void LMMdata::setBootstrapWorkers(unsigned workers) { m_BootstrapWorkers = std::min(workers, kMostWorkers); }

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/PreparedR.h"
 #include "rrun/ComparisonHeadlines.h"
+#include "rrun/ComparisonScript.h"
 #include "rrun/PreparedRSettings.h"
 
 namespace {
@@ -24,9 +25,11 @@ std::string readText(const std::string& path) {
 
 // The script's own notes among the warnings, which the box shows as they
 // are: the second optimizer's verdicts on fits lme4 warned about, a linear
-// model of a response of two values, overdispersed counts and successes.
+// model of a response of two values, overdispersed counts and successes, a
+// pattern in the binned residuals of two outcomes.
 const char* const kBoxNotes[] = {"refit with a second optimizer", "the response holds only two values",
-                                 "the counts are overdispersed", "the successes are overdispersed"};
+                                 "the counts are overdispersed", "the successes are overdispersed",
+                                 "the binned residuals show a pattern"};
 
 bool isBoxNote(const std::string& message) {
   for (const char* note : kBoxNotes)
@@ -87,6 +90,18 @@ void removeWhatACancelledRunWrote() {
   }
 }
 
+// The last lines of the transcript: what R was doing when it was ended.
+constexpr std::size_t kLastLinesShown = 12;
+
+std::string lastLines(const std::string& text) {
+  std::size_t start = text.size();
+  for (std::size_t lines = 0; start > 0 && lines < kLastLinesShown; ++lines) {
+    const std::size_t feed = text.rfind('\n', start - 1);
+    start = feed == std::string::npos ? 0 : feed;
+  }
+  return text.substr(start == 0 ? 0 : start + 1);
+}
+
 std::string noResultText() {
   std::ostringstream text;
   text << "Script was run in R" << Txt::endl
@@ -97,12 +112,12 @@ std::string noResultText() {
 // The script run through the prepared R when it can take it, else by a cold
 // start. Either way the R folder's bin goes in front of PATH once, as
 // Platform::runR puts it.
-int runScript(PreparedR* prepared) {
+Platform::RunStatus runScript(PreparedR* prepared) {
   const std::string script = LMMdata::printPath(LMMdata::Input, -1);
   const std::string transcript = LMMdata::printPath(LMMdata::Output, -1);
   if (prepared && prepared->fits(LMMdata::m_RDirectory, PreparedRSettings::fromStore()) &&
       prepared->alive()) {
-    const int status = prepared->run(script, transcript);
+    const Platform::RunStatus status = prepared->run(script, transcript);
     if (status != PreparedR::kNotUsable) {
       Platform::prependRBinToPath(LMMdata::m_RDirectory);
       return status;
@@ -129,11 +144,16 @@ std::string LMMdata::RunR(PreparedR* prepared) {
   // left by a run that was ended is not this run's.
   const std::string progress = printPath(Progress, -1);
   removeFile(progress);
-  const int status = runScript(prepared);
+  const Platform::RunStatus status = runScript(prepared);
   removeFile(progress);
   if (status == Platform::kCancelled) {
     m_LastErrorR = Cancelled;
     removeWhatACancelledRunWrote();
+    return "_ERROR_";
+  }
+  if (status.abnormalEnd != 0) {
+    m_LastErrorR = EndedUnexpectedly;
+    m_LastAbnormalEnd = status.abnormalEnd;
     return "_ERROR_";
   }
   if (status != 0) {
@@ -159,6 +179,26 @@ std::string LMMdata::ResultsReport(unsigned iComparison) {
 std::string LMMdata::ReadError(unsigned iComparison) {
   const std::string error = printPath(Error, -1, iComparison);
   return modified(error) >= modified(printPath(Input, -1, iComparison)) ? readText(error) : std::string();
+}
+
+std::string LMMdata::UnexpectedEndText() {
+  const std::string transcript = printPath(Output, -1);
+  const std::string written = lastLines(readText(transcript));
+  std::ostringstream text;
+  text << "R ended unexpectedly (" << Platform::abnormalEndText(m_LastAbnormalEnd)
+       << ") while fitting comparison " << m_IComparison << "." << Txt::endl
+       << Txt::endl
+       << "No comparison result was produced. ";
+  if (written.empty())
+    text << "R had written nothing";
+  else
+    text << "What R had written last (the whole transcript is in " << transcript << "):" << Txt::endl
+         << written;
+  text << Txt::endl
+       << Txt::endl
+       << "To run the script by hand, paste this line into an R console and press enter:" << Txt::endl
+       << ComparisonScript::sourceLine(printPath(Input, -1)) << Txt::endl;
+  return text.str();
 }
 
 LMMdata::RunOutcome LMMdata::GetLastErrorR() {

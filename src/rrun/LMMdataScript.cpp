@@ -31,23 +31,48 @@ bool anyOutputOf(unsigned number) {
   return false;
 }
 
-// The next comparison number after the current one whose files would
-// overwrite nothing.
-unsigned nextFreeComparison() {
-  unsigned number = LMMdata::m_IComparison + 1;
+// The first number from `number` on whose files would overwrite nothing.
+unsigned firstFreeComparison(unsigned number) {
   while (anyOutputOf(number)) ++number;
   return number;
+}
+
+// Claims the next free comparison number by creating its script file, empty,
+// only when no file of that name is there: of two presses at the same moment
+// (two windows, two people on a shared folder), each gets a number of its
+// own, and on a clash the next free one is taken. A number whose script
+// could not be created (a folder that cannot be written) is tried again by
+// the next press, so that it leaves no gap. False when the script cannot be
+// created; m_IComparison is then the number that was tried.
+bool claimComparisonNumber() {
+  unsigned number = LMMdata::m_LastInputWritten || LMMdata::m_IComparison == 0 ? LMMdata::m_IComparison + 1
+                                                                               : LMMdata::m_IComparison;
+  for (;;) {
+    number = firstFreeComparison(number);
+    LMMdata::m_IComparison = number;
+    switch (Platform::createNewFile(LMMdata::printPath(LMMdata::Input, -1))) {
+      case Platform::NewFile::Created:
+        return true;
+      case Platform::NewFile::Taken:
+        ++number;
+        break;
+      case Platform::NewFile::Failed:
+        return false;
+    }
+  }
 }
 
 }  // namespace
 
 void LMMdata::write(std::vector<std::string> formulas) {
-  m_IComparison = nextFreeComparison();
-  const std::string script = ComparisonScript::compose(ScriptValues::fromStore(formulas));
+  const bool claimed = claimComparisonNumber();
   m_LastInputWritten = false;
+  if (!claimed) return;
+  const std::string script = ComparisonScript::compose(ScriptValues::fromStore(formulas));
   std::ofstream file(Platform::filePath(printPath(Input, -1)), std::ios::out | std::ios::trunc);
   if (!file) return;
   file << script;
   file.close();
   m_LastInputWritten = true;
+  writeChoices();
 }

@@ -1,11 +1,16 @@
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
-#include <wx/textdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/CommandIds.h"
 #include "data/LMMdata.h"
@@ -26,17 +31,35 @@ std::string narrowPath(const wxString& path) {
   return std::string(narrow.data(), narrow.length());
 }
 
-// A whole number within the range the bootstrap takes, or nothing.
-std::optional<unsigned> simulationsIn(const std::string& text) {
+// A whole number from `fewest` to `most`, or nothing.
+std::optional<unsigned> wholeNumberIn(const std::string& text, unsigned fewest, unsigned most) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return {};
   const unsigned value = static_cast<unsigned>(std::stoul(text));
-  if (value < LMMdata::kFewestSimulations || value > LMMdata::kMostSimulations) return {};
+  if (value < fewest || value > most) return {};
   return value;
 }
 
-}  // namespace
+const char* const kBootstrapCaption = "Bootstrap simulations";
 
-namespace {
+std::string simulationsRange() {
+  return std::to_string(LMMdata::kFewestSimulations) + " to " + std::to_string(LMMdata::kMostSimulations);
+}
+
+std::string workersRange() { return "0 to " + std::to_string(LMMdata::kMostWorkers); }
+
+// A question and its field, one below the other.
+void addField(wxDialog& dialog, wxSizer* column, const std::string& question, int id, unsigned value) {
+  const int gap = dialog.FromDIP(10);
+  auto* text = new wxStaticText(&dialog, wxID_ANY, question);
+  text->Wrap(dialog.FromDIP(520));
+  column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+  column->Add(new wxTextCtrl(&dialog, id, std::to_string(value)), 0, wxEXPAND | wxALL, gap);
+}
+
+std::string fieldText(const wxDialog& dialog, int id) {
+  const auto* field = dynamic_cast<const wxTextCtrl*>(dialog.FindWindow(id));
+  return field ? field->GetValue().utf8_string() : std::string();
+}
 
 // The size of the data file, for the prepared R's initial heap; 0 when it
 // cannot be told.
@@ -47,6 +70,43 @@ std::uintmax_t dataFileBytes() {
 }
 
 }  // namespace
+
+// The number of simulations and of the workers that share them, each kept
+// while Pelvox runs; a number out of its range is refused and changes
+// nothing.
+void ModelFrame::OnBootstrapSimulations(wxCommandEvent&) {
+  wxDialog dialog(this, wxID_ANY, kBootstrapCaption);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  addField(dialog, column,
+           "How many times should the parametric bootstrap simulate the data (" + simulationsRange() +
+               ")? The smallest p value it can show is 1/(simulations + 1).",
+           CommandId::BootstrapSimulationsField, LMMdata::m_BootstrapSimulations);
+  addField(dialog, column,
+           "How many workers should share the simulations (" + workersRange() +
+               ")? 0 takes one for each core R may use. The same seed gives the same p value on any number.",
+           CommandId::BootstrapWorkersField, LMMdata::m_BootstrapWorkers);
+  column->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, dialog.FromDIP(10));
+  dialog.SetSizerAndFit(column);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::optional<unsigned> simulations =
+      wholeNumberIn(fieldText(dialog, CommandId::BootstrapSimulationsField), LMMdata::kFewestSimulations,
+                    LMMdata::kMostSimulations);
+  const std::optional<unsigned> workers =
+      wholeNumberIn(fieldText(dialog, CommandId::BootstrapWorkersField), 0, LMMdata::kMostWorkers);
+  if (!simulations) {
+    wxMessageBox("The number of simulations must be a whole number from " + simulationsRange() + ".",
+                 kBootstrapCaption, wxOK | wxICON_ERROR, this);
+    return;
+  }
+  if (!workers) {
+    wxMessageBox("The number of workers must be a whole number from " + workersRange() +
+                     " (0 takes one for each core R may use).",
+                 kBootstrapCaption, wxOK | wxICON_ERROR, this);
+    return;
+  }
+  LMMdata::setBootstrapSimulations(*simulations);
+  LMMdata::setBootstrapWorkers(*workers);
+}
 
 void ModelFrame::prepareR() {
   if (!LMMdata::getRDirectory()) {
@@ -68,23 +128,6 @@ void ModelFrame::OnOffline(wxCommandEvent&) {
 void ModelFrame::OnSmallSample(wxCommandEvent&) {
   LMMdata::setSmallSampleTest(isChecked(CommandId::SmallSampleTest));
   prepareR();
-}
-
-void ModelFrame::OnBootstrapSimulations(wxCommandEvent&) {
-  const std::string range =
-      std::to_string(LMMdata::kFewestSimulations) + " to " + std::to_string(LMMdata::kMostSimulations);
-  wxTextEntryDialog entry(this,
-                          "How many times should the parametric bootstrap simulate the data (" + range +
-                              ")? The smallest p value it can show is 1/(simulations + 1).",
-                          "Bootstrap simulations", std::to_string(LMMdata::m_BootstrapSimulations));
-  if (entry.ShowModal() != wxID_OK) return;
-  const std::optional<unsigned> simulations = simulationsIn(entry.GetValue().utf8_string());
-  if (!simulations) {
-    wxMessageBox("The number of simulations must be a whole number from " + range + ".",
-                 "Bootstrap simulations", wxOK | wxICON_ERROR, this);
-    return;
-  }
-  LMMdata::setBootstrapSimulations(*simulations);
 }
 
 void ModelFrame::OnAdvanced(wxCommandEvent& event) {

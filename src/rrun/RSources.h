@@ -19,4 +19,7 @@ extern const std::string_view smallsample;
 // The report: headline, tables, the Results window's content file and the
 // report page.
 extern const std::string_view report;
+// The effects of what the two models test, their plots and the diagnostics'
+// images, for the report.
+extern const std::string_view effects;
 }  // namespace RSources

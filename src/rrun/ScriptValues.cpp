@@ -48,8 +48,8 @@ std::string rowNamesName(const std::vector<std::string>& names) {
 void addColumns(ScriptValues& parts) {
   for (const std::string& title : LMMdata::m_ColumnTitleVec)
     parts.columns.push_back(RName::columnName(title));
-  if (LMMdata::m_FirstColumnRowNames)
-    parts.columns.insert(parts.columns.begin(), rowNamesName(parts.columns));
+  parts.firstColumnRowNames = LMMdata::m_FirstColumnRowNames;
+  if (parts.firstColumnRowNames) parts.columns.insert(parts.columns.begin(), rowNamesName(parts.columns));
   parts.response = columnName(LMMdata::m_iDependent);
   for (unsigned i = 0; i < classifiedColumns(); ++i) {
     if (isNumeric(i)) {
@@ -93,6 +93,7 @@ ScriptValues::Notes comparisonNotes(const std::vector<std::string>& formulas) {
   const bool aInB = ModelNesting::isNestedIn(a, b);
   const bool bInA = ModelNesting::isNestedIn(b, a);
   if (!aInB && !bInA) {
+    notes.nested = false;
     notes.nesting =
         "Neither model is nested in the other. The likelihood-ratio test does not apply to models that are "
         "not "
@@ -128,6 +129,8 @@ ScriptValues::Model model(int n, const std::string& formula) {
   model.summaryFile = LMMdata::printPath(LMMdata::Summary, n);
   model.linearityFile = LMMdata::printPath(LMMdata::Linearity, n);
   model.normalityFile = LMMdata::printPath(LMMdata::Normality, n);
+  model.linearityImage = LMMdata::printPath(LMMdata::LinearityImage, n);
+  model.normalityImage = LMMdata::printPath(LMMdata::NormalityImage, n);
   return model;
 }
 
@@ -139,6 +142,27 @@ void addResponseKind(ScriptValues& parts) {
   if (ResponseKind::takesTrials(kind) && LMMdata::m_iTrials) parts.trials = columnName(*LMMdata::m_iTrials);
   parts.observationEffect = ResponseKind::hasObservationEffect(kind);
   if (kind == ResponseKind::TwoOutcomes) parts.event = LMMdata::getEvent();
+}
+
+// A plot per fixed term at most: the terms of model A and model B.
+std::vector<std::string> effectImages(const std::vector<std::string>& formulas) {
+  std::size_t terms = 0;
+  for (const std::string& formula : formulas) terms += ModelFormula::parse(formula).fixedTerms().size();
+  std::vector<std::string> images;
+  for (std::size_t n = 1; n <= std::max<std::size_t>(terms, 1); ++n)
+    images.push_back(LMMdata::printPath(LMMdata::EffectImage, static_cast<int>(n)));
+  return images;
+}
+
+std::string fileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+void addReport(ScriptValues& parts, const std::vector<std::string>& formulas) {
+  parts.reportFile = LMMdata::printPath(LMMdata::Report, -1);
+  parts.reportPage = LMMdata::printPath(LMMdata::ReportPage, -1);
+  parts.effectImages = effectImages(formulas);
+  parts.imageResolution = LMMdata::m_ImageResolution;
+  parts.comparisonNumber = LMMdata::m_IComparison;
+  parts.scriptName = fileName(LMMdata::printPath(LMMdata::Input, -1));
 }
 
 }  // namespace
@@ -164,11 +188,13 @@ ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
     parts.smallSample =
         SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
     parts.smallSample->progressFile = LMMdata::printPath(LMMdata::Progress, -1);
+    parts.smallSample->workers = LMMdata::m_BootstrapWorkers;
   }
   parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);
   parts.resultFile = LMMdata::printPath(LMMdata::Result, -1);
   parts.warningFile = LMMdata::printPath(LMMdata::Warning, -1);
   parts.comparisonFile = LMMdata::printPath(LMMdata::Comparison, -1);
   parts.warningHeader = LMMdata::m_WarningModelStr + ";warning";
+  addReport(parts, formulas);
   return parts;
 }

@@ -16,11 +16,16 @@ struct ScriptValues {
     std::string summaryFile;
     std::string linearityFile;
     std::string normalityFile;
+    // The same two plots as PNG images, for the report.
+    std::string linearityImage;
+    std::string normalityImage;
   };
 
   // What the comparison's notes say of the two models.
   struct Notes {
     std::string nesting;
+    // Whether one model is nested in the other (the test applies).
+    bool nested = true;
     // q of the 50:50 mixture when the larger model adds one variance.
     std::optional<unsigned> boundaryDf;
     std::string boundaryText;  // with %s for the corrected p value
@@ -39,6 +44,7 @@ struct ScriptValues {
     int larger = 2;      // the larger model: 1 (A) or 2 (B)
     std::string term;    // exactRLRT: the one random effect the larger adds
     unsigned simulations = 1000;
+    unsigned workers = 0;  // the bootstrap's workers; 0 for one per core R may use
     unsigned seed = kBootstrapSeed;
     // Where the bootstrap says how many simulations are done while it runs.
     std::string progressFile;
@@ -60,6 +66,8 @@ struct ScriptValues {
   std::string separator;
   std::string encoding;
   std::vector<std::string> columns;
+  // The first of the columns is the file's untitled row names.
+  bool firstColumnRowNames = false;
   unsigned headerLines = 1;
 
   // Column roles: the numbers (response and covariates) and the discrete
@@ -97,6 +105,18 @@ struct ScriptValues {
   std::string warningFile;
   std::string comparisonFile;
   std::string warningHeader;
+
+  // The report: the Results window's content file, the page, the effect
+  // plots' files (the n-th plot's at n - 1; one per fixed term the two
+  // models hold, at most that many plots are drawn), the resolution of its
+  // PNG images (dots per inch), the comparison's number and the script's
+  // file name.
+  std::string reportFile;
+  std::string reportPage;
+  std::vector<std::string> effectImages;
+  unsigned imageResolution = 96;
+  unsigned comparisonNumber = 0;
+  std::string scriptName;
 
   // The script for the store's data file, classification and options, and
   // these two right-hand sides (model A's, then model B's).

@@ -38,6 +38,8 @@ TEST(CommandIds, KeepTheirFixedNumbers) {
       {"Work Offline", CommandId::WorkOffline, 141},
       {"Where is R installed?", CommandId::RDirectory, 142},
       {"Create folder for R packages", CommandId::CreateUserLibrary, 143},
+      {"Bootstrap simulations field", CommandId::BootstrapSimulationsField, 130},
+      {"Bootstrap workers field", CommandId::BootstrapWorkersField, 131},
       {"Run progress bar", CommandId::RunProgressBar, 125},
       {"Run progress text", CommandId::RunProgressText, 126},
       {"Cancel the run", CommandId::RunCancel, 127},

@@ -281,11 +281,13 @@ TEST_F(SelectFile, StandardMenuBar) {
     const char* help;
   };
   const Item items[] = {
-      {0, 0, wxID_EXIT, "E&xit\tAlt-X", "Quit this program"},
+      {0, 0, CommandId::OpenComparison, "Open Co&mparison...",
+       "Open the roles and models of an earlier comparison again from its .Choices file"},
+      {0, 2, wxID_EXIT, "E&xit\tAlt-X", "Quit this program"},
       {1, 0, wxID_ABOUT, "&About\tF1", "Show about dialog"},
       {1, 1, CommandId::MiniReview, "See &Minireview", "Show mini-review in Quillon"},
   };
-  EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 1u);
+  EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 3u);
   EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);
   for (const Item& item : items) {
     wxMenuItem* menuItem = bar->GetMenu(item.menu)->FindItemByPosition(item.position);

@@ -33,9 +33,9 @@ class StartFile : public AppGuiTest::DataFolderTest {
   }
 
   // The labels of the Classify window's static texts, top to bottom.
-  static Titles shownTitles(wxWindow* classify) {
+  static Titles shownTitles(ClassifyFrame* classify) {
     Titles shown;
-    for (wxWindow* child : GuiTest::controlsPanel(classify)->GetChildren())
+    for (wxWindow* child : classify->m_Rows->GetChildren())
       if (auto* text = dynamic_cast<wxStaticText*>(child)) shown.push_back(text->GetLabel().ToStdString());
     return shown;
   }
@@ -58,7 +58,7 @@ TEST_F(StartFile, OpensTheClassifyWindowWithTheFilesTitles) {
   EXPECT_EQ(ChildFrames::getLastChild(), classify);
   EXPECT_EQ(dynamic_cast<wxFrame*>(classify)->GetStatusBar()->GetStatusText(),
             "Please classify the variables");
-  EXPECT_EQ(shownTitles(classify), (Titles{"rt", "subject", "item", "cond"}));
+  EXPECT_EQ(shownTitles(dynamic_cast<ClassifyFrame*>(classify)), (Titles{"rt", "subject", "item", "cond"}));
 }
 
 TEST_F(StartFile, RelativeNameIsReadByItsFullPath) {

@@ -153,20 +153,19 @@ TEST_F(ClassifyFrameTest, OpensWithFirstColumnAsResponseAndSecondAsParticipant) 
     EXPECT_EQ(frame->m_CheckBoxes[k].getIBox(), 2 + k % 2);
   }
   unsigned shownButtons = 0;
-  for (auto* button : childrenOf<wxRadioButton>(frame->m_Panel)) {
+  for (auto* button : childrenOf<wxRadioButton>(frame->m_Rows)) {
     if (!button->IsShown()) continue;
     ++shownButtons;
     EXPECT_EQ(button->GetId(), CommandId::ClassifyRadioButton);
     EXPECT_EQ(button->GetLabel(), " ");
   }
   EXPECT_EQ(shownButtons, 8u);
-  for (auto* box : childrenOf<wxCheckBox>(frame->m_Panel)) {
+  for (auto* box : childrenOf<wxCheckBox>(frame->m_Rows)) {
     EXPECT_EQ(box->GetId(), CommandId::ClassifyCheckBox);
     EXPECT_EQ(box->GetLabel(), " ");
   }
   std::vector<std::string> boxLabels;
-  for (auto* box : childrenOf<wxStaticBox>(frame->m_Panel))
-    boxLabels.push_back(box->GetLabel().ToStdString());
+  for (auto* box : childrenOf<wxStaticBox>(frame->m_Rows)) boxLabels.push_back(box->GetLabel().ToStdString());
   EXPECT_EQ(boxLabels,
             (std::vector<std::string>{"&Response", "&Participant", "&Other Random", "Fixed &Covariate"}));
 }
@@ -342,7 +341,8 @@ TEST_F(ClassifyFrameTest, SingleColumnShowsOneOfEachButtonAndNextRefuses) {
 TEST_F(ClassifyFrameTest, NoTitlesShowsOnlyNextWhichRefuses) {
   ClassifyFrame* frame = open({});
   std::vector<wxWindow*> controls;
-  for (wxWindow* child : frame->m_Panel->GetChildren()) controls.push_back(child);
+  for (wxWindow* child : frame->m_Panel->GetChildren())
+    if (child->IsShown()) controls.push_back(child);
   ASSERT_EQ(controls.size(), 1u);
   auto* next = dynamic_cast<wxButton*>(controls[0]);
   ASSERT_NE(next, nullptr);
@@ -361,9 +361,9 @@ TEST_F(ClassifyFrameTest, LayoutFollowsLongestTitleAndColumnCount) {
   ClassifyFrame* frame = open({"A", "Ten_chars_", "C", "D", "E"});
   EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
 
-  std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame->m_Panel);
+  std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame->m_Rows);
   ASSERT_EQ(boxes.size(), 4u);
-  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame->m_Panel);
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame->m_Rows);
   ASSERT_EQ(texts.size(), 5u);
   int x = 50 + texts[1]->GetSize().GetWidth() + 12;  // right of the widest title, "Ten_chars_"
   for (unsigned j = 0; j < 4; ++j) {
@@ -407,9 +407,9 @@ TEST_F(ClassifyFrameTest, TitlesAndRoleLabelsNeverRunTogether) {
   for (const std::vector<std::string>& titles : files) {
     SCOPED_TRACE(titles.front());
     ClassifyFrame* frame = open(titles);
-    std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame->m_Panel);
+    std::vector<wxStaticBox*> boxes = childrenOf<wxStaticBox>(frame->m_Rows);
     ASSERT_EQ(boxes.size(), 4u);
-    for (wxStaticText* text : childrenOf<wxStaticText>(frame->m_Panel)) {
+    for (wxStaticText* text : childrenOf<wxStaticText>(frame->m_Rows)) {
       const int clearSpace = boxes[0]->GetPosition().x - (text->GetRect().GetRight() + 1);
       EXPECT_GE(clearSpace, 12) << text->GetLabel();
     }
@@ -431,7 +431,7 @@ TEST_F(ClassifyFrameTest, TitlesShownAsTheyAre) {
                                "Gr\xfc\xdf"
                                "e",
                                "\xc3\xa9t\xc3\xa9"});
-  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame->m_Panel);
+  std::vector<wxStaticText*> texts = childrenOf<wxStaticText>(frame->m_Rows);
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0]->GetLabelText(), "A&B");
   EXPECT_EQ(texts[1]->GetLabelText(), "_x");
@@ -562,7 +562,7 @@ TEST_F(ClassifyFrameTest, RowNamesLeftOutAndResponseSecondSwapsWithOneClick) {
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText().utf8_string(), status);
     EXPECT_EQ(frame->m_VariableCount, 2u);
     std::vector<std::string> shownTitles;
-    for (auto* text : childrenOf<wxStaticText>(frame->m_Panel))
+    for (auto* text : childrenOf<wxStaticText>(frame->m_Rows))
       shownTitles.push_back(text->GetLabel().utf8_string());
     EXPECT_EQ(shownTitles, (std::vector<std::string>{"Batch", "Yield"}));
 

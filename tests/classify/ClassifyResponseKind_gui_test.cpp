@@ -17,6 +17,7 @@
 #include "app/ChildFrames.h"
 #include "app/CommandIds.h"
 #include "app/SelectFrame.h"
+#include "classify/ChoiceInput.h"
 #include "classify/ClassifyFrame.h"
 #include "classify/ClassifyWindowTest.h"
 #include "data/LMMdata.h"
@@ -26,6 +27,7 @@
 #include "model/PopupOnScreen.h"
 #include "support/GuiTest.h"
 #include "support/ModalExpect.h"
+#include "support/OnScreen.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
 
@@ -43,71 +45,6 @@ std::vector<std::string> itemsOf(const wxChoice* choice) {
   std::vector<std::string> items;
   for (unsigned i = 0; i < choice->GetCount(); ++i) items.push_back(choice->GetString(i).utf8_string());
   return items;
-}
-
-// What the screen shows of a choice's open list, asked of GTK (which the
-// toolkit has loaded).
-class ChoiceList {
- public:
-  explicit ChoiceList(wxChoice* choice) : m_Choice(choice) {}
-
-  bool isOpen() const {
-    int shown = 0;
-    gtk<void (*)(void*, const char*, ...)>("g_object_get")(m_Choice->GetHandle(), "popup-shown", &shown,
-                                                           nullptr);
-    return shown != 0 && menu() && PopupOnScreen::detail::viewableWindow(menu());
-  }
-
-  // The row the keys have moved to, -1 for none.
-  int highlighted() const {
-    struct List {  // GList
-      void* data;
-      List* next;
-      List* prev;
-    };
-    void* selected = gtk<void* (*)(void*)>("gtk_menu_shell_get_selected_item")(menu());
-    List* rows = gtk<List* (*)(void*)>("gtk_container_get_children")(menu());
-    int found = -1;
-    int row = 0;
-    for (List* at = rows; at; at = at->next, ++row)
-      if (at->data == selected) found = row;
-    gtk<void (*)(List*)>("g_list_free")(rows);
-    return found;
-  }
-
- private:
-  template <typename Function>
-  static Function gtk(const char* name) {
-    return PopupOnScreen::detail::gtk<Function>(name);
-  }
-  void* menu() const {
-    void* accessible = gtk<void* (*)(void*)>("gtk_combo_box_get_popup_accessible")(m_Choice->GetHandle());
-    return accessible ? gtk<void* (*)(void*)>("gtk_accessible_get_widget")(accessible) : nullptr;
-  }
-
-  wxChoice* m_Choice;
-};
-
-// As a person does: a click opens the choice's list, the arrow keys move
-// to the item, one row at a time as the list shows it, and Return takes it.
-void chooseWithMouseAndKeys(wxChoice* choice, int item) {
-  const ChoiceList list(choice);
-  wxUIActionSimulator input;
-  input.MouseMove(choice->GetScreenRect().GetLeftTop() + choice->GetSize() / 2);
-  GuiTest::flush();
-  input.MouseClick();
-  ASSERT_TRUE(WaitFor("the choice's list to open", [&list] { return list.isOpen(); }));
-  while (list.highlighted() != item) {
-    const int from = list.highlighted();
-    input.Char(from < item ? WXK_DOWN : WXK_UP);
-    ASSERT_TRUE(
-        WaitFor("the keys to move in the list", [&list, from] { return list.highlighted() != from; }));
-  }
-  input.Char(WXK_RETURN);
-  ASSERT_TRUE(WaitFor("the item to be taken",
-                      [&list, choice, item] { return !list.isOpen() && choice->GetSelection() == item; }))
-      << "selection " << choice->GetSelection();
-  GuiTest::flush();
 }
 
 int indexOf(const wxChoice* choice, const std::string& text) {
@@ -175,7 +112,7 @@ TEST_F(ClassifyResponseKindTest, TheResponseLineStaysClearOfTheRolesAndNext) {
     wxWindow* next = frame->FindWindow(CommandId::ClassifyNext);
     ASSERT_NE(next, nullptr);
     int boxesBottom = 0;
-    for (wxWindow* child : frame->m_Panel->GetChildren())
+    for (wxWindow* child : frame->m_Rows->GetChildren())
       if (dynamic_cast<wxStaticBox*>(child))
         boxesBottom = std::max(boxesBottom, child->GetRect().GetBottom());
     const wxRect client(wxPoint(0, 0), frame->GetClientSize());
@@ -467,6 +404,25 @@ TEST_F(ClassifyResponseKindTest, Screenshot) {
   const std::string path = GuiTest::screenshotDir() + "/classify_successes_of_trials.png";
   EXPECT_TRUE(GuiTest::screenshot(path));
   EXPECT_TRUE(TestFiles::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+// Alt and a letter reach their control wherever the keyboard is: Alt+N
+// presses Next from the Response choice, as from a role button.
+TEST_F(ClassifyResponseKindTest, AltNPressesNextFromTheResponseChoice) {
+  ClassifyFrame* frame = open();
+  frame->Raise();
+  ASSERT_TRUE(OnScreen::waitUntilActive(frame));
+  frame->m_KindChoice->SetFocus();
+  ASSERT_TRUE(WaitFor("the Response choice to have the keyboard",
+                      [frame] { return wxWindow::FindFocus() == frame->m_KindChoice; }));
+  wxUIActionSimulator().Char('n', wxMOD_ALT);
+  EXPECT_TRUE(WaitFor("Next to open the Model Creation window",
+                      [] { return GuiTest::findTopLevel("Model Creation") != nullptr; }));
+  EXPECT_EQ(LMMdata::getResponseKind(), ResponseKind::Measurement) << "the keys changed the kind";
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(CommandLine, HelpNamesUsageEveryOptionAndTheHelpPage) {
   const std::string help = CommandLine::helpText();
   EXPECT_EQ(help.rfind("Usage: pelvox [OPTION] [FILE]\n", 0), 0u) << help;
   for (const char* piece :
-       {"  -h, --help ", "  -V, --version ", "  -- ", "Classify Variables", "Select File"})
+       {"  -h, --help ", "  -V, --version ", "  -- ", "Classify Variables", "Select File", "DATA.N.Choices"})
     EXPECT_NE(help.find(piece), std::string::npos) << piece;
   EXPECT_NE(help.find(std::string("Help: ") + PelvoxConfig::helpPageAddress + "\n"), std::string::npos);
   // Every option the help names is one the parser takes.

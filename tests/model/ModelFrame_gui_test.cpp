@@ -88,7 +88,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(bar->GetMenu(0), ModelFrame::m_fileMenu);
 
   wxMenuItemList& file = ModelFrame::m_fileMenu->GetMenuItems();
-  ASSERT_EQ(file.size(), 5u);
+  ASSERT_EQ(file.size(), 9u);
   EXPECT_EQ(file[0]->GetId(), wxID_EXIT);
   EXPECT_EQ(file[0]->GetItemLabel(), "E&xit\tAlt-X");
   EXPECT_EQ(file[0]->GetHelp(), "Quit this program");
@@ -120,6 +120,13 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
   EXPECT_EQ(file[4]->GetId(), CommandId::BootstrapSimulations);
   EXPECT_EQ(file[4]->GetItemLabel(), "&Bootstrap simulations...");
   EXPECT_EQ(LMMdata::m_BootstrapSimulations, 1000u);
+  EXPECT_TRUE(file[5]->IsSeparator());
+  EXPECT_EQ(file[6]->GetId(), CommandId::ChangeRoles);
+  EXPECT_EQ(file[6]->GetItemLabel(), "Change &Roles...\tCtrl-R");
+  EXPECT_EQ(file[7]->GetId(), CommandId::OpenDataFile);
+  EXPECT_EQ(file[7]->GetItemLabel(), "Open &Data File...\tCtrl-O");
+  EXPECT_EQ(file[8]->GetId(), CommandId::OpenComparison);
+  EXPECT_EQ(file[8]->GetItemLabel(), "Open Co&mparison...");
 
   wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
   ASSERT_EQ(help.size(), 2u);

@@ -210,6 +210,15 @@ test_that("binned residuals average the residuals within bins of fitted probabil
   expect_true(all(diff(bins$fitted) > 0))
   expect_equal(weighted.mean(bins$residual, rep(20, 20)), mean(residuals(fit, type = "response")), tolerance = 1e-8)
   expect_true(all(bins$bound > 0))
+
+  # Every row fitted alike (every group with the same 8 of 20, so the
+  # intercepts' variance is zero): one bin
+  binary$y <- rep(c(1, 0, 0, 1, 0), 80)
+  alike <- suppressMessages(glmer(y ~ 1 + (1 | g), binary, family = binomial))
+  expect_equal(length(unique(fitted(alike))), 1)
+  one <- binnedResiduals(alike)
+  expect_equal(nrow(one), 1)
+  expect_equal(one$residual, mean(residuals(alike, type = "response")), tolerance = 1e-8)
 })
 
 test_that("each kind's plots are drawn", {

@@ -28,7 +28,9 @@
 #include "results/ErrorRFrame.h"
 #include "results/ResultsFrame.h"
 #include "results/ResultsGuiTest.h"
+#include "rrun/ReportContent.h"
 #include "support/GuiTest.h"
+#include "support/HeadlessBrowser.h"
 #include "support/ModalExpect.h"
 #include "support/SeededUniform.h"
 #include "support/TestFiles.h"
@@ -185,6 +187,24 @@ TEST_F(CompareModelsTest, RandomSlopeAgainstRandomInterceptShowsRsOwnLikelihoodR
                                          shots + "5-summary-window.png");
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
   ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison 1", shots + "6-comparison-window.png");
+
+  // The report page, as a supervisor opens it: the window's headline, the
+  // pictures embedded, nothing fetched from beside it.
+  const std::string page = output("1.Report.html");
+  ASSERT_TRUE(HeadlessBrowser::available()) << HeadlessBrowser::kChromium << " is missing";
+  const std::string dom = HeadlessBrowser::dom(page, m_DataDir);
+  const ReportContent content = ReportContent::read(output("1.Report.txt"));
+  ASSERT_FALSE(content.headline.empty());
+  EXPECT_EQ(0u, content.headline.find("Model A fits better than model B: \xCF\x87\xC2\xB2(2) = "))
+      << content.headline;
+  EXPECT_NE(std::string::npos, dom.find(ReportContent::escapeHtml(content.headline))) << dom;
+  std::size_t pictures = 0;
+  for (std::size_t at = dom.find("<img src=\"data:image/png;base64,"); at != std::string::npos;
+       at = dom.find("<img src=\"data:image/png;base64,", at + 1))
+    ++pictures;
+  EXPECT_EQ(content.images().size(), pictures);
+  EXPECT_GE(pictures, 5u);  // the effect of cond and both models' two diagnostic plots
+  EXPECT_TRUE(HeadlessBrowser::screenshot(page, shots + "8-report.png", m_DataDir, 1000, 1600));
 }
 
 TEST_F(CompareModelsTest, EachPressOpensItsOwnResultsWindowThatKeepsItsComparison) {

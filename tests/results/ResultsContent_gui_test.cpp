@@ -9,9 +9,9 @@
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
-#include <wx/wfstream.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/wfstream.h>
 
 #include <atomic>
 #include <chrono>

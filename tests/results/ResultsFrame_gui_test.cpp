@@ -489,6 +489,23 @@ TEST_F(ResultsFrameTest, ResultsWindowsCascadeBesideTheModelCreationWindow) {
   }
 }
 
+// A tall Model Creation window at the screen's right edge leaves room only
+// on its left, where the Results windows then go, clear of it.
+TEST_F(ResultsFrameTest, ResultsWindowsGoLeftOfATallModelCreationWindowAtTheScreensRight) {
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  m_Frame->Destroy();
+  wxFrame* model = modelWindowAt({screen.GetRight() - 700, screen.y + 50, 700, screen.height - 100});
+  ResultsFrame* first = ResultsFrame::open(1, model, ResponseKind::Measurement);
+  const wxPoint expected(model->GetRect().GetLeft() - 10 - first->GetSize().x, model->GetRect().GetTop());
+  ASSERT_GE(expected.x, screen.x) << "the test's screen is too narrow for this case";
+  waitForPlace(first, expected);
+  EXPECT_EQ(expected, first->GetPosition());
+  EXPECT_FALSE(model->GetScreenRect().Intersects(first->GetScreenRect()));
+  EXPECT_TRUE(screen.Contains(first->GetScreenRect()));
+  model->Destroy();
+  GuiTest::flush();
+}
+
 // --- plots: real viewer processes written by the test
 
 // How the plot reaches a viewer: the program registered for PDF files, the

@@ -67,6 +67,10 @@ TEST_F(RunProgressStripTest, CountsFromTheProgressFilePulsesWithoutOneAndCancelA
   EXPECT_TRUE(
       updateUntil(progress, "the running text", [&] { return text() == "R is running comparison 3..."; }));
 
+  TestFiles::writeFile(m_ProgressFile, "0 1000\n");
+  EXPECT_TRUE(updateUntil(progress, "the bootstrap's start",
+                          [&] { return text() == "Bootstrap: starting 1,000 simulations..."; }));
+  EXPECT_EQ(bar()->GetValue(), 0);
   TestFiles::writeFile(m_ProgressFile, "340 1000\n");
   EXPECT_TRUE(
       updateUntil(progress, "the count", [&] { return text() == "Bootstrap: 340 of 1,000 simulations"; }));

@@ -7,6 +7,7 @@
 // Closing the window while R runs (Alt+F4, through the window manager) asks
 // first: Yes cancels the comparison and closes the window, No lets it run to
 // its end.
+#include <signal.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -85,7 +86,13 @@ struct Watch {
   bool stripCutOff = false;      // Cancel not wholly inside the window
   bool pointed = false;
   bool clicked = false;
+  bool held = false;  // R's groups stopped, so that the run cannot end before the click
 };
+
+// Stops (SIGSTOP) or continues (SIGCONT) every process of R's groups.
+void signalGroups(const std::set<pid_t>& groups, int signal) {
+  for (const pid_t group : groups) ::killpg(group, signal);
+}
 
 class RunProgressTest : public EndToEndTest {
  protected:
@@ -108,10 +115,15 @@ class RunProgressTest : public EndToEndTest {
     return model;
   }
 
-  // One tick: records the strip, and once its bar has moved twice points
-  // at Cancel and then clicks it, as a person does.
+  // One tick: records the strip, and once its bar has moved twice holds R
+  // (so that the run cannot end first), points at Cancel and then clicks
+  // it, as a person does; once clicked, R goes on and takes the cancel.
   static void tick(ModelFrame* model, Watch& watch) {
-    if (watch.clicked) return;
+    if (watch.clicked) {
+      if (watch.held) signalGroups(watch.rGroups, SIGCONT);
+      watch.held = false;
+      return;
+    }
     for (const ProcessScan::Entry& e : ProcessScan::all())
       if (e.parent == ::getpid() && e.state != 'Z') watch.rGroups.insert(e.group);
     auto* cancel = dynamic_cast<wxButton*>(model->FindWindow(CommandId::RunCancel));
@@ -126,6 +138,8 @@ class RunProgressTest : public EndToEndTest {
       watch.values.push_back(bar->GetValue());
     const auto moved = std::count_if(watch.values.begin(), watch.values.end(), [](int v) { return v > 0; });
     if (moved < 2) return;
+    if (!watch.held) signalGroups(watch.rGroups, SIGSTOP);
+    watch.held = true;
     wxUIActionSimulator pointer;
     if (!watch.pointed) {
       GuiTest::screenshot(GuiTest::screenshotDir() + "/run_progress.png");
@@ -165,6 +179,7 @@ TEST_F(RunProgressTest, BarCountsTheBootstrapUpAndCancelEndsREveryWorkerAndLeave
             GuiTest::screenshot(GuiTest::screenshotDir() + "/run_cancelled.png");
           }));
   ticks.Stop();
+  if (watch.held) signalGroups(watch.rGroups, SIGCONT);
   GuiTest::flush();
 
   EXPECT_TRUE(watch.clicked) << "Cancel was never clicked";

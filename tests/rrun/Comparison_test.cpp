@@ -104,7 +104,8 @@ TEST_F(ComparisonFile, TableIsLme4sOwnAnova) {
   compare(withItems(FaultData::rows()), {"cond + cov + (cov|participant)", "cond + cov + (1|participant)"});
   const std::vector<std::string> all = comparisonLines();
   const std::vector<std::string> table(all.begin(), std::find(all.begin(), all.end(), ""));
-  EXPECT_EQ(table, RRunTest::lines(lme4Says("print(anova(lmm.model_1, lmm.model_2))")));
+  EXPECT_EQ(table, RRunTest::lines(lme4Says(
+                       "print(anova(lmm.model_1, lmm.model_2, model.names = c(\"Model A\", \"Model B\")))")));
   const auto header = std::find_if(table.begin(), table.end(), [](const std::string& line) {
     return line.find("npar") != std::string::npos;
   });

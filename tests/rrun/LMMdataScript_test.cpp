@@ -211,7 +211,7 @@ TEST_F(ScriptTest, EarlierOutputsOfAnyKindAreSkippedAndKept) {
   }
 }
 
-TEST_F(ScriptTest, FolderGoneLeavesTheScriptUnwritten) {
+TEST_F(ScriptTest, FolderGoneLeavesTheScriptUnwrittenAndItsNumberToTheNextPress) {
   const std::string folder = m_Dir + "/stick";
   std::filesystem::create_directories(folder);
   prepareSixColumns(folder + "/rt.csv");
@@ -224,6 +224,12 @@ TEST_F(ScriptTest, FolderGoneLeavesTheScriptUnwritten) {
   EXPECT_EQ(LMMdata::m_IComparison, 1u);
   EXPECT_FALSE(TestFiles::exists(folder));
   EXPECT_FALSE(TestFiles::exists(folder + "/rt.csv.1.R"));
+
+  std::filesystem::create_directories(folder);
+  LMMdata::write(sixColumnFormulas());
+  EXPECT_TRUE(LMMdata::m_LastInputWritten);
+  EXPECT_EQ(LMMdata::m_IComparison, 1u);
+  EXPECT_TRUE(TestFiles::exists(folder + "/rt.csv.1.R"));
 }
 
 TEST_F(ScriptTest, OrdinaryNamesKeepThePlainReadLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
-#include <wx/textdlg.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -30,21 +31,31 @@ ModalExpect::ExpectDirDialog folderChooser(const std::string& path) {
       .fromA<ModelFrame>();
 }
 
-// The number of simulations typed into the entry box, then OK.
-class EnterSimulations : public wxExpectModalBase<wxTextEntryDialog, EnterSimulations> {
+// The numbers of simulations and workers typed into the Bootstrap
+// simulations dialog, then OK; each field shows the number kept so far.
+class EnterBootstrap : public wxExpectModalBase<wxDialog, EnterBootstrap> {
  public:
-  explicit EnterSimulations(std::string typed) : m_Typed(std::move(typed)) {}
+  EnterBootstrap(std::string simulations, std::string workers)
+      : m_Simulations(std::move(simulations)), m_Workers(std::move(workers)) {}
 
  protected:
-  int OnInvoked(wxTextEntryDialog* entry) const override {
-    EXPECT_EQ(entry->GetTitle(), "Bootstrap simulations");
-    EXPECT_EQ(entry->GetValue(), std::to_string(LMMdata::m_BootstrapSimulations));
-    entry->SetValue(m_Typed);
+  int OnInvoked(wxDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetTitle(), "Bootstrap simulations");
+    type(dialog, CommandId::BootstrapSimulationsField, LMMdata::m_BootstrapSimulations, m_Simulations);
+    type(dialog, CommandId::BootstrapWorkersField, LMMdata::m_BootstrapWorkers, m_Workers);
     return wxID_OK;
   }
 
  private:
-  std::string m_Typed;
+  static void type(wxDialog* dialog, int id, unsigned kept, const std::string& typed) {
+    auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
+    ASSERT_NE(field, nullptr) << id;
+    EXPECT_EQ(field->GetValue(), std::to_string(kept));
+    field->SetValue(typed);
+  }
+
+  std::string m_Simulations;
+  std::string m_Workers;
 };
 
 void clickAt(const wxPoint& screenPoint) {
@@ -132,20 +143,41 @@ TEST_F(RunOptionsTest, SmallSampleTestIsChosenInTheRealFileMenuAndRemembered) {
   EXPECT_TRUE(LMMdata::m_SmallSampleTest);
 }
 
-TEST_F(RunOptionsTest, BootstrapSimulationsAreEnteredAndKeptOrRefused) {
+TEST_F(RunOptionsTest, BootstrapSimulationsAndWorkersAreEnteredAndKeptOrRefused) {
+  EXPECT_EQ(LMMdata::m_BootstrapWorkers, 0u);
   wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::BootstrapSimulations, false),
-                EnterSimulations("2500"));
+                EnterBootstrap("2500", "3"));
   EXPECT_EQ(LMMdata::m_BootstrapSimulations, 2500u);
+  EXPECT_EQ(LMMdata::m_BootstrapWorkers, 3u);
   for (const char* typed : {"10", "many", "", "100001", "-5"}) {
     SCOPED_TRACE(typed);
     wxTEST_DIALOG(
         GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::BootstrapSimulations, false),
-        EnterSimulations(typed),
+        EnterBootstrap(typed, "2"),
         ModalExpect::ExpectBox("Bootstrap simulations",
                                "The number of simulations must be a whole number from 19 to 100000.",
                                wxOK | wxICON_ERROR));
     EXPECT_EQ(LMMdata::m_BootstrapSimulations, 2500u);
+    EXPECT_EQ(LMMdata::m_BootstrapWorkers, 3u);
   }
+  for (const char* typed : {"257", "two", "", "-1"}) {
+    SCOPED_TRACE(typed);
+    wxTEST_DIALOG(
+        GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::BootstrapSimulations, false),
+        EnterBootstrap("500", typed),
+        ModalExpect::ExpectBox("Bootstrap simulations",
+                               "The number of workers must be a whole number from 0 to 256 (0 takes "
+                               "one for each core R may use).",
+                               wxOK | wxICON_ERROR));
+    EXPECT_EQ(LMMdata::m_BootstrapSimulations, 2500u);
+    EXPECT_EQ(LMMdata::m_BootstrapWorkers, 3u);
+  }
+  // Kept for the next window and the next script.
+  GuiTest::destroyAllWindows();
+  m_Frame = ModelGuiTest::newWindow();
+  wxTEST_DIALOG(GuiTest::chooseMenuItem(m_Frame, nullptr, CommandId::BootstrapSimulations, false),
+                EnterBootstrap("2500", "0"));
+  EXPECT_EQ(LMMdata::m_BootstrapWorkers, 0u);
 }
 
 TEST_F(RunOptionsTest, ChosenFolderIsSetAndRemembered) {

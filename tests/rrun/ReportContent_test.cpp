@@ -56,7 +56,7 @@ TEST(ReportContent, ReadsEveryBlockInOrder) {
 
 struct DamageCase {
   const char* what;
-  const char* text;
+  std::string text;
   ReportContent::Status status;
   const char* headline;
   std::vector<Kind> kinds;
@@ -66,7 +66,7 @@ TEST(ReportContent, ToleratesWhatALaterOrDamagedFileHolds) {
   const DamageCase cases[] = {
       {"empty file", "", ReportContent::Status::Damaged, "", {}},
       {"not a report", "Chi-squared(1) = 4.3\n", ReportContent::Status::Damaged, "", {}},
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10).c_str(), ReportContent::Status::Damaged, "", {}},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), ReportContent::Status::Damaged, "", {}},
       {"version only", "pelvox-report\t1\n", ReportContent::Status::Read, "", {}},
       {"Windows line ends and a byte-order mark",
        "\xEF\xBB\xBFpelvox-report\t1\r\nheadline\tH\r\nnote\tN\r\n",

@@ -5,7 +5,6 @@
 // DOM must hold the hostile texts as text and no element they would make,
 // and its screenshot must show the picture decoded.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,13 +14,13 @@
 #include "platform/Platform.h"
 #include "rrun/RName.h"
 #include "rrun/RSources.h"
+#include "support/HeadlessBrowser.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using RRunTest::shellQuoted;
 
-const char* const kChromium = "/usr/bin/chromium";
 const char* const kHostileTitle = "<img src=x onerror=alert(1)>";
 const char* const kHostileCaption = "</table><script>document.title='changed'</script>";
 const char* const kPageTitle = "Pelvox comparison 1: rt.csv";
@@ -70,19 +69,6 @@ std::string writePage(const std::string& dir) {
   return page;
 }
 
-// Chromium as a test runs it: headless, with a profile of its own, nothing
-// fetched from the network; the sandbox needs a user other than root.
-std::string chromiumCommand(const std::string& profile, const std::string& page, const std::string& action) {
-  std::string command =
-      std::string(kChromium) +
-      " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-      " --disable-component-update --disable-sync --hide-scrollbars"
-      " --run-all-compositor-stages-before-draw --virtual-time-budget=5000 --user-data-dir=" +
-      shellQuoted(profile);
-  if (geteuid() == 0) command += " --no-sandbox";
-  return command + " " + action + " " + shellQuoted("file://" + page);
-}
-
 // The pixels of a PNG as 8-bit RGB, by ImageMagick.
 std::string rgbPixels(const std::string& png, const std::string& dir) {
   const std::string raw = dir + "/pixels.rgb";
@@ -111,8 +97,9 @@ PixelCounts countPixels(const std::string& rgb) {
 class ReportPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(access(kChromium, X_OK), 0)
-        << kChromium << " is missing: the report page is tested in Debian's Chromium (scripts/install-deps)";
+    ASSERT_TRUE(HeadlessBrowser::available())
+        << HeadlessBrowser::kChromium
+        << " is missing: the report page is tested in Debian's Chromium (scripts/install-deps)";
     m_Page = writePage(m_Environment.dir());
     ASSERT_TRUE(TestFiles::exists(m_Page));
   }
@@ -124,11 +111,7 @@ class ReportPageTest : public ::testing::Test {
 };
 
 TEST_F(ReportPageTest, HostileTitlesAreTextInTheBrowsersDomAndNothingTheyWouldMakeExists) {
-  const std::string dom = dir() + "/dom.html";
-  const std::string command = chromiumCommand(dir() + "/dom-profile", m_Page, "--dump-dom") + " > " +
-                              shellQuoted(dom) + " 2> " + shellQuoted(dir() + "/chromium-dom.log");
-  ASSERT_EQ(std::system(command.c_str()), 0) << TestFiles::readFile(dir() + "/chromium-dom.log");
-  const std::string text = TestFiles::readFile(dom);
+  const std::string text = HeadlessBrowser::dom(m_Page, dir());
   ASSERT_NE(text.find("</html>"), std::string::npos) << text;
 
   // UTF-8 read as such: the chi-squared sign of lme4's test.
@@ -147,10 +130,8 @@ TEST_F(ReportPageTest, HostileTitlesAreTextInTheBrowsersDomAndNothingTheyWouldMa
 
 TEST_F(ReportPageTest, TheScreenshotShowsTheTextAndThePictureDecoded) {
   const std::string shot = dir() + "/page.png";
-  const std::string command = chromiumCommand(dir() + "/shot-profile", m_Page,
-                                              "--window-size=1000,1400 --screenshot=" + shellQuoted(shot)) +
-                              " > " + shellQuoted(dir() + "/chromium-shot.log") + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << TestFiles::readFile(dir() + "/chromium-shot.log");
+  ASSERT_TRUE(HeadlessBrowser::screenshot(m_Page, shot, dir(), 1000, 1400))
+      << TestFiles::readFile(dir() + "/browser-shot.log");
   const std::string rgb = rgbPixels(shot, dir());
   ASSERT_EQ(rgb.size(), 1000u * 1400u * 3u);
   const PixelCounts counts = countPixels(rgb);

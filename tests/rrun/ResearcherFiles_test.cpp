@@ -213,12 +213,15 @@ TEST_F(ResearcherFiles, FolderNamesAreFileNamesAsTheyStand) {
     compare(folder + "/data.csv", fileText({"participant,cond,cov,y"}));
     expectResultOfLme4();
     for (const char* file :
-         {"data.csv.1.R", "data.csv.1.Rout", "data.csv.1.Result", "data.csv.1.lmm.model_1.summary.txt",
-          "data.csv.1.lmm.model_1.linearity.pdf", "data.csv.1.lmm.model_2.normality.pdf"})
+         {"data.csv.1.R", "data.csv.1.Choices", "data.csv.1.Rout", "data.csv.1.Result",
+          "data.csv.1.lmm.model_1.summary.txt", "data.csv.1.lmm.model_1.linearity.pdf",
+          "data.csv.1.lmm.model_2.normality.pdf", "data.csv.1.Report.txt", "data.csv.1.Report.html",
+          "data.csv.1.effect_1.png", "data.csv.1.lmm.model_2.normality.png"})
       EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
-    EXPECT_EQ(count, 1u + 10u) << "the data file and the ten outputs of a run without warnings";
+    EXPECT_EQ(count, 1u + 18u) << "the data file, its choices and the 17 outputs of a run without warnings "
+                                  "(ten, the report's two files and five PNGs)";
   }
 }
 

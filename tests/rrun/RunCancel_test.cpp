@@ -4,6 +4,7 @@
 // ended (R and its forked workers), R removed its temporary folder, no result
 // is left, and the next comparison runs to its end under the next number.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,9 +65,12 @@ class RunCancelTest : public testing::Test {
   }
 
   // Runs R (through `prepared` unless null), watching R's processes and the
-  // progress file, and cancels once the count has gone up twice.
+  // progress file, and cancels once the count has gone up twice. R's group
+  // is stopped from then until the cancel has begun, so that the run cannot
+  // end first; it then goes on and takes the interrupt.
   Seen runAndCancel(PreparedR* prepared) {
     Seen seen;
+    bool held = false;
     const std::string progress = LMMdata::printPath(LMMdata::Progress, -1);
     const auto start = std::chrono::steady_clock::now();
     Platform::WhileWaiting* waiting = nullptr;
@@ -86,7 +90,14 @@ class RunCancelTest : public testing::Test {
         seen.done.push_back(done);
         seen.total = total;
       }
-      if (seen.done.size() >= 3 || std::chrono::steady_clock::now() - start > kLongest) waiting->cancel();
+      if (held) {
+        ::killpg(seen.group, SIGCONT);
+        held = false;
+      } else if (!waiting->cancelled() &&
+                 (seen.done.size() >= 3 || std::chrono::steady_clock::now() - start > kLongest)) {
+        held = seen.group > 0 && ::killpg(seen.group, SIGSTOP) == 0;
+        waiting->cancel();
+      }
     });
     waiting = &watch;
     m_Report = LMMdata::RunR(prepared);

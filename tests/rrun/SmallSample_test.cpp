@@ -3,6 +3,10 @@
 // function called by hand on the same fits.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sched.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -283,6 +287,76 @@ TEST_F(SmallSampleRunTest, BootstrapThroughThePreparedRGivesTheColdRunsCompariso
   EXPECT_TRUE(prepared->alive()) << "kept for the next comparison";
   EXPECT_EQ(file(LMMdata::Comparison), cold);
 }
+
+#ifndef _WIN32
+// The CPUs the calling thread, and every process it starts, may run on: the
+// first `count` of those it may run on now, until the object goes.
+class FewerCpus {
+ public:
+  explicit FewerCpus(int count) {
+    sched_getaffinity(0, sizeof m_Before, &m_Before);
+    CPU_ZERO(&m_Fewer);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+      if (CPU_ISSET(cpu, &m_Before)) {
+        CPU_SET(cpu, &m_Fewer);
+        ++taken;
+      }
+    m_Set = CPU_COUNT(&m_Fewer) == count && sched_setaffinity(0, sizeof m_Fewer, &m_Fewer) == 0;
+  }
+  FewerCpus(const FewerCpus&) = delete;
+  FewerCpus& operator=(const FewerCpus&) = delete;
+  ~FewerCpus() {
+    if (m_Set) sched_setaffinity(0, sizeof m_Before, &m_Before);
+  }
+  bool set() const { return m_Set; }
+
+ private:
+  cpu_set_t m_Before{};
+  cpu_set_t m_Fewer{};
+  bool m_Set = false;
+};
+
+// One worker, the number the user set, and every core R may use when the
+// process may use only two: the same seed gives the same bootstrap.
+TEST_F(SmallSampleRunTest, TheBootstrapGivesTheSameTestOnOneWorkerTheNumberSetAndTwoCores) {
+  const DataSet data{{"participant", "cond", "cov", "rt"}};
+  struct Case {
+    const char* what;
+    unsigned workers;  // as set in the Bootstrap simulations dialog
+    int cpus;          // the CPUs the process may use; 0 for all
+    const char* shared;
+  };
+  const Case cases[] = {{"one worker", 1, 0, "shared among 1 worker\n"},
+                        {"three workers set", 3, 0, "shared among 3 workers\n"},
+                        {"every core of two", 0, 2, "shared among 2 workers\n"}};
+  std::string first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<FewerCpus> cpus;
+    if (c.cpus > 0) {
+      cpus = std::make_unique<FewerCpus>(c.cpus);
+      if (!cpus->set()) GTEST_SKIP() << "this machine gives fewer than " << c.cpus << " CPUs";
+    }
+    RRunTest::prepareStore(m_DataPath, data);
+    LMMdata::setSmallSampleTest(true);
+    LMMdata::setBootstrapSimulations(59);
+    LMMdata::setBootstrapWorkers(c.workers);
+    LMMdata::write({"cov + (1|participant)", "cov + (cov|participant)"});
+    ASSERT_TRUE(LMMdata::m_LastInputWritten);
+    LMMdata::m_RDirectory = RRunTest::kRFolder;
+    LMMdata::RunR();
+    ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd) << file(LMMdata::Output);
+    EXPECT_NE(file(LMMdata::Output).find("#The bootstrap's 59 simulations are " + std::string(c.shared)),
+              std::string::npos)
+        << file(LMMdata::Output);
+    const std::vector<std::string> got = headlines();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].rfind("Small-sample test: the parametric bootstrap", 0), 0u) << got[0];
+    if (first.empty()) first = got[0];
+    EXPECT_EQ(got[0], first);
+  }
+}
+#endif
 
 TEST_F(SmallSampleRunTest, OffAddsNothingToTheComparison) {
   RRunTest::prepareStore(m_DataPath, kEuropean);

@@ -12,6 +12,8 @@
 //                                   alt+LETTER
 //   GuiDriver focus TITLE LABEL     waits until the control so labelled has
 //                                   the window's keyboard focus
+//   GuiDriver focusclass TITLE CLASS  waits until a control of that window
+//                                   class (ComboBox, say) has the focus
 //   GuiDriver menu KEY...           waits for an open popup menu and sends it
 //                                   keys: down, up, right, left, return, escape
 //   GuiDriver close TITLE           asks the window to close
@@ -239,6 +241,11 @@ int main(int argc, char** argv) {
     if (waitFor([&] { return textOf(focusOf(window)) == what; })) return 0;
     return fail("no focus on \"" + std::string(argv[3]) + "\": it is on a control labelled \"" +
                 narrow(textOf(focusOf(window))) + "\"");
+  }
+  if (step == "focusclass") {
+    if (waitFor([&] { return classOf(focusOf(window)) == what; })) return 0;
+    return fail("no focus on a control of class " + std::string(argv[3]) + ": it is on one of class \"" +
+                narrow(classOf(focusOf(window))) + "\"");
   }
   if (step == "text")
     return waitFor([&] { return childHolds(window, what); }) ? 0 : fail("no text " + std::string(argv[3]));

@@ -233,6 +233,35 @@ TEST(WindowsRunnerTest, CancelledRunEndsRtermAndSaysSo) {
   TestFiles::removeAll(dir);
 }
 
+// Rterm.exe ended from outside while it runs, as TerminateProcess ends a
+// process with an exception status: the run is a failed one that says how R
+// was ended, never one of an R that could not be started.
+TEST(WindowsRunnerTest, RtermEndedWithAnExceptionStatusSaysSo) {
+  const std::string dir = TestFiles::makeTempDir();
+  const std::string rFolder = rFolderIn(dir, "R");
+  const std::string started = rFolder + "/started.txt";
+  const std::string script = rFolder + "/long.R";
+  TestFiles::writeFile(script, "writeLines('yes', '" + Platform::pathForR(started) +
+                                   "')\nrepeat { cat('.\\n'); flush(stdout()); Sys.sleep(0.05) }\n");
+  std::unique_ptr<PreparedR> r = PreparedR::start(rFolder, "");
+  ASSERT_NE(nullptr, r);
+  bool ended = false;
+  Platform::WhileWaiting watch([&] {
+    if (ended || !fs::exists(fs::u8path(started))) return;
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(r->pid()));
+    ASSERT_NE(process, nullptr);
+    ended = TerminateProcess(process, 0xC0000005) != 0;
+    CloseHandle(process);
+  });
+  const Platform::RunStatus status = r->run(script, rFolder + "/ended.Rout");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(status.status, 1);
+  EXPECT_EQ(status.abnormalEnd, 0xC0000005u);
+  EXPECT_EQ(Platform::abnormalEndText(status.abnormalEnd),
+            "exception status 0xC0000005, an invalid memory access");
+  TestFiles::removeAll(dir);
+}
+
 // R's location as Windows installs record it. The cases write and delete
 // the registry's R-core entries, so they run only under Wine, in the test's
 // own Wine prefix, never on a Windows whose R they would unregister.

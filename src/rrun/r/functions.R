@@ -44,6 +44,101 @@ rowFieldCount <- function(fieldCounts, titleCount, separator)
 	fieldCount
 }
 
+#The data file's first line as Pelvox reads it: the bytes up to the first line
+#feed, without a carriage return before it or a UTF-8 byte-order mark
+firstLineBytes <- function(file)
+{
+	connection <- file(file, "rb", raw = TRUE)
+	on.exit(close(connection))
+	line <- raw(0)
+	repeat
+	{
+		chunk <- readBin(connection, "raw", 65536)
+		if (length(chunk) == 0) break
+		feed <- match(as.raw(10), chunk)
+		if (!is.na(feed)) { line <- c(line, chunk[seq_len(feed - 1)]); break }
+		line <- c(line, chunk)
+	}
+	if (length(line) > 0 && line[length(line)] == as.raw(13)) line <- line[-length(line)]
+	if (length(line) >= 3 && identical(line[1:3], as.raw(c(0xef, 0xbb, 0xbf)))) line <- line[-(1:3)]
+	line[line != as.raw(0)]
+}
+
+#UTF-8 text as it is; other bytes are Windows-1252 (Latin-1), the encoding of
+#older spreadsheet exports, which has no character for five of its bytes
+windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
+decodedLine <- function(bytes)
+{
+	text <- rawToChar(bytes)
+	if (validUTF8(text)) return(text)
+	points <- as.integer(bytes)
+	high <- points >= 0x80 & points <= 0x9f
+	points[high] <- windows1252Points[points[high] - 0x7f]
+	intToUtf8(points)
+}
+
+#The titles as Pelvox splits the first line (at commas and semicolons, or at
+#tabs in a file with neither) and names them (without blanks around them or
+#one pair of double quotes), with the separator Pelvox takes for its rows
+splitTitleLine <- function(line)
+{
+	tabs <- grepl("\t", line) && !grepl("[,;]", line)
+	pattern <- if (tabs) "\t" else "[,;]"
+	last <- substring(line, nchar(line))
+	separators <- regmatches(paste0(line, if (tabs) "\t" else ";"),
+		regexpr(pattern, paste0(line, if (tabs) "\t" else ";")))
+	separator <- if (nchar(line) > 0 && grepl(pattern, last)) last else separators
+	titles <- if (nchar(line) == 0) character(0) else strsplit(line, pattern)[[1]]
+	names <- gsub("^[ \t\r]+|[ \t\r]+$", "", titles)
+	quoted <- nchar(names) >= 2 & startsWith(names, "\"") & endsWith(names, "\"")
+	names[quoted] <- gsub("\"\"", "\"", substr(names[quoted], 2, nchar(names[quoted]) - 1), fixed = TRUE)
+	list(titles = names, separator = separator)
+}
+
+sameText <- function(a, b) identical(charToRaw(a), charToRaw(b))
+
+separatorName <- function(separator) if (separator == "\t") "tabs" else sprintf("'%s'", separator)
+
+titleName <- function(title) if (title == "") "a column without a title" else sprintf("'%s'", title)
+
+#The first difference between the file's titles and those the script was
+#written for, in words; NULL when there is none
+titleDifference <- function(found, expected)
+{
+	for (i in seq_len(min(length(found), length(expected))))
+		if (!sameText(found[i], expected[i]))
+			return(sprintf("Column %d of the data file is now %s; this script was written for %s.", i,
+				if (found[i] == "") "without a title" else sprintf("'%s'", found[i]), titleName(expected[i])))
+	if (length(found) < length(expected))
+		return(sprintf("The data file now ends after column %d; this script was written for %d columns, column %d being %s.",
+			length(found), length(expected), length(found) + 1, titleName(expected[length(found) + 1])))
+	if (length(found) > length(expected))
+		return(sprintf("Column %d of the data file, %s, is new; this script was written for %d columns.",
+			length(expected) + 1, titleName(found[length(expected) + 1]), length(expected)))
+	NULL
+}
+
+#Before anything is read: the data file's first line, read as Pelvox read it,
+#still gives the titles (after the untitled row-names column when there is
+#one) and the separator this script was written for; otherwise the script
+#stops, naming the first column that differs
+checkTitleLine <- function(file, separator, titles, rowNames)
+{
+	chooseAgain <- "Choose the file again in Pelvox to compare with its columns as they are now."
+	if (!file.exists(file) || dir.exists(file))
+		stop(sprintf("The data file %s is not there any more. %s", file, chooseAgain), call. = FALSE)
+	line <- splitTitleLine(decodedLine(firstLineBytes(file)))
+	expected <- if (rowNames) c("", titles[-1]) else titles
+	difference <- titleDifference(line$titles, expected)
+	if (is.null(difference) && line$separator != separator)
+		difference <- sprintf("The fields of the data file are now separated by %s; this script was written for %s.",
+			separatorName(line$separator), separatorName(separator))
+	if (!is.null(difference)) stop(paste(difference, chooseAgain), call. = FALSE)
+	invisible(TRUE)
+}
+
 #R never parses the titles: the header lines are skipped and the columns get,
 #in order, the names the windows show; every value is read as text
 readDataFile <- function(file, separator, headerLines, titles, encoding)
@@ -62,7 +157,9 @@ readDataFile <- function(file, separator, headerLines, titles, encoding)
 }
 
 #A column's text as numbers; with a decimal comma, "512,3" is 512.3. A value
-#that is no number stops the script with its column, row and text
+#that is no number stops the script with its column, row and text; a column
+#of two text values (Y and N, say) is most likely a response of two outcomes
+#fitted as a measurement, and the reason says which kind fits it
 numbersOf <- function(values, column, decimalComma)
 {
 	text <- trimws(values)
@@ -70,9 +167,36 @@ numbersOf <- function(values, column, decimalComma)
 	numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
 	notNumber <- which(is.na(numbers) & !is.na(text))
 	if (length(notNumber) > 0)
-		stop(sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
-			column, notNumber[1], text[notNumber[1]]), call. = FALSE)
+	{
+		reason <- sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
+			column, notNumber[1], text[notNumber[1]])
+		kinds <- sort(unique(text[!is.na(text)]))
+		if (length(kinds) == 2)
+			reason <- paste0(reason, sprintf(paste0(". It holds two values, \"%s\" and \"%s\": for a response of",
+				" two outcomes, choose Two outcomes (logistic) as what the response holds in the Classify window",
+				" (File > Change Roles... in the Model Creation window)"), kinds[1], kinds[2]))
+		stop(reason, call. = FALSE)
+	}
 	numbers
+}
+
+#Fixed factors of either model whose values are all numbers, with more than
+#five of them among the rows: most likely a covariate left without its tick
+#(sleepstudy's Days), fitted with a parameter per level. One note for each
+numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
+{
+	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
+	notes <- character(0)
+	for (column in intersect(factorColumns, fixedColumns))
+	{
+		text <- trimws(as.character(data[[column]]))
+		text <- unique(text[!is.na(text) & text != ""])
+		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
+		if (length(text) > 5 && !anyNA(numbers))
+			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
+				column, length(text)))
+	}
+	notes
 }
 
 #lme4 cannot take a column whose name holds a character R refuses in source
@@ -511,24 +635,49 @@ dispersionNotes <- function(fits, labels, kind = "count")
 #The diagnostic plots of a model, as fit its kind: for a linear model the
 #fitted values against the residuals and a histogram of the residuals; for
 #the others the fitted values against the Pearson residuals (binned
-#residuals for two outcomes) and a normal quantile plot of the random effects
-plotFittedResiduals <- function(fit, kind, pointShape, name)
+#residuals for two outcomes) and a normal quantile plot of the random effects.
+#What they show is computed once (ranef with its conditional variances is the
+#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
+#plot reads the settings of the device open when it is called, so one must be
+diagnosticsOf <- function(fit, kind, pointShape)
 {
-	if (kind == "linear") print(plot(fit, type = c("p", "smooth"), pch = pointShape))
-	else if (kind == "twoOutcomes") plotBinnedResiduals(fit, name)
-	else print(plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-		abline = 0, ylab = "Pearson residuals", main = name))
+	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+		else if (kind == "twoOutcomes") binnedResiduals(fit)
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
+			abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
-plotNormality <- function(fit, kind, name)
+drawFittedResiduals <- function(diagnostics, name)
 {
-	if (kind == "linear")
+	if (diagnostics$kind == "linear") print(diagnostics$fitted)
+	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
+	else print(update(diagnostics$fitted, main = name))
+}
+
+#The random factors' quantile plots, one page each; for the report, titled
+#by the model and side by side on one page (a PNG has one)
+drawNormality <- function(diagnostics, name, report = FALSE)
+{
+	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		hist(residuals(fit), main = paste("Histogram of", residualsText), xlab = residualsText)
+		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		return(invisible(NULL))
 	}
-	else for (factorPlot in lattice::qqmath(ranef(fit, condVar = TRUE))) print(factorPlot)
+	plots <- diagnostics$normality
+	for (i in seq_along(plots))
+		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+			split = c(i, 1, length(plots), 1), more = i < length(plots))
+		else print(plots[[i]])
 }
+
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
+
+plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
 #of their number), each bin's mean residual against its mean fitted value,
@@ -539,16 +688,16 @@ binnedResiduals <- function(fit)
 	residual <- residuals(fit, type = "response")
 	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
 	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
-	bin <- cut(fitted, breaks, include.lowest = TRUE)
+	#every row fitted alike (a random intercept estimated at zero, say): one bin
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
 	count <- as.vector(table(bin))
 	meanFitted <- as.vector(tapply(fitted, bin, mean))
 	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
 
-plotBinnedResiduals <- function(fit, name)
+drawBinnedResiduals <- function(bins, name)
 {
-	bins <- binnedResiduals(fit)
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
 	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
 		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
@@ -556,6 +705,8 @@ plotBinnedResiduals <- function(fit, name)
 	lines(bins$fitted, bins$bound, col = "grey40")
 	lines(bins$fitted, -bins$bound, col = "grey40")
 }
+
+plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
 
 #lme4's whole table as it prints it, then each note as a paragraph
 writeComparison <- function(lrtTable, notes, file)

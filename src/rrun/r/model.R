@@ -10,9 +10,12 @@ printUserUnits(..name.., scaling$divisors)
 sink(NULL)
 
 pdf(file=..linearityFile..)
-plotFittedResiduals(..name.., responseKind, plotPoint, ..nameText..) ## fitted vs residual
+diagnostics <- diagnosticsOf(..name.., responseKind, plotPoint)
+drawFittedResiduals(diagnostics, ..nameText..) ## fitted vs residual
 dev.off()
 pdf(file=..normalityFile..)
-plotNormality(..name.., responseKind, ..nameText..)
+drawNormality(diagnostics, ..nameText..)
 dev.off()
+modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = ..label..,
+	images = c(..linearityImage.., ..normalityImage..))))
 

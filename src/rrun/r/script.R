@@ -20,6 +20,15 @@ errorFile <- ..errorFile..
 sessionBefore <- keepSessionState()
 options(error = stopHandler(errorFile, sessionBefore))
 
+#Before anything else, the data file must still have the columns this script was written for
+dataPathIsText <- ..dataPathIsUtf8..
+if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+dataFile <- ..dataFile..
+dataSeparator <- ..separator..
+dataTitles <- ..titles..
+headerLines <- ..headerLines..
+checkTitleLine(dataFile, dataSeparator, dataTitles, ..rowNames..)
+
 #First ensure that required packages are available
 Sys.setenv("LANGUAGE"="En") #for English
 NeededPackages <- "lme4"
@@ -41,6 +50,9 @@ for (package in NeededPackages)
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
 smallSample <- ..smallSample.. #the small-sample test (NULL when File->Small-sample test is off)
 smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, ..cranAddress..)
+#The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
+reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
+reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, ..cranAddress..)
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -50,12 +62,6 @@ if (!WorkOffline)
 }
 
 #Next, read in the data
-dataPathIsText <- ..dataPathIsUtf8..
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
-dataFile <- ..dataFile..
-dataSeparator <- ..separator..
-dataTitles <- ..titles..
-headerLines <- ..headerLines..
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, ..encoding..)
 dataObj <- renameColumns(dataObj, ..columnStandIns..)
 decimalComma <- ..decimalComma..
@@ -83,7 +89,9 @@ checkModel(modelFormulas[[2]], "Model B", dataObj, factorColumns)
 #Both models are fitted to the same rows: those complete in every column either model uses
 usedColumns <- unique(unlist(lapply(modelFormulas, all.vars)))
 rowsNote <- leftOutNote(dataObj, usedColumns)
+leftOut <- rowsNote
 dataObj <- sameRows(dataObj, usedColumns)
+rowsNote <- c(rowsNote, numericFactorNotes(dataObj, factorColumns, modelFormulas, decimalComma))
 if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
 #Covariates whose standard deviation over these rows lies outside 0.1 to 10 are fitted divided by it,
@@ -123,6 +131,7 @@ convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
 plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+modelDiagnostics <- list()
 ..models..
 
 #For Poisson counts and successes out of trials, the dispersion of each model
@@ -131,11 +140,40 @@ dispersion <- if (dispersionApplies(responseKind, observationEffect))
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
-lrtTable <- anova(lmm.model_1,lmm.model_2)
+modelLabels <- c("Model A", "Model B")
+lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes))
-notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
-writeComparison(lrtTable, notes, ..comparisonFile..)
+patterns <- diagnosticPatterns(modelDiagnostics)
+notes <- c(notes, patterns$notes)
+allWarns <- c(allWarns, patterns$warnings)
+smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
+writeComparison(lrtTable, c(smallSampleLines, notes), ..comparisonFile..)
+
+#The report: the comparison, the effects of what the models test and each
+#model's diagnostics, as the Results window's content file and as a page to
+#open in a browser. A part that fails is named in a note and the warnings;
+#the comparison stands without it
+if (reportWanted) withoutCompiling(
+{
+	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
+	reportParts <- reportPartsSideBySide(list(
+		comparison = function() comparisonBlocks(lrtTable, modelLabels, nested = ..nested..,
+			notes = c(smallSampleParts$others, notes), fitLines = smallSampleParts$fitLines,
+			smallSampleLine = smallSampleParts$line, fitStatistics = attr(smallSampleLines, "fitStatistics")),
+		effects = function() effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
+			scaling$divisors, ..effectImage.., ..imageResolution.., reportMissing),
+		`diagnostic images of model A` = function() diagnosticBlocks(modelDiagnostics[1], ..imageResolution..),
+		`diagnostic images of model B` = function() diagnosticBlocks(modelDiagnostics[2], ..imageResolution..,
+			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
+	reportBlocks <- do.call(c, reportParts)
+	reportDetails <- list(title = reportTitle(..comparisonNumber.., dataFile),
+		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = ..scriptName..,
+		dataFile = basename(dataFile))
+	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
+		writeReport(reportBlocks, ..reportFile.., ..reportPage.., reportDetails))
+})
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)

@@ -67,8 +67,38 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
 }
 
-#The bootstrap's workers: one per core
-bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
+#The cores this R may run on: parallelly's availableCores (CPU affinity,
+#cgroup limits, job schedulers' settings), else the rule for CPU affinity and
+#cgroup limits by hand; never more than the machine has
+availableCores <- function()
+{
+	if (requireNamespace("parallelly", quietly = TRUE)) return(max(1L, as.integer(parallelly::availableCores())))
+	cores <- max(1L, parallel::detectCores(), na.rm = TRUE)
+	as.integer(max(1L, min(cores, affinityCores(), cgroupCores(), na.rm = TRUE)))
+}
+
+#The CPUs of this process's affinity (Linux: Cpus_allowed_list, "0-3,8"), or NA
+affinityCores <- function(status = "/proc/self/status")
+{
+	lines <- tryCatch(suppressWarnings(readLines(status)), error = function(e) character(0))
+	list <- sub("^Cpus_allowed_list:[[:space:]]*", "", grep("^Cpus_allowed_list:", lines, value = TRUE))
+	if (length(list) != 1) return(NA_integer_)
+	ranges <- strsplit(strsplit(list, ",")[[1]], "-")
+	sum(vapply(ranges, function(r) { r <- as.integer(r); if (length(r) == 2) r[2] - r[1] + 1L else 1L }, 0L))
+}
+
+#The cores a cgroup (version 2) quota allows ("200000 100000" is 2), or NA
+cgroupCores <- function(cpuMax = "/sys/fs/cgroup/cpu.max")
+{
+	fields <- tryCatch(strsplit(suppressWarnings(readLines(cpuMax, n = 1)), " ")[[1]], error = function(e) character(0))
+	if (length(fields) != 2 || fields[1] == "max") return(NA_integer_)
+	max(1L, as.integer(ceiling(as.numeric(fields[1]) / as.numeric(fields[2]))))
+}
+
+#The bootstrap's workers: the number chosen in File->Bootstrap simulations...,
+#or (0 or NULL) one per core this R may use
+bootstrapWorkers <- function(chosen = NULL)
+	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else availableCores()
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
@@ -76,33 +106,56 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 #each taken by the next free worker, so that a busy core holds up little; more
 #shares cost a fork each) and the statistics are put back in order, so the
 #result is the same on any number of workers. Forked workers where R can
-#fork, else socket workers; one worker takes 50 shares in turn in this R.
+#fork, else socket workers; one worker takes shares of ten in turn in this R.
 #While it runs, progressFile (unless NULL) says how many simulations are
-#done, after each share; it is removed at the end.
+#done: forked workers count each simulation in a file of their share, which
+#this R adds up at least once a second; otherwise after each share. It is
+#removed at the end.
 bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
-	shareCount <- min(simulations, if (workers == 1) 50 else 4 * workers)
+	shareCount <- min(simulations, if (workers == 1) ceiling(simulations / 10) else 4 * workers)
 	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
-	if (!is.null(progressFile)) on.exit(unlink(progressFile))
+	counts <- shareCounts(!is.null(progressFile) && workers > 1 && .Platform$OS.type == "unix")
+	on.exit({ if (!is.null(progressFile)) unlink(progressFile); counts$remove() })
 	report <- progressReport(progressFile, simulations)
 	report(0L)
 	statistics <- function(columns)
-		vapply(columns, function(i)
+		vapply(seq_along(columns), function(k)
 		{
-			response <- simulated[[i]]
+			response <- simulated[[columns[k]]]
 			smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
 			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+			counts$count(columns[1], k)
 			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
 		}, 0)
 	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
-		else if (.Platform$OS.type == "unix") forkedShares(shares, statistics, workers, report)
+		else if (.Platform$OS.type == "unix")
+			forkedShares(shares, statistics, workers, report, function(share) counts$done(shares[[share]][1]))
 		else socketShares(shares, statistics, workers, report)
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
 	unname(unlist(parts))
+}
+
+#How far each share running in a worker has come: the worker writes the
+#simulations it has done into a file of its share (named by its first
+#simulation) in a folder of its own, which this R reads; nothing when off
+shareCounts <- function(on)
+{
+	if (!on) return(list(count = function(share, done) NULL, done = function(share) 0L, remove = function() NULL))
+	folder <- tempfile("bootstrap-counts")
+	dir.create(folder)
+	file <- function(share) file.path(folder, share)
+	list(count = function(share, done) try(writeLines(as.character(done), file(share)), silent = TRUE),
+		done = function(share)
+		{
+			done <- suppressWarnings(as.integer(tryCatch(readLines(file(share), n = 1), error = function(e) NA)))
+			if (length(done) == 1 && !is.na(done)) done else 0L
+		},
+		remove = function() unlink(folder, recursive = TRUE))
 }
 
 #Says how many of the simulations are done: "done total" written over the
@@ -127,13 +180,16 @@ sharesInTurn <- function(shares, statistics, report = function(done) NULL)
 
 #Each share in a forked worker of its own, a new one started as soon as one
 #ends, at most `workers` at once; the simulations done are reported as each
-#share comes back. A worker's error comes back as its share ("try-error").
-forkedShares <- function(shares, statistics, workers, report = function(done) NULL)
+#share comes back and, with those of the running shares (`partial` of a
+#share's number), at least once a second while they run. A worker's error
+#comes back as its share ("try-error").
+forkedShares <- function(shares, statistics, workers, report = function(done) NULL, partial = function(share) 0L)
 {
 	parts <- vector("list", length(shares))
 	running <- list()
 	nextShare <- 1L
 	done <- 0L
+	reported <- 0L
 	while (nextShare <= length(shares) || length(running) > 0)
 	{
 		while (length(running) < workers && nextShare <= length(shares))
@@ -150,7 +206,9 @@ forkedShares <- function(shares, statistics, workers, report = function(done) NU
 			running[[pid]] <- NULL
 			done <- done + length(shares[[share]])
 		}
-		if (length(back) > 0) report(done)
+		counted <- done + sum(vapply(running, function(job) as.integer(partial(job$share)), 0L))
+		if (counted > reported) report(counted)
+		reported <- max(reported, counted)
 	}
 	parts
 }
@@ -185,6 +243,8 @@ bootstrapP <- function(observed, reference)
 
 bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
+	writeLines(sprintf("#The bootstrap's %d simulations are shared among %d worker%s", simulations,
+		as.integer(workers), if (workers == 1) "" else "s"))
 	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
 	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 	p <- bootstrapP(observed, reference)
@@ -208,7 +268,8 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 	result <- tryCatch(switch(choice$test,
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
-		PB = bootstrapTest(large, small, choice$simulations, choice$seed, progressFile = choice$progressFile)),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
+			choice$progressFile)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))

@@ -58,6 +58,101 @@ rowFieldCount <- function(fieldCounts, titleCount, separator)
 	fieldCount
 }
 
+#The data file's first line as Pelvox reads it: the bytes up to the first line
+#feed, without a carriage return before it or a UTF-8 byte-order mark
+firstLineBytes <- function(file)
+{
+	connection <- file(file, "rb", raw = TRUE)
+	on.exit(close(connection))
+	line <- raw(0)
+	repeat
+	{
+		chunk <- readBin(connection, "raw", 65536)
+		if (length(chunk) == 0) break
+		feed <- match(as.raw(10), chunk)
+		if (!is.na(feed)) { line <- c(line, chunk[seq_len(feed - 1)]); break }
+		line <- c(line, chunk)
+	}
+	if (length(line) > 0 && line[length(line)] == as.raw(13)) line <- line[-length(line)]
+	if (length(line) >= 3 && identical(line[1:3], as.raw(c(0xef, 0xbb, 0xbf)))) line <- line[-(1:3)]
+	line[line != as.raw(0)]
+}
+
+#UTF-8 text as it is; other bytes are Windows-1252 (Latin-1), the encoding of
+#older spreadsheet exports, which has no character for five of its bytes
+windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
+decodedLine <- function(bytes)
+{
+	text <- rawToChar(bytes)
+	if (validUTF8(text)) return(text)
+	points <- as.integer(bytes)
+	high <- points >= 0x80 & points <= 0x9f
+	points[high] <- windows1252Points[points[high] - 0x7f]
+	intToUtf8(points)
+}
+
+#The titles as Pelvox splits the first line (at commas and semicolons, or at
+#tabs in a file with neither) and names them (without blanks around them or
+#one pair of double quotes), with the separator Pelvox takes for its rows
+splitTitleLine <- function(line)
+{
+	tabs <- grepl("\t", line) && !grepl("[,;]", line)
+	pattern <- if (tabs) "\t" else "[,;]"
+	last <- substring(line, nchar(line))
+	separators <- regmatches(paste0(line, if (tabs) "\t" else ";"),
+		regexpr(pattern, paste0(line, if (tabs) "\t" else ";")))
+	separator <- if (nchar(line) > 0 && grepl(pattern, last)) last else separators
+	titles <- if (nchar(line) == 0) character(0) else strsplit(line, pattern)[[1]]
+	names <- gsub("^[ \t\r]+|[ \t\r]+$", "", titles)
+	quoted <- nchar(names) >= 2 & startsWith(names, "\"") & endsWith(names, "\"")
+	names[quoted] <- gsub("\"\"", "\"", substr(names[quoted], 2, nchar(names[quoted]) - 1), fixed = TRUE)
+	list(titles = names, separator = separator)
+}
+
+sameText <- function(a, b) identical(charToRaw(a), charToRaw(b))
+
+separatorName <- function(separator) if (separator == "\t") "tabs" else sprintf("'%s'", separator)
+
+titleName <- function(title) if (title == "") "a column without a title" else sprintf("'%s'", title)
+
+#The first difference between the file's titles and those the script was
+#written for, in words; NULL when there is none
+titleDifference <- function(found, expected)
+{
+	for (i in seq_len(min(length(found), length(expected))))
+		if (!sameText(found[i], expected[i]))
+			return(sprintf("Column %d of the data file is now %s; this script was written for %s.", i,
+				if (found[i] == "") "without a title" else sprintf("'%s'", found[i]), titleName(expected[i])))
+	if (length(found) < length(expected))
+		return(sprintf("The data file now ends after column %d; this script was written for %d columns, column %d being %s.",
+			length(found), length(expected), length(found) + 1, titleName(expected[length(found) + 1])))
+	if (length(found) > length(expected))
+		return(sprintf("Column %d of the data file, %s, is new; this script was written for %d columns.",
+			length(expected) + 1, titleName(found[length(expected) + 1]), length(expected)))
+	NULL
+}
+
+#Before anything is read: the data file's first line, read as Pelvox read it,
+#still gives the titles (after the untitled row-names column when there is
+#one) and the separator this script was written for; otherwise the script
+#stops, naming the first column that differs
+checkTitleLine <- function(file, separator, titles, rowNames)
+{
+	chooseAgain <- "Choose the file again in Pelvox to compare with its columns as they are now."
+	if (!file.exists(file) || dir.exists(file))
+		stop(sprintf("The data file %s is not there any more. %s", file, chooseAgain), call. = FALSE)
+	line <- splitTitleLine(decodedLine(firstLineBytes(file)))
+	expected <- if (rowNames) c("", titles[-1]) else titles
+	difference <- titleDifference(line$titles, expected)
+	if (is.null(difference) && line$separator != separator)
+		difference <- sprintf("The fields of the data file are now separated by %s; this script was written for %s.",
+			separatorName(line$separator), separatorName(separator))
+	if (!is.null(difference)) stop(paste(difference, chooseAgain), call. = FALSE)
+	invisible(TRUE)
+}
+
 #R never parses the titles: the header lines are skipped and the columns get,
 #in order, the names the windows show; every value is read as text
 readDataFile <- function(file, separator, headerLines, titles, encoding)
@@ -76,7 +171,9 @@ readDataFile <- function(file, separator, headerLines, titles, encoding)
 }
 
 #A column's text as numbers; with a decimal comma, "512,3" is 512.3. A value
-#that is no number stops the script with its column, row and text
+#that is no number stops the script with its column, row and text; a column
+#of two text values (Y and N, say) is most likely a response of two outcomes
+#fitted as a measurement, and the reason says which kind fits it
 numbersOf <- function(values, column, decimalComma)
 {
 	text <- trimws(values)
@@ -84,9 +181,36 @@ numbersOf <- function(values, column, decimalComma)
 	numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
 	notNumber <- which(is.na(numbers) & !is.na(text))
 	if (length(notNumber) > 0)
-		stop(sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
-			column, notNumber[1], text[notNumber[1]]), call. = FALSE)
+	{
+		reason <- sprintf("Column '%s' must hold numbers, but row %d below the titles holds \"%s\"",
+			column, notNumber[1], text[notNumber[1]])
+		kinds <- sort(unique(text[!is.na(text)]))
+		if (length(kinds) == 2)
+			reason <- paste0(reason, sprintf(paste0(". It holds two values, \"%s\" and \"%s\": for a response of",
+				" two outcomes, choose Two outcomes (logistic) as what the response holds in the Classify window",
+				" (File > Change Roles... in the Model Creation window)"), kinds[1], kinds[2]))
+		stop(reason, call. = FALSE)
+	}
 	numbers
+}
+
+#Fixed factors of either model whose values are all numbers, with more than
+#five of them among the rows: most likely a covariate left without its tick
+#(sleepstudy's Days), fitted with a parameter per level. One note for each
+numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
+{
+	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
+	notes <- character(0)
+	for (column in intersect(factorColumns, fixedColumns))
+	{
+		text <- trimws(as.character(data[[column]]))
+		text <- unique(text[!is.na(text) & text != ""])
+		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
+		if (length(text) > 5 && !anyNA(numbers))
+			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
+				column, length(text)))
+	}
+	notes
 }
 
 #lme4 cannot take a column whose name holds a character R refuses in source
@@ -525,24 +649,49 @@ dispersionNotes <- function(fits, labels, kind = "count")
 #The diagnostic plots of a model, as fit its kind: for a linear model the
 #fitted values against the residuals and a histogram of the residuals; for
 #the others the fitted values against the Pearson residuals (binned
-#residuals for two outcomes) and a normal quantile plot of the random effects
-plotFittedResiduals <- function(fit, kind, pointShape, name)
+#residuals for two outcomes) and a normal quantile plot of the random effects.
+#What they show is computed once (ranef with its conditional variances is the
+#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
+#plot reads the settings of the device open when it is called, so one must be
+diagnosticsOf <- function(fit, kind, pointShape)
 {
-	if (kind == "linear") print(plot(fit, type = c("p", "smooth"), pch = pointShape))
-	else if (kind == "twoOutcomes") plotBinnedResiduals(fit, name)
-	else print(plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-		abline = 0, ylab = "Pearson residuals", main = name))
+	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+		else if (kind == "twoOutcomes") binnedResiduals(fit)
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
+			abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
-plotNormality <- function(fit, kind, name)
+drawFittedResiduals <- function(diagnostics, name)
 {
-	if (kind == "linear")
+	if (diagnostics$kind == "linear") print(diagnostics$fitted)
+	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
+	else print(update(diagnostics$fitted, main = name))
+}
+
+#The random factors' quantile plots, one page each; for the report, titled
+#by the model and side by side on one page (a PNG has one)
+drawNormality <- function(diagnostics, name, report = FALSE)
+{
+	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		hist(residuals(fit), main = paste("Histogram of", residualsText), xlab = residualsText)
+		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		return(invisible(NULL))
 	}
-	else for (factorPlot in lattice::qqmath(ranef(fit, condVar = TRUE))) print(factorPlot)
+	plots <- diagnostics$normality
+	for (i in seq_along(plots))
+		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+			split = c(i, 1, length(plots), 1), more = i < length(plots))
+		else print(plots[[i]])
 }
+
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
+
+plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
 #of their number), each bin's mean residual against its mean fitted value,
@@ -553,16 +702,16 @@ binnedResiduals <- function(fit)
 	residual <- residuals(fit, type = "response")
 	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
 	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
-	bin <- cut(fitted, breaks, include.lowest = TRUE)
+	#every row fitted alike (a random intercept estimated at zero, say): one bin
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
 	count <- as.vector(table(bin))
 	meanFitted <- as.vector(tapply(fitted, bin, mean))
 	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
 
-plotBinnedResiduals <- function(fit, name)
+drawBinnedResiduals <- function(bins, name)
 {
-	bins <- binnedResiduals(fit)
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
 	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
 		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
@@ -570,6 +719,8 @@ plotBinnedResiduals <- function(fit, name)
 	lines(bins$fitted, bins$bound, col = "grey40")
 	lines(bins$fitted, -bins$bound, col = "grey40")
 }
+
+plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
 
 #lme4's whole table as it prints it, then each note as a paragraph
 writeComparison <- function(lrtTable, notes, file)
@@ -800,8 +951,38 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
 }
 
-#The bootstrap's workers: one per core
-bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
+#The cores this R may run on: parallelly's availableCores (CPU affinity,
+#cgroup limits, job schedulers' settings), else the rule for CPU affinity and
+#cgroup limits by hand; never more than the machine has
+availableCores <- function()
+{
+	if (requireNamespace("parallelly", quietly = TRUE)) return(max(1L, as.integer(parallelly::availableCores())))
+	cores <- max(1L, parallel::detectCores(), na.rm = TRUE)
+	as.integer(max(1L, min(cores, affinityCores(), cgroupCores(), na.rm = TRUE)))
+}
+
+#The CPUs of this process's affinity (Linux: Cpus_allowed_list, "0-3,8"), or NA
+affinityCores <- function(status = "/proc/self/status")
+{
+	lines <- tryCatch(suppressWarnings(readLines(status)), error = function(e) character(0))
+	list <- sub("^Cpus_allowed_list:[[:space:]]*", "", grep("^Cpus_allowed_list:", lines, value = TRUE))
+	if (length(list) != 1) return(NA_integer_)
+	ranges <- strsplit(strsplit(list, ",")[[1]], "-")
+	sum(vapply(ranges, function(r) { r <- as.integer(r); if (length(r) == 2) r[2] - r[1] + 1L else 1L }, 0L))
+}
+
+#The cores a cgroup (version 2) quota allows ("200000 100000" is 2), or NA
+cgroupCores <- function(cpuMax = "/sys/fs/cgroup/cpu.max")
+{
+	fields <- tryCatch(strsplit(suppressWarnings(readLines(cpuMax, n = 1)), " ")[[1]], error = function(e) character(0))
+	if (length(fields) != 2 || fields[1] == "max") return(NA_integer_)
+	max(1L, as.integer(ceiling(as.numeric(fields[1]) / as.numeric(fields[2]))))
+}
+
+#The bootstrap's workers: the number chosen in File->Bootstrap simulations...,
+#or (0 or NULL) one per core this R may use
+bootstrapWorkers <- function(chosen = NULL)
+	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else availableCores()
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
@@ -809,33 +990,56 @@ bootstrapWorkers <- function() max(1L, parallel::detectCores(), na.rm = TRUE)
 #each taken by the next free worker, so that a busy core holds up little; more
 #shares cost a fork each) and the statistics are put back in order, so the
 #result is the same on any number of workers. Forked workers where R can
-#fork, else socket workers; one worker takes 50 shares in turn in this R.
+#fork, else socket workers; one worker takes shares of ten in turn in this R.
 #While it runs, progressFile (unless NULL) says how many simulations are
-#done, after each share; it is removed at the end.
+#done: forked workers count each simulation in a file of their share, which
+#this R adds up at least once a second; otherwise after each share. It is
+#removed at the end.
 bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
 	set.seed(seed)
 	simulated <- simulate(small, nsim = simulations)
 	workers <- max(1L, min(workers, simulations))
-	shareCount <- min(simulations, if (workers == 1) 50 else 4 * workers)
+	shareCount <- min(simulations, if (workers == 1) ceiling(simulations / 10) else 4 * workers)
 	shares <- split(seq_len(simulations), ceiling(seq_len(simulations) * shareCount / simulations))
-	if (!is.null(progressFile)) on.exit(unlink(progressFile))
+	counts <- shareCounts(!is.null(progressFile) && workers > 1 && .Platform$OS.type == "unix")
+	on.exit({ if (!is.null(progressFile)) unlink(progressFile); counts$remove() })
 	report <- progressReport(progressFile, simulations)
 	report(0L)
 	statistics <- function(columns)
-		vapply(columns, function(i)
+		vapply(seq_along(columns), function(k)
 		{
-			response <- simulated[[i]]
+			response <- simulated[[columns[k]]]
 			smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
 			largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
+			counts$count(columns[1], k)
 			2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
 		}, 0)
 	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
-		else if (.Platform$OS.type == "unix") forkedShares(shares, statistics, workers, report)
+		else if (.Platform$OS.type == "unix")
+			forkedShares(shares, statistics, workers, report, function(share) counts$done(shares[[share]][1]))
 		else socketShares(shares, statistics, workers, report)
 	failed <- Filter(function(part) inherits(part, "try-error"), parts)
 	if (length(failed) > 0) stop(conditionMessage(attr(failed[[1]], "condition")), call. = FALSE)
 	unname(unlist(parts))
+}
+
+#How far each share running in a worker has come: the worker writes the
+#simulations it has done into a file of its share (named by its first
+#simulation) in a folder of its own, which this R reads; nothing when off
+shareCounts <- function(on)
+{
+	if (!on) return(list(count = function(share, done) NULL, done = function(share) 0L, remove = function() NULL))
+	folder <- tempfile("bootstrap-counts")
+	dir.create(folder)
+	file <- function(share) file.path(folder, share)
+	list(count = function(share, done) try(writeLines(as.character(done), file(share)), silent = TRUE),
+		done = function(share)
+		{
+			done <- suppressWarnings(as.integer(tryCatch(readLines(file(share), n = 1), error = function(e) NA)))
+			if (length(done) == 1 && !is.na(done)) done else 0L
+		},
+		remove = function() unlink(folder, recursive = TRUE))
 }
 
 #Says how many of the simulations are done: "done total" written over the
@@ -860,13 +1064,16 @@ sharesInTurn <- function(shares, statistics, report = function(done) NULL)
 
 #Each share in a forked worker of its own, a new one started as soon as one
 #ends, at most `workers` at once; the simulations done are reported as each
-#share comes back. A worker's error comes back as its share ("try-error").
-forkedShares <- function(shares, statistics, workers, report = function(done) NULL)
+#share comes back and, with those of the running shares (`partial` of a
+#share's number), at least once a second while they run. A worker's error
+#comes back as its share ("try-error").
+forkedShares <- function(shares, statistics, workers, report = function(done) NULL, partial = function(share) 0L)
 {
 	parts <- vector("list", length(shares))
 	running <- list()
 	nextShare <- 1L
 	done <- 0L
+	reported <- 0L
 	while (nextShare <= length(shares) || length(running) > 0)
 	{
 		while (length(running) < workers && nextShare <= length(shares))
@@ -883,7 +1090,9 @@ forkedShares <- function(shares, statistics, workers, report = function(done) NU
 			running[[pid]] <- NULL
 			done <- done + length(shares[[share]])
 		}
-		if (length(back) > 0) report(done)
+		counted <- done + sum(vapply(running, function(job) as.integer(partial(job$share)), 0L))
+		if (counted > reported) report(counted)
+		reported <- max(reported, counted)
 	}
 	parts
 }
@@ -918,6 +1127,8 @@ bootstrapP <- function(observed, reference)
 
 bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
 {
+	writeLines(sprintf("#The bootstrap's %d simulations are shared among %d worker%s", simulations,
+		as.integer(workers), if (workers == 1) "" else "s"))
 	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
 	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 	p <- bootstrapP(observed, reference)
@@ -941,7 +1152,8 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 	result <- tryCatch(switch(choice$test,
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
-		PB = bootstrapTest(large, small, choice$simulations, choice$seed, progressFile = choice$progressFile)),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
+			choice$progressFile)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
@@ -1393,12 +1605,546 @@ writeReportPage <- function(blocks, file, details = list())
 	invisible(file)
 }
 
+#The effects of what the two models test, for the report: each fixed term in
+#which the models differ (model A's terms when none differs), from the fit of
+#the model that has it. Estimates with 95% Wald intervals per unit of the
+#data file's columns, odds or rate ratios where the link gives them, for a
+#factor its estimated marginal means on the response's scale (emmeans) with
+#Holm-adjusted pairwise contrasts, for a covariate its fitted line; the plots
+#as PNG images. The numbers are computed here and formatted by the report's
+#formatNumber and formatP.
+
+#The fixed terms of a formula; a term's key is its variables in sorted order,
+#so that a:b and b:a are one term
+fixedTermLabels <- function(formula) attr(terms(lme4::nobars(formula)), "term.labels")
+
+termKey <- function(labels)
+	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
+
+#The terms to show, each with the model (1 or 2) whose fit gives it
+testedTerms <- function(formulas)
+{
+	a <- fixedTermLabels(formulas[[1]])
+	b <- fixedTermLabels(formulas[[2]])
+	onlyA <- a[!(termKey(a) %in% termKey(b))]
+	onlyB <- b[!(termKey(b) %in% termKey(a))]
+	if (length(onlyA) + length(onlyB) == 0) onlyA <- a
+	data.frame(term = c(onlyA, onlyB), model = rep(1:2, c(length(onlyA), length(onlyB))),
+		stringsAsFactors = FALSE)
+}
+
+#What a fit's link makes of its estimates: the ratio exp(B) gives ("odds",
+#"rate" or NA) and the scale its means are on
+linkOf <- function(fit) stats::family(fit)$link
+
+ratioKind <- function(fit)
+	switch(linkOf(fit), logit = "Odds ratio", log = "Rate ratio", NA_character_)
+
+meanScale <- function(fit)
+{
+	family <- stats::family(fit)$family
+	if (family == "binomial") return("Probability")
+	if (family == "poisson" || startsWith(family, "Negative Binomial")) return("Rate")
+	"Mean"
+}
+
+#The variables of a term that the fit holds as factors, and the others
+#(covariates)
+termVariables <- function(fit, term)
+{
+	variables <- all.vars(str2lang(term))
+	frame <- model.frame(fit)
+	isFactor <- vapply(variables, function(v) is.factor(frame[[v]]) || is.character(frame[[v]]), TRUE)
+	list(factors = variables[isFactor], covariates = variables[!isFactor])
+}
+
+#emmeans pastes the names of the variables into R code and into patterns: it
+#is given only names of letters, digits, dots, underscores and spaces
+emmeansCanName <- function(names) grepl("^[[:alnum:]._ ]+$", names)
+
+#A term or column as the report shows it: R's quotes of a name left out
+#(a backtick within a name, which R writes as \`, stays)
+nameText <- function(text)
+	gsub("\001", "`", gsub("`", "", gsub("\\`", "\001", text, fixed = TRUE), fixed = TRUE), fixed = TRUE)
+
+#The fixed-effect columns of a term, by name
+termColumns <- function(fit, term)
+{
+	X <- lme4::getME(fit, "X")
+	labels <- attr(terms(fit, fixed.only = TRUE), "term.labels")
+	index <- match(termKey(term), termKey(labels))
+	colnames(X)[attr(X, "assign") == index]
+}
+
+#The per-unit factor of each fixed effect (scaling.R): 1/divisor for each
+#divided covariate of its term
+effectMultipliers <- function(fit, columns, divisors)
+{
+	if (length(divisors) == 0) return(setNames(rep(1, length(columns)), columns))
+	fitMultipliers(fit, divisors)[columns]
+}
+
+#A term's fixed effects per unit of the file's columns: estimate, standard
+#error, the 95% Wald interval (confint(method = "Wald")), z and its p value;
+#with a logit or log link the ratio exp(B) and its interval
+termCoefficients <- function(fit, term, divisors = numeric(0))
+{
+	columns <- termColumns(fit, term)
+	multiplier <- effectMultipliers(fit, columns, divisors)
+	interval <- confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+	estimate <- lme4::fixef(fit)[columns]
+	se <- sqrt(diag(as.matrix(vcov(fit))))[columns]
+	table <- data.frame(name = columns, estimate = estimate * multiplier, se = se * multiplier,
+		lower = interval[, 1] * multiplier, upper = interval[, 2] * multiplier, z = estimate / se,
+		p = 2 * pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
+	if (!is.na(ratioKind(fit)))
+	{
+		table$ratio <- exp(table$estimate)
+		table$ratioLower <- exp(table$lower)
+		table$ratioUpper <- exp(table$upper)
+	}
+	table
+}
+
+#emmeans' own grid of a fit, with Wald (asymptotic) degrees of freedom for a
+#linear model, so that nothing calls Kenward-Roger on large data
+emmeansOf <- function(fit, ...)
+	suppressMessages(emmeans::emmeans(fit, ..., lmer.df = "asymptotic"))
+
+#An emmeans summary as a plain table: the grid's columns, then estimate, se,
+#lower, upper (and z, p when asked)
+emmTable <- function(summary, gridColumns)
+{
+	estimate <- attr(summary, "estName")
+	limits <- attr(summary, "clNames")
+	frame <- as.data.frame(summary)
+	table <- frame[gridColumns]
+	for (column in gridColumns) table[[column]] <- as.character(table[[column]])
+	table$estimate <- frame[[estimate]]
+	table$se <- frame$SE
+	if (!is.null(limits)) {
+		table$lower <- frame[[limits[1]]]
+		table$upper <- frame[[limits[2]]]
+	}
+	table
+}
+
+#A factor's estimated marginal means on the response's scale at each level
+#(of the first factor, within each level of the others), with 95% intervals,
+#and all pairwise contrasts within each: on the response's scale (odds or
+#rate ratios) for a logit or log link, differences of probabilities for
+#probit, differences otherwise; Holm-adjusted p values, unadjusted intervals
+factorMeans <- function(fit, factors)
+{
+	by <- if (length(factors) > 1) factors[-1] else NULL
+	means <- emmeansOf(fit, specs = factors[1], by = by, type = "response")
+	meanTable <- emmTable(confint(means, level = 0.95), factors)
+	pairsOf <- if (identical(linkOf(fit), "probit")) emmeans::regrid(means) else means
+	contrasts <- pairs(pairsOf, adjust = "holm")
+	tested <- summary(contrasts, adjust = "holm", type = "response")
+	interval <- emmTable(confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
+	interval$statistic <- if (!is.null(tested$z.ratio)) tested$z.ratio else tested$t.ratio
+	interval$p <- tested$p.value
+	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
+}
+
+contrastScale <- function(fit)
+{
+	ratio <- ratioKind(fit)
+	if (!is.na(ratio)) return(ratio)
+	if (identical(linkOf(fit), "probit")) "Difference in probability" else "Difference"
+}
+
+#The fitted line of a covariate over the data's range, on the response's
+#scale with its 95% band (the other terms at their means, factors averaged),
+#at each level of a factor when given; x in the file's units
+covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
+{
+	values <- model.frame(fit)[[covariate]]
+	grid <- setNames(list(seq(min(values), max(values), length.out = points)), covariate)
+	line <- emmeansOf(fit, specs = covariate, by = by, at = grid, type = "response")
+	table <- emmTable(confint(line, level = 0.95), c(covariate, by))
+	table$x <- as.numeric(table[[covariate]]) * divisor
+	table
+}
+
+#The slope of a covariate at each level of a factor, per unit of the file's
+#column (emtrends), on the link's scale; with its ratio for a logit or log link
+covariateSlopes <- function(fit, covariate, factor, divisor = 1)
+{
+	slopes <- suppressMessages(emmeans::emtrends(fit, specs = factor, var = covariate, lmer.df = "asymptotic"))
+	table <- emmTable(confint(slopes, level = 0.95), factor)
+	for (column in c("estimate", "se", "lower", "upper")) table[[column]] <- table[[column]] / divisor
+	if (!is.na(ratioKind(fit)))
+	{
+		table$ratio <- exp(table$estimate)
+		table$ratioLower <- exp(table$lower)
+		table$ratioUpper <- exp(table$upper)
+	}
+	table
+}
+
+#Decimals that show two significant digits of the smallest of these values
+#(at least two decimals, at most ten)
+decimalsFor <- function(values)
+{
+	values <- abs(values[is.finite(values) & values != 0])
+	if (length(values) == 0) return(2)
+	min(max(2, 1 - floor(log10(min(values)))), 10)
+}
+
+numberCells <- function(values, decimals = decimalsFor(values))
+	vapply(values, function(value) formatNumber(value, decimals), "", USE.NAMES = FALSE)
+
+intervalCells <- function(lower, upper, decimals)
+	sprintf("[%s, %s]", numberCells(lower, decimals), numberCells(upper, decimals))
+
+tableBlock <- function(caption, header, cells)
+	list(type = "table", caption = caption, header = header,
+		rows = lapply(seq_len(nrow(cells)), function(i) unname(unlist(cells[i, ]))))
+
+#The coefficients of a term as a table, each row with decimals of its own
+#(each is per unit of its own column)
+coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term")
+{
+	decimals <- vapply(seq_len(nrow(table)), function(i) decimalsFor(c(table$estimate[i], table$se[i])), 0)
+	cells <- data.frame(name = nameText(table$name), stringsAsFactors = FALSE)
+	cells$estimate <- mapply(function(x, d) numberCells(x, d), table$estimate, decimals)
+	cells$se <- mapply(function(x, d) numberCells(x, d), table$se, decimals)
+	cells$interval <- mapply(intervalCells, table$lower, table$upper, decimals)
+	header <- c(nameHeader, "Estimate", "SE", "95% CI")
+	if (!is.na(ratioName))
+	{
+		ratioDecimals <- vapply(seq_len(nrow(table)), function(i) decimalsFor(table[["ratio"]][i] * table$se[i]), 0)
+		cells$ratio <- mapply(function(x, d) numberCells(x, d), table[["ratio"]], ratioDecimals)
+		cells$ratioInterval <- mapply(intervalCells, table$ratioLower, table$ratioUpper, ratioDecimals)
+		header <- c(header, ratioName, "95% CI")
+	}
+	if (!is.null(table[["z"]]))
+	{
+		cells$z <- numberCells(table[["z"]], 2)
+		cells$p <- vapply(table[["p"]], formatP, "")
+		header <- c(header, "z", "p")
+	}
+	tableBlock(caption, header, cells)
+}
+
+meansBlock <- function(means, factors, scale, caption)
+{
+	decimals <- decimalsFor(means$se)
+	cells <- means[factors]
+	cells$estimate <- numberCells(means$estimate, decimals)
+	cells$interval <- intervalCells(means$lower, means$upper, decimals)
+	tableBlock(caption, c(factors, scale, "95% CI"), cells)
+}
+
+contrastsBlock <- function(contrasts, by, scale, caption)
+{
+	decimals <- decimalsFor(contrasts$se)
+	cells <- contrasts[c(by, "contrast")]
+	cells$estimate <- numberCells(contrasts$estimate, decimals)
+	cells$interval <- intervalCells(contrasts$lower, contrasts$upper, decimals)
+	cells$statistic <- numberCells(contrasts$statistic, 2)
+	cells$p <- vapply(contrasts$p, formatP, "")
+	tableBlock(caption, c(by, "Contrast", scale, "95% CI", "z", "p (Holm)"), cells)
+}
+
+#png() reads its file name as a format for page numbers: "%" stands for
+#itself doubled
+pngDevice <- function(file, resolution, width = 7, height = 5)
+	png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution), height = round(height * resolution),
+		res = resolution, type = "cairo")
+
+#Means with their interval bars, the first factor along x, a colour per
+#level of the next
+drawMeans <- function(means, factors, ylab, main)
+{
+	groups <- if (length(factors) > 1) interaction(means[factors[-1]], sep = ", ", lex.order = TRUE) else
+		factor(rep("", nrow(means)))
+	levels1 <- unique(means[[factors[1]]])
+	groupCount <- nlevels(groups)
+	offset <- if (groupCount > 1) (as.integer(groups) - (groupCount + 1) / 2) * 0.5 / groupCount else 0
+	x <- match(means[[factors[1]]], levels1) + offset
+	palette <- if (groupCount > 1) grDevices::hcl.colors(groupCount, "Dark 3") else "black"
+	colours <- palette[as.integer(groups)]
+	plot(x, means$estimate, xlim = c(0.5, length(levels1) + 0.5), ylim = range(c(means$lower, means$upper)),
+		xaxt = "n", pch = 19, col = colours, xlab = factors[1], ylab = ylab, main = main)
+	axis(1, at = seq_along(levels1), labels = levels1)
+	arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
+	if (groupCount > 1)
+		legend("topleft", legend = levels(groups), col = palette, pch = 19, title = paste(factors[-1], collapse = ", "),
+			bty = "n")
+}
+
+#The fitted line with its band, one per level of the factor when given
+drawLine <- function(line, by, xlab, ylab, main)
+{
+	groups <- if (length(by) > 0) factor(line[[by[1]]]) else factor(rep("", nrow(line)))
+	colours <- if (nlevels(groups) > 1) grDevices::hcl.colors(nlevels(groups), "Dark 3") else "black"
+	plot(range(line$x), range(c(line$lower, line$upper)), type = "n", xlab = xlab, ylab = ylab, main = main)
+	for (i in seq_len(nlevels(groups)))
+	{
+		part <- line[as.integer(groups) == i, ]
+		polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
+			col = grDevices::adjustcolor(colours[i], alpha.f = 0.25))
+		lines(part$x, part$estimate, col = colours[i], lwd = 2)
+	}
+	if (nlevels(groups) > 1) legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
+		lwd = 2, title = by[1], bty = "n")
+}
+
+#The blocks of one term: heading, coefficients, then the means and contrasts
+#of its factors or the line of its covariate, with the plot
+termBlocks <- function(fit, term, label, divisors, image, resolution, response, emmeansMissing)
+{
+	variables <- termVariables(fit, term)
+	shown <- nameText(term)
+	factors <- variables$factors
+	covariates <- variables$covariates
+	labelText <- sub("^Model ", "model ", label)
+	if (length(termColumns(fit, term)) == 0)
+		return(list(blocks = list(list(type = "heading", text = sprintf("Effect of %s (%s)", shown, labelText)),
+			list(type = "note", text = sprintf(paste("%s has no estimates of %s: lme4 left its columns out of the fit,",
+				"since they repeat those of other terms."), label, shown))), image = NULL))
+	blocks <- list(list(type = "heading", text = sprintf("Effect of %s (%s)", shown, labelText)),
+		coefficientsBlock(termCoefficients(fit, term, divisors), sprintf("Estimates of %s in %s", shown, labelText),
+			ratioKind(fit)))
+	if (emmeansMissing) return(list(blocks = blocks, image = NULL))
+	if (!all(emmeansCanName(c(factors, covariates))))
+		return(list(blocks = c(blocks, list(list(type = "note", text = sprintf(paste("The means, contrasts and plot",
+			"of %s are left out: a title of its columns holds characters (brackets, quotes, operators) that",
+			"emmeans reads as R code or as a pattern. Rename the column in the data file to get them."), shown)))),
+			image = NULL))
+	scale <- meanScale(fit)
+	ylab <- if (scale == "Mean") response else sprintf("%s (%s)", scale, response)
+	plotted <- NULL
+	if (length(covariates) == 0)
+	{
+		effect <- factorMeans(fit, factors)
+		by <- factors[-1]
+		within <- if (length(by) > 0) sprintf(" at each level of %s", paste(by, collapse = " and ")) else ""
+		blocks <- c(blocks, list(
+			meansBlock(effect$means, factors, effect$scale, sprintf("Estimated marginal means of %s%s (%s)",
+				factors[1], within, labelText)),
+			contrastsBlock(effect$contrasts, by, effect$contrastScale, sprintf("Pairwise contrasts of %s%s (%s)",
+				factors[1], within, labelText))))
+		plotted <- function() drawMeans(effect$means, factors, ylab, sprintf("%s: %s", label, shown))
+	}
+	else if (length(covariates) == 1 && length(factors) <= 1)
+	{
+		covariate <- covariates[1]
+		divisor <- if (covariate %in% names(divisors)) divisors[[covariate]] else 1
+		if (length(factors) == 1)
+		{
+			slopes <- covariateSlopes(fit, covariate, factors, divisor)
+			slopes$name <- slopes[[factors]]
+			blocks <- c(blocks, list(coefficientsBlock(slopes, sprintf("Slope of %s at each level of %s (%s)",
+				covariate, factors, labelText), ratioKind(fit), factors)))
+		}
+		line <- covariateLine(fit, covariate, divisor, by = if (length(factors) == 1) factors)
+		plotted <- function() drawLine(line, factors, covariate, ylab, sprintf("%s: %s", label, shown))
+	}
+	imageBlock <- NULL
+	if (!is.null(plotted))
+	{
+		pngDevice(image, resolution)
+		tryCatch(plotted(), finally = dev.off())
+		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
+			label, shown))
+	}
+	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
+}
+
+intervalNote <- function()
+	paste("The intervals are 95% Wald intervals: the estimate plus and minus 1.96 standard errors, from each",
+		"fit as it is, without refitting (profile or bootstrap intervals would refit each model many times, which",
+		"on large data takes minutes). The means and contrasts of a linear model use the normal distribution",
+		"(asymptotic degrees of freedom), as those intervals do, rather than Kenward-Roger's degrees of freedom,",
+		"whose work grows with the square of the number of rows. The p values of the pairwise contrasts are",
+		"Holm-adjusted within each set of contrasts; their intervals are not adjusted.")
+
+dividedNote <- function(divisors)
+{
+	if (length(divisors) == 0) return(NULL)
+	sprintf(paste("The estimates, slopes and plots of %s are per unit of the column as in the data file",
+		"(the fit was of it divided by its standard deviation: %s)."),
+		paste(sprintf("'%s'", names(divisors)), collapse = ", "), dividedList(divisors))
+}
+
+probitNote <- function(fits, labels)
+{
+	probit <- vapply(fits, function(fit) identical(linkOf(fit), "probit"), TRUE)
+	if (!any(probit)) return(NULL)
+	sprintf(paste("%s %s the probit link: the estimates are on the probit (standard normal) scale, where",
+		"exp(B) is no odds ratio, so none is given; the means and contrasts are on the scale of the probability."),
+		paste(labels[probit], collapse = " and "), if (sum(probit) == 1) "uses" else "use")
+}
+
+#The blocks of the effects: a note on the intervals, then each tested term's
+#blocks. imageFiles are the plots' files, the n-th plot's n-th (as many as
+#there can be plots: one per fixed term)
+effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
+	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
+{
+	terms <- testedTerms(formulas)
+	if (nrow(terms) == 0) return(list())
+	emmeansMissing <- "emmeans" %in% missing
+	notes <- c(intervalNote(), dividedNote(divisors), probitNote(fits, labels),
+		if (emmeansMissing) notInstalledText("emmeans", "The estimated marginal means, contrasts and effect plots could not be computed",
+			isTRUE(attr(missing, "offline"))))
+	blocks <- lapply(notes, function(text) list(type = "note", text = text))
+	images <- 0
+	for (i in seq_len(nrow(terms)))
+	{
+		model <- terms$model[i]
+		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
+			resolution, response, emmeansMissing)
+		if (!is.null(term$image)) images <- images + 1
+		blocks <- c(blocks, term$blocks)
+	}
+	blocks
+}
+
+#The diagnostics for the report: each model's two plots as PNG images beside
+#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
+#line for the warnings) for a pattern the script can see: for two outcomes,
+#more than a tenth of the binned residuals outside their 95% bands
+binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
+
+binnedResidualsNote <- function(bins, label)
+{
+	outside <- binnedResidualsOutside(bins)
+	if (outside <= 0.1 * nrow(bins)) return(NULL)
+	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
+		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
+		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
+}
+
+#The patterns the diagnostics show, as notes for the Comparison (and the
+#report) and as lines for the warnings (and so the Results box)
+diagnosticPatterns <- function(models)
+{
+	notes <- character(0)
+	for (model in models)
+		if (model$diagnostics$kind == "twoOutcomes")
+			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
+	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
+		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
+}
+
+#models: one list per model of diagnostics (diagnosticsOf), label and images
+#(the linearity and normality PNG files)
+diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
+{
+	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
+	for (model in models)
+	{
+		diagnostics <- model$diagnostics
+		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
+		pngDevice(model$images[1], resolution)
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
+		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
+		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
+			twoOutcomes = "binned residuals against the fitted probability",
+			"fitted values against Pearson residuals")
+		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
+			"normal quantiles of the random effects"
+		blocks <- c(blocks, list(
+			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+	}
+	blocks
+}
+
+#The report's parts: each part's blocks, or, should it fail, a note saying
+#so; its lines for the warnings ride along as the blocks' "warnings"
+reportPart <- function(what, blocks)
+{
+	tryCatch(blocks, error = function(e)
+	{
+		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
+		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
+	})
+}
+
+partWarnings <- function(blocks) attr(blocks, "warnings")
+
+#The report's functions run once in a script: R's compiler would take longer
+#to compile them on their first call (some 0.2 s) than they take to run, so
+#they run as they are; the compiler's level is put back afterwards
+withoutCompiling <- function(code)
+{
+	level <- compiler::enableJIT(0)
+	on.exit(compiler::enableJIT(level))
+	code
+}
+
+#The report's parts, each a function giving its blocks, made side by side
+#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
+#"never"): the first here, each other in a forked R process; a part whose
+#process ends without its blocks is made here after all. In their order,
+#each through reportPart (named by the list's names)
+reportPartsSideBySide <- function(parts, setting = "")
+{
+	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
+	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
+	jobs <- lapply(seq_along(parts)[-1], function(i)
+		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
+	first <- made(1)
+	others <- lapply(seq_along(jobs), function(j)
+	{
+		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
+		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
+	})
+	c(list(first), others)
+}
+
+canForkParts <- function(setting)
+	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
+		isTRUE(parallel::detectCores() > 1)
+
+#The small-sample paragraphs as the report takes them: the test's line, each
+#model's R-squared and ICC line, and the others (why the test)
+smallSampleReportParts <- function(lines, choice)
+{
+	if (is.null(choice) || length(lines) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
+	fit <- startsWith(lines, choice$headings[["fit"]])
+	list(line = lines[1], fitLines = lines[fit], others = lines[-c(1, which(fit))])
+}
+
+formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
+
+reportRowsText <- function(used, leftOut)
+	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
+
+#Writes the content file and the page; the lines for the warnings should
+#either fail
+writeReport <- function(blocks, reportFile, pageFile, details)
+{
+	failed <- character(0)
+	for (write in list(function() writeReportBlocks(blocks, reportFile),
+		function() writeReportPage(blocks, pageFile, details)))
+		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
+			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
+	failed
+}
+
 
 #Should the script stop, keep the reason beside the other results; an
 #interactive R gets its own handler and language back at the end
 errorFile <- "@DATA@.1.Error.txt"
 sessionBefore <- keepSessionState()
 options(error = stopHandler(errorFile, sessionBefore))
+
+#Before anything else, the data file must still have the columns this script was written for
+dataPathIsText <- TRUE
+if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+dataFile <- "@DATA@"
+dataSeparator <- ";"
+dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
+headerLines <- 1
+checkTitleLine(dataFile, dataSeparator, dataTitles, FALSE)
 
 #First ensure that required packages are available
 Sys.setenv("LANGUAGE"="En") #for English
@@ -1421,6 +2167,9 @@ for (package in NeededPackages)
 if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
 smallSample <- NULL #the small-sample test (NULL when File->Small-sample test is off)
 smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, "https://cloud.r-project.org")
+#The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
+reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
+reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, "https://cloud.r-project.org")
 
 #Display details of how to cite R and the required package
 if (!WorkOffline)
@@ -1430,12 +2179,6 @@ if (!WorkOffline)
 }
 
 #Next, read in the data
-dataPathIsText <- TRUE
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
-dataFile <- "@DATA@"
-dataSeparator <- ";"
-dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
-headerLines <- 1
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, "UTF-8")
 dataObj <- renameColumns(dataObj, character(0))
 decimalComma <- TRUE
@@ -1465,7 +2208,9 @@ checkModel(modelFormulas[[2]], "Model B", dataObj, factorColumns)
 #Both models are fitted to the same rows: those complete in every column either model uses
 usedColumns <- unique(unlist(lapply(modelFormulas, all.vars)))
 rowsNote <- leftOutNote(dataObj, usedColumns)
+leftOut <- rowsNote
 dataObj <- sameRows(dataObj, usedColumns)
+rowsNote <- c(rowsNote, numericFactorNotes(dataObj, factorColumns, modelFormulas, decimalComma))
 if (observationEffect) dataObj$.observation <- factor(seq_len(nrow(dataObj)))
 
 #Covariates whose standard deviation over these rows lies outside 0.1 to 10 are fitted divided by it,
@@ -1505,6 +2250,7 @@ convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
 plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+modelDiagnostics <- list()
 checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A", dataObj, factorColumns)
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
 if (inherits(lmm.model_1, "error")) stop(paste0("Model A", " could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
@@ -1517,11 +2263,14 @@ printUserUnits(lmm.model_1, scaling$divisors)
 sink(NULL)
 
 pdf(file='@DATA@.1.lmm.model_1.linearity.pdf')
-plotFittedResiduals(lmm.model_1, responseKind, plotPoint, "lmm.model_1") ## fitted vs residual
+diagnostics <- diagnosticsOf(lmm.model_1, responseKind, plotPoint)
+drawFittedResiduals(diagnostics, "lmm.model_1") ## fitted vs residual
 dev.off()
 pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
-plotNormality(lmm.model_1, responseKind, "lmm.model_1")
+drawNormality(diagnostics, "lmm.model_1")
 dev.off()
+modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model A",
+	images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png"))))
 
 checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B", dataObj, factorColumns)
 lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
@@ -1535,11 +2284,14 @@ printUserUnits(lmm.model_2, scaling$divisors)
 sink(NULL)
 
 pdf(file='@DATA@.1.lmm.model_2.linearity.pdf')
-plotFittedResiduals(lmm.model_2, responseKind, plotPoint, "lmm.model_2") ## fitted vs residual
+diagnostics <- diagnosticsOf(lmm.model_2, responseKind, plotPoint)
+drawFittedResiduals(diagnostics, "lmm.model_2") ## fitted vs residual
 dev.off()
 pdf(file='@DATA@.1.lmm.model_2.normality.pdf')
-plotNormality(lmm.model_2, responseKind, "lmm.model_2")
+drawNormality(diagnostics, "lmm.model_2")
 dev.off()
+modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model B",
+	images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png"))))
 
 
 #For Poisson counts and successes out of trials, the dispersion of each model
@@ -1548,11 +2300,40 @@ dispersion <- if (dispersionApplies(responseKind, observationEffect))
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
-lrtTable <- anova(lmm.model_1,lmm.model_2)
+modelLabels <- c("Model A", "Model B")
+lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes))
-notes <- c(smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing), notes)
-writeComparison(lrtTable, notes, "@DATA@.1.Comparison.txt")
+patterns <- diagnosticPatterns(modelDiagnostics)
+notes <- c(notes, patterns$notes)
+allWarns <- c(allWarns, patterns$warnings)
+smallSampleLines <- smallSampleNotes(smallSample, list(lmm.model_1, lmm.model_2), dataObj, smallSampleMissing)
+writeComparison(lrtTable, c(smallSampleLines, notes), "@DATA@.1.Comparison.txt")
+
+#The report: the comparison, the effects of what the models test and each
+#model's diagnostics, as the Results window's content file and as a page to
+#open in a browser. A part that fails is named in a note and the warnings;
+#the comparison stands without it
+if (reportWanted) withoutCompiling(
+{
+	smallSampleParts <- smallSampleReportParts(smallSampleLines, smallSample)
+	reportParts <- reportPartsSideBySide(list(
+		comparison = function() comparisonBlocks(lrtTable, modelLabels, nested = TRUE,
+			notes = c(smallSampleParts$others, notes), fitLines = smallSampleParts$fitLines,
+			smallSampleLine = smallSampleParts$line, fitStatistics = attr(smallSampleLines, "fitStatistics")),
+		effects = function() effectBlocks(list(lmm.model_1, lmm.model_2), modelLabels, modelsToFit, responseKind,
+			scaling$divisors, c("@DATA@.1.effect_1.png", "@DATA@.1.effect_2.png", "@DATA@.1.effect_3.png", "@DATA@.1.effect_4.png", "@DATA@.1.effect_5.png"), 96, reportMissing),
+		`diagnostic images of model A` = function() diagnosticBlocks(modelDiagnostics[1], 96),
+		`diagnostic images of model B` = function() diagnosticBlocks(modelDiagnostics[2], 96,
+			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
+	reportBlocks <- do.call(c, reportParts)
+	reportDetails <- list(title = reportTitle(1L, dataFile),
+		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = "rt.csv.1.R",
+		dataFile = basename(dataFile))
+	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
+		writeReport(reportBlocks, "@DATA@.1.Report.txt", "@DATA@.1.Report.html", reportDetails))
+})
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
