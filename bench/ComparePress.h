@@ -18,6 +18,7 @@
 #include "data/LMMdata.h"
 #include "platform/PreparedR.h"
 #include "rrun/PreparedRSettings.h"
+#include "rrun/PreparedRWarmUp.h"
 
 namespace ComparePress {
 
@@ -57,10 +58,13 @@ inline double timedPressMs(PreparedR* prepared) {
   return ms;
 }
 
-// An R prepared for the store's settings and left until it is ready, as it
-// is while the user builds the models.
-inline std::unique_ptr<PreparedR> readyPreparedR() {
-  auto prepared = PreparedR::start(kRFolder, PreparedRSettings::fromStore());
+// An R prepared for the store's settings, with the program's warm-up, and
+// left until it is ready, as it is while the user builds the models.
+// `dataBytes` sets its initial heap, as the window sets it from the data
+// file's size.
+inline std::unique_ptr<PreparedR> readyPreparedR(std::uintmax_t dataBytes = 0) {
+  auto prepared = PreparedR::start(kRFolder, PreparedRSettings::fromStore(), KeptRLimits(),
+                                   PreparedRWarmUp::code(), dataBytes);
   if (!prepared) throw std::runtime_error("no prepared R");
   while (!prepared->ready()) {
     if (!prepared->alive()) throw std::runtime_error("the prepared R ended");
@@ -78,8 +82,8 @@ inline void expectPreparedRUsed() {
 }
 
 // R's run of the last script written through a ready prepared R.
-inline double preparedPressMs() {
-  const auto prepared = readyPreparedR();
+inline double preparedPressMs(std::uintmax_t dataBytes = 0) {
+  const auto prepared = readyPreparedR(dataBytes);
   const double ms = timedPressMs(prepared.get());
   expectPreparedRUsed();
   return ms;

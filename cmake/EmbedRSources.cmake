@@ -1,10 +1,12 @@
 # Run at build time (cmake -P): writes OUTPUT, a C++ source that holds the R
-# files byte for byte as std::string_view constants of namespace RSources.
+# files byte for byte as std::string_view constants of namespace NAMESPACE,
+# declared in HEADER.
 #   -DOUTPUT=<file.cpp> -DNAMES=<name;...> -DFILES=<file.R;...>
+#   -DHEADER=<rrun/RSources.h> -DNAMESPACE=<RSources>
 list(LENGTH NAMES count)
 math(EXPR last "${count} - 1")
-set(text "// Generated from the R files of src/rrun/r/ at build time: do not edit.\n")
-string(APPEND text "#include \"rrun/RSources.h\"\n\nnamespace {\n")
+set(text "// Generated from R files at build time: do not edit.\n")
+string(APPEND text "#include \"${HEADER}\"\n\nnamespace {\n")
 foreach(i RANGE ${last})
   list(GET NAMES ${i} name)
   list(GET FILES ${i} file)
@@ -17,7 +19,7 @@ foreach(i RANGE ${last})
 endforeach()
 string(APPEND text "}  // namespace\n\n")
 foreach(name IN LISTS NAMES)
-  string(APPEND text "const std::string_view RSources::${name}(k_${name}, ${size_${name}});\n")
+  string(APPEND text "const std::string_view ${NAMESPACE}::${name}(k_${name}, ${size_${name}});\n")
 endforeach()
 file(WRITE ${OUTPUT}.tmp "${text}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

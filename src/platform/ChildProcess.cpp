@@ -1,12 +1,16 @@
 #include "platform/ChildProcess.h"
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <psapi.h>
+#else
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
@@ -178,6 +182,19 @@ void endAll(ChildRef child) {
   WaitForSingleObject(child.process.get(), INFINITE);
 }
 
+std::size_t residentBytes(ChildRef child) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return K32GetProcessMemoryInfo(child.process.get(), &counters, sizeof counters) ? counters.WorkingSetSize
+                                                                                  : 0;
+}
+
+std::size_t physicalMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? static_cast<std::size_t>(status.ullTotalPhys) : 0;
+}
+
 #else
 
 void Fd::reset(int fd) {
@@ -260,6 +277,20 @@ void endAll(ChildRef child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+// From /proc where the system has it: the second field of statm counts the
+// resident pages.
+std::size_t residentBytes(ChildRef child) {
+  std::ifstream statm("/proc/" + std::to_string(child) + "/statm");
+  std::size_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::size_t physicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) : 0;
 }
 
 #endif

@@ -2,6 +2,7 @@
 // Internal to src/platform: what Platform::runR (a cold R) and PreparedR
 // share to start R as a child process and to judge its end.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -142,5 +143,11 @@ void endAll(ChildRef child);
 
 // The run's status as Platform::runR gives it.
 Platform::RunStatus statusOf(const Ended& ended);
+
+// The memory the child holds in RAM now, in bytes; 0 when it cannot be told.
+std::size_t residentBytes(ChildRef child);
+
+// The machine's RAM, in bytes; 0 when it cannot be told.
+std::size_t physicalMemoryBytes();
 
 }  // namespace ChildProcess

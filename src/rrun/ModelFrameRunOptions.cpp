@@ -6,13 +6,18 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/CommandIds.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
+#include "platform/Platform.h"
 #include "rrun/PreparedRSettings.h"
+#include "rrun/PreparedRWarmUp.h"
 
 namespace {
 
@@ -54,6 +59,14 @@ void addField(wxDialog& dialog, wxSizer* column, const std::string& question, in
 std::string fieldText(const wxDialog& dialog, int id) {
   const auto* field = dynamic_cast<const wxTextCtrl*>(dialog.FindWindow(id));
   return field ? field->GetValue().utf8_string() : std::string();
+}
+
+// The size of the data file, for the prepared R's initial heap; 0 when it
+// cannot be told.
+std::uintmax_t dataFileBytes() {
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(Platform::filePath(LMMdata::m_VirgulePath), error);
+  return error ? 0 : bytes;
 }
 
 }  // namespace
@@ -103,7 +116,8 @@ void ModelFrame::prepareR() {
   const std::string settings = PreparedRSettings::fromStore();
   if (m_PreparedR && m_PreparedR->fits(LMMdata::m_RDirectory, settings) && m_PreparedR->alive()) return;
   m_PreparedR.reset();  // before the next one starts: never two at once
-  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings);
+  m_PreparedR = PreparedR::start(LMMdata::m_RDirectory, settings, KeptRLimits(), PreparedRWarmUp::code(),
+                                 dataFileBytes());
 }
 
 void ModelFrame::OnOffline(wxCommandEvent&) {

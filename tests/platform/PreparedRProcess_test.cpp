@@ -1,6 +1,7 @@
-// The prepared R as a process, on this machine's R: it runs one script as
-// Platform::runR runs it, then is spent; it is never used once dead; and
-// whatever happened to it, none of its processes outlives it.
+// The prepared R as a process, on this machine's R: it runs a script as
+// Platform::runR runs it, and the next one as a fresh R would, until its
+// limits wear it out; it is never used once dead; and whatever happened to
+// it, none of its processes outlives it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -100,6 +101,13 @@ TEST_F(PreparedRProcessTest, RunsAScriptAsAColdStartRunsIt) {
     const std::string cold = TestFiles::readFile(m_Dir + "/cold.Rout");
     EXPECT_EQ(TestFiles::readFile(m_Dir + "/prepared.Rout"), cold);
     EXPECT_NE(cold.find("R version"), std::string::npos);
+    // A script that ran to its end leaves the R for the next, which it runs
+    // alike; one that quit or stopped took its R with it.
+    EXPECT_EQ(prepared->alive(), c.status == 0);
+    if (!prepared->alive()) continue;
+    EXPECT_EQ(prepared->run(path, m_Dir + "/again.Rout"), c.status);
+    EXPECT_EQ(TestFiles::readFile(m_Dir + "/again.Rout"), cold);
+    EXPECT_EQ(prepared->runs(), 2);
   }
 }
 
@@ -131,30 +139,88 @@ TEST_F(PreparedRProcessTest, Lme4IsAttachedAsAColdRequireAttachesIt) {
   EXPECT_EQ(withoutLoadingMessages(warm), withoutLoadingMessages(cold));
 }
 
-TEST_F(PreparedRProcessTest, RunsOneScriptOnly) {
-  const std::string path = script("cat('once\\n')\n");
+// Whatever the first script changed, the second finds the session as a
+// fresh R has it: the same transcript as a cold run of the second script.
+TEST_F(PreparedRProcessTest, NextScriptSeesNothingOfTheOneBefore) {
+  const std::string firstPath = m_Dir + "/first.R";
+  TestFiles::writeFile(firstPath,
+                       "x <- 1\n.hidden <- 2\n"
+                       "options(digits = 3, pelvoxOwn = TRUE, warn = 1)\n"
+                       "RNGkind('L\\'Ecuyer-CMRG')\nset.seed(42)\n"
+                       "suppressPackageStartupMessages(library(emmeans))\nlibrary(splines)\n"
+                       "Sys.setenv(PELVOX_LEFT = 'by the first')\n"
+                       "setwd(tempdir())\n"
+                       "pdf(NULL)\n"
+                       "sink(file.path(tempdir(), 'sunk.txt'))\n"
+                       "warning('from the first')\n");
+  const std::string second = script(
+      "print(require(lme4))\n"
+      "print(ls(all.names = TRUE))\n"
+      "print(c(getOption('digits'), is.null(getOption('pelvoxOwn')), getOption('warn')))\n"
+      "print(RNGkind())\nprint(exists('.Random.seed', globalenv()))\n"
+      "print(search())\nprint('emmeans' %in% .packages())\n"
+      "print(Sys.getenv('PELVOX_LEFT', unset = 'unset'))\n"
+      "print(getwd())\nprint(dev.list())\nprint(sink.number())\n"
+      "print(exists('last.warning', baseenv()))\n"
+      "x <- 3; print(x)\n");
+  ASSERT_EQ(Platform::runR(kRFolder, second, m_Dir + "/cold.Rout"), 0);
   const auto prepared = PreparedR::start(kRFolder, "");
   ASSERT_TRUE(prepared);
-  EXPECT_TRUE(prepared->alive());
-  ASSERT_EQ(prepared->run(path, m_Dir + "/first.Rout"), 0);
+  const int pid = prepared->pid();
+  ASSERT_EQ(prepared->run(firstPath, m_Dir + "/first.Rout"), 0);
+  EXPECT_NE(TestFiles::readFile(m_Dir + "/first.Rout").find("from the first"), std::string::npos);
+  ASSERT_TRUE(prepared->alive());
 
-  EXPECT_FALSE(prepared->alive());
-  EXPECT_FALSE(processExists(prepared->pid()));
-  EXPECT_EQ(prepared->run(path, m_Dir + "/second.Rout"), PreparedR::kNotUsable);
-  EXPECT_FALSE(TestFiles::exists(m_Dir + "/second.Rout"));
+  ASSERT_EQ(prepared->run(second, m_Dir + "/second.Rout"), 0);
+  EXPECT_EQ(prepared->pid(), pid) << "the same R ran both";
+  const std::string cold = TestFiles::readFile(m_Dir + "/cold.Rout");
+  EXPECT_NE(cold.find("\"unset\""), std::string::npos) << cold;
+  EXPECT_EQ(withoutLoadingMessages(TestFiles::readFile(m_Dir + "/second.Rout")),
+            withoutLoadingMessages(cold));
+}
+
+// Worn out by its limits, an R is no longer used: the caller starts another.
+TEST_F(PreparedRProcessTest, KeptRIsWornOutByItsLimits) {
+  struct Case {
+    const char* what;
+    KeptRLimits limits;
+    bool aliveAfterOne;
+  };
+  const Case cases[] = {
+      {"the default limits", KeptRLimits(), true},
+      {"one run", KeptRLimits{1, KeptRLimits().residentBytes}, false},
+      {"more memory than a byte", KeptRLimits{100, 1}, false},
+  };
+  const std::string path = script("cat('run\\n')\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto prepared = PreparedR::start(kRFolder, "", c.limits);
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(prepared->run(path, m_Dir + "/first.Rout"), 0);
+    EXPECT_EQ(prepared->alive(), c.aliveAfterOne);
+    if (c.aliveAfterOne) continue;
+    EXPECT_EQ(prepared->run(path, m_Dir + "/second.Rout"), PreparedR::kNotUsable);
+    EXPECT_FALSE(TestFiles::exists(m_Dir + "/second.Rout"));
+  }
 }
 
 TEST_F(PreparedRProcessTest, KilledRIsNotUsableAndLeavesTheTranscriptAlone) {
-  const std::string path = script("cat('never\\n')\n");
+  const std::string path = script("cat('ran\\n')\n");
   const std::string transcript = m_Dir + "/old.Rout";
-  TestFiles::writeFile(transcript, "an earlier run\n");
-  const auto prepared = PreparedR::start(kRFolder, "");
-  ASSERT_TRUE(prepared);
-  killAndWaitForEnd(prepared->pid());
+  for (const bool ranOneBefore : {false, true}) {
+    SCOPED_TRACE(ranOneBefore ? "after a script" : "before any script");
+    TestFiles::writeFile(transcript, "an earlier run\n");
+    const auto prepared = PreparedR::start(kRFolder, "");
+    ASSERT_TRUE(prepared);
+    if (ranOneBefore) {
+      ASSERT_EQ(prepared->run(path, m_Dir + "/before.Rout"), 0);
+    }
+    killAndWaitForEnd(prepared->pid());
 
-  EXPECT_FALSE(prepared->alive());
-  EXPECT_EQ(prepared->run(path, transcript), PreparedR::kNotUsable);
-  EXPECT_EQ(TestFiles::readFile(transcript), "an earlier run\n");
+    EXPECT_FALSE(prepared->alive());
+    EXPECT_EQ(prepared->run(path, transcript), PreparedR::kNotUsable);
+    EXPECT_EQ(TestFiles::readFile(transcript), "an earlier run\n");
+  }
 }
 
 // A program that ignores the end of its input, to see the destructor kill it.
@@ -180,7 +246,13 @@ TEST_F(PreparedRProcessTest, NoProcessRemainsOnceItIsGone) {
          // Another R run takes longer than this one needs to get ready.
          Platform::runR(kRFolder, script("suppressMessages(library(lme4))\n"), m_Dir + "/other.Rout");
        }},
-      {"after its run", kRFolder, [&](PreparedR& r) { EXPECT_EQ(r.run(path, transcript), 0); }},
+      {"after its run, kept for the next", kRFolder,
+       [&](PreparedR& r) { EXPECT_EQ(r.run(path, transcript), 0); }},
+      {"after two runs", kRFolder,
+       [&](PreparedR& r) {
+         EXPECT_EQ(r.run(path, transcript), 0);
+         EXPECT_EQ(r.run(path, transcript), 0);
+       }},
       {"killed", kRFolder, [](PreparedR& r) { killAndWaitForEnd(r.pid()); }},
       {"ignoring the end of its input", makeStubbornProgram(m_Dir + "/stubborn"), [](PreparedR&) {}},
       {"ignoring the signal to quit", makeStubbornProgram(m_Dir + "/deaf", "trap '' USR2\nexec sleep 600\n"),
@@ -215,6 +287,31 @@ TEST_F(PreparedRProcessTest, UnusedRLeavesNoTemporaryFolder) {
   prepared.reset();
   EXPECT_FALSE(processExists(pid));
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// A data file of a megabyte or more starts R with a heap fitted to it, in
+// bounds; a smaller one leaves R's own start.
+TEST_F(PreparedRProcessTest, InitialHeapFollowsTheDataFile) {
+  using Heap = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::uintmax_t bytes;
+    Heap heap;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {(1u << 20) - 1, {}},
+      {2'293'808, {{"R_VSIZE", "293607424"}, {"R_NSIZE", "2867260"}}},
+      {std::uintmax_t{1} << 30, {{"R_VSIZE", "2147483648"}, {"R_NSIZE", "10000000"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(PreparedR::initialHeap(c.bytes), c.heap);
+  }
+  const auto prepared = PreparedR::start(kRFolder, "", KeptRLimits(), "", 2'293'808);
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(prepared->run(script("cat(Sys.getenv(c('R_VSIZE', 'R_NSIZE')), '\\n')\n"), m_Dir + "/heap.Rout"),
+            0);
+  EXPECT_NE(TestFiles::readFile(m_Dir + "/heap.Rout").find("293607424 2867260"), std::string::npos);
 }
 
 TEST_F(PreparedRProcessTest, StartsOnlyFromAFolderWithR) {

@@ -1,8 +1,9 @@
 // The R made ready while the user builds the models: started when the Model
 // Creation window opens with the R location known, handed the script by
-// Compare Models, made anew after each press and after a change of run
-// options, and ended with the window.
+// Compare Models and kept for the next press, made anew when it was killed
+// and after a change of run options, and ended with the window.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/stopwatch.h>
 #include <wx/weakref.h>
@@ -27,6 +28,18 @@ using namespace EndToEnd;
 namespace {
 
 bool processExists(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+// Kills the process and waits until it has ended, leaving it to be reaped by
+// its owner.
+void killAndWaitForEnd(int pid) {
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+}
+
+bool isResult(const std::string& report) {
+  return report.find("\nSummaries, diagnostic figures and results saved") == 0;
+}
 
 // The processes whose parent is this program, zombies included.
 std::vector<int> childProcesses() {
@@ -59,7 +72,7 @@ class PreparedRGuiTest : public EndToEndTest {
   }
 };
 
-TEST_F(PreparedRGuiTest, ReadyWhenTheWindowOpensRenewedAfterEachPressAndEndedWithTheWindow) {
+TEST_F(PreparedRGuiTest, ReadyWhenTheWindowOpensKeptForEachPressAndEndedWithTheWindow) {
   ModelFrame* model = openModelCreation();  // ticks Work Offline, which renews it once
   ASSERT_NE(nullptr, model);
   const int first = preparedPid(model);
@@ -67,15 +80,35 @@ TEST_F(PreparedRGuiTest, ReadyWhenTheWindowOpensRenewedAfterEachPressAndEndedWit
 
   buildModelA(model);
   buildModelB(model);
-  const std::string report = compareForReport(model, 1);
-  EXPECT_EQ(0u, report.find("\nSummaries, diagnostic figures and results saved")) << report;
-  EXPECT_FALSE(processExists(first)) << "the prepared R ran this comparison and ended";
-  const int second = preparedPid(model);
-  EXPECT_TRUE(processExists(second));
-  EXPECT_NE(first, second);
+  EXPECT_TRUE(isResult(compareForReport(model, 1)));
+  EXPECT_EQ(first, preparedPid(model)) << "the R that ran the comparison is kept";
+  EXPECT_TRUE(isResult(compareForReport(model, 2)));
+  EXPECT_EQ(first, preparedPid(model));
+  EXPECT_EQ(2, model->preparedR()->runs());
 
   GuiTest::destroyAllWindows();
-  EXPECT_FALSE(processExists(second)) << "an R was left behind the closed window";
+  EXPECT_FALSE(processExists(first)) << "an R was left behind the closed window";
+}
+
+// Killed between two presses, the kept R is not missed: the press gives its
+// result and a new R is made ready for the next.
+TEST_F(PreparedRGuiTest, KilledKeptRIsReplacedAndThePressGivesItsResult) {
+  ModelFrame* model = openModelCreation();
+  ASSERT_NE(nullptr, model);
+  buildModelA(model);
+  buildModelB(model);
+  ASSERT_TRUE(isResult(compareForReport(model, 1)));
+  const int kept = preparedPid(model);
+  ASSERT_TRUE(processExists(kept));
+  killAndWaitForEnd(kept);
+
+  const std::string report = compareForReport(model, 2);
+  EXPECT_TRUE(isResult(report)) << report;
+  const int replaced = preparedPid(model);
+  EXPECT_TRUE(processExists(replaced));
+  EXPECT_NE(kept, replaced);
+  EXPECT_TRUE(isResult(compareForReport(model, 3)));
+  EXPECT_EQ(replaced, preparedPid(model));
 }
 
 TEST_F(PreparedRGuiTest, ChangingWorkOfflineOrTheRLocationEndsThePreparedR) {

@@ -1,7 +1,8 @@
 // A comparison run through a prepared R, on this machine's R and lme4: the
-// same files and texts as a cold run of the same script; a prepared R that
-// died, already ran or was made for other settings is passed over for a cold
-// start with the same result.
+// same files and texts as a cold run of the same script, for the first
+// comparison of a kept R and for the next; a prepared R that died, is worn
+// out or was made for other settings is passed over for a cold start with
+// the same result.
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +25,7 @@
 #include "faults/FaultR.h"
 #include "platform/PreparedR.h"
 #include "rrun/PreparedRSettings.h"
+#include "rrun/PreparedRWarmUp.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -228,13 +230,22 @@ TEST_F(PreparedRRunTest, GivesTheFilesAndTextsOfAColdRun) {
     const Outcome cold = coldRun();
     EXPECT_EQ(cold.at("status"), c.status);
     EXPECT_EQ(cold.at("any warnings"), c.anyWarnings);
-    auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore());
+    // Warmed up by the program's own small comparison, as the window starts it.
+    auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore(), KeptRLimits(),
+                                     PreparedRWarmUp::code());
     ASSERT_TRUE(prepared);
 
-    EXPECT_EQ(runWith(prepared.get()), cold);
-    EXPECT_FALSE(prepared->alive());
-    EXPECT_FALSE(ranCold(transcript())) << transcript();
-    EXPECT_EQ(withoutLoadingMessages(transcript()), withoutLoadingMessages(m_ColdTranscript));
+    // The second run is the kept R's next comparison.
+    const bool kept = cold.at("status") == std::to_string(LMMdata::RanToEnd);
+    for (const int run : {1, 2}) {
+      SCOPED_TRACE(run);
+      EXPECT_EQ(runWith(prepared.get()), cold);
+      EXPECT_EQ(prepared->alive(), kept);
+      EXPECT_FALSE(ranCold(transcript())) << transcript();
+      EXPECT_EQ(withoutLoadingMessages(transcript()), withoutLoadingMessages(m_ColdTranscript));
+      if (!kept) break;
+      removeOutputs();
+    }
   }
 }
 
@@ -242,18 +253,25 @@ TEST_F(PreparedRRunTest, UnusablePreparedRFallsBackToAColdRun) {
   struct Case {
     const char* what;
     std::function<void(PreparedR&)> spoil;
+    KeptRLimits limits = KeptRLimits();
   };
   const std::string spare = m_Dir + "/spare.R";
   TestFiles::writeFile(spare, "x <- 1\n");
+  const auto runSpare = [&](PreparedR& r) { EXPECT_EQ(r.run(spare, m_Dir + "/spare.Rout"), 0); };
   const Case cases[] = {
       {"killed", [](PreparedR& r) { killAndWaitForEnd(r.pid()); }},
-      {"already ran a script", [&](PreparedR& r) { EXPECT_EQ(r.run(spare, m_Dir + "/spare.Rout"), 0); }},
+      {"killed after a comparison",
+       [&](PreparedR& r) {
+         runSpare(r);
+         killAndWaitForEnd(r.pid());
+       }},
+      {"worn out by its limit", runSpare, KeptRLimits{1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     prepareComparison(kPlainComparison);
     const Outcome cold = coldRun();
-    auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore());
+    auto prepared = PreparedR::start(RRunTest::kRFolder, PreparedRSettings::fromStore(), c.limits);
     ASSERT_TRUE(prepared);
     c.spoil(*prepared);
 

@@ -284,7 +284,7 @@ TEST_F(SmallSampleRunTest, BootstrapThroughThePreparedRGivesTheColdRunsCompariso
   ASSERT_TRUE(prepared);
   m_Report = LMMdata::RunR(prepared.get());
   ASSERT_EQ(LMMdata::GetLastErrorR(), LMMdata::RanToEnd) << file(LMMdata::Output);
-  EXPECT_FALSE(prepared->alive());
+  EXPECT_TRUE(prepared->alive()) << "kept for the next comparison";
   EXPECT_EQ(file(LMMdata::Comparison), cold);
 }
 

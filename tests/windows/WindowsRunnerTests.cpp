@@ -151,6 +151,34 @@ TEST(WindowsPreparedRTest, RunsOneScriptWithLme4AlreadyAttached) {
   TestFiles::removeAll(dir);
 }
 
+// Kept after a script that ran to its end, Rterm.exe runs the next one with
+// nothing of the first left, until its limit wears it out.
+TEST(WindowsPreparedRTest, KeptRRunsTheNextScriptFreshUntilItsLimit) {
+  const std::string dir = TestFiles::makeTempDir();
+  const std::string rFolder = rFolderIn(dir, "R");
+  std::unique_ptr<PreparedR> r = PreparedR::start(rFolder, "", KeptRLimits{2});
+  ASSERT_NE(nullptr, r);
+  TestFiles::writeFile(rFolder + "/first.R",
+                       "x <- 1\noptions(pelvoxOwn = TRUE)\nset.seed(1)\nlibrary(splines)\n"
+                       "cat(strrep('y', 100000), '\\n')\n");
+  TestFiles::writeFile(rFolder + "/second.R",
+                       "cat('left:', exists('x'), is.null(getOption('pelvoxOwn')), exists('.Random.seed'),"
+                       " 'package:splines' %in% search(), '\\n')\n");
+  ASSERT_EQ(r->run(rFolder + "/first.R", rFolder + "/first.Rout"), 0);
+  EXPECT_NE(TestFiles::readFile(rFolder + "/first.Rout").find(std::string(100000, 'y')), std::string::npos);
+  EXPECT_TRUE(r->alive());
+  const int pid = r->pid();
+  ASSERT_EQ(r->run(rFolder + "/second.R", rFolder + "/second.Rout"), 0);
+  const std::string second = TestFiles::readFile(rFolder + "/second.Rout");
+  EXPECT_NE(second.find("left: FALSE TRUE FALSE FALSE"), std::string::npos) << second;
+  EXPECT_EQ(second.find("PELVOX-READY"), std::string::npos) << second;
+  EXPECT_EQ(r->pid(), pid);
+  EXPECT_FALSE(r->alive()) << "worn out after two scripts";
+  EXPECT_EQ(r->run(rFolder + "/second.R", rFolder + "/third.Rout"), PreparedR::kNotUsable);
+  r.reset();
+  TestFiles::removeAll(dir);
+}
+
 TEST(WindowsPreparedRTest, FailingScriptIsAFailedRunAndNoRIsNone) {
   const std::string dir = TestFiles::makeTempDir();
   const std::string rFolder = rFolderIn(dir, "R");
