@@ -89,8 +89,12 @@ TEST_P(ClassifyFitsTheScreenTest, OpensWithinTheWorkAreaWithNextAndTheResponseLi
   const wxRect rows = frame->m_Rows->GetScreenRect();
   const bool scrolls = frame->m_Rows->GetVirtualSize().y > frame->m_Rows->GetClientSize().y;
   EXPECT_EQ(scrolls, !within(rows, last->GetScreenRect()));
-  if (c.columns <= 4) EXPECT_FALSE(scrolls) << "four columns fit without scrolling";
-  if (c.columns >= 25 && c.screen.y <= 768) EXPECT_TRUE(scrolls);
+  if (c.columns <= 4) {
+    EXPECT_FALSE(scrolls) << "four columns fit without scrolling";
+  }
+  if (c.columns >= 25 && c.screen.y <= 768) {
+    EXPECT_TRUE(scrolls);
+  }
   frame->m_Rows->Scroll(0, frame->m_Rows->GetVirtualSize().y);
   GuiTest::flush();
   EXPECT_TRUE(within(frame->m_Rows->GetScreenRect(), last->GetScreenRect()));

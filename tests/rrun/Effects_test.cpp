@@ -271,7 +271,9 @@ TEST_F(EffectsRunTest, EachKindsReportGivesLme4sAndEmmeansOwnNumbersWithItsPlots
     ASSERT_EQ(estimates.size(), 3u) << file(LMMdata::Report);
     const bool ratio = *kind.ratio != '\0';
     EXPECT_EQ(estimates[0].size(), ratio ? 8u : 6u);
-    if (ratio) EXPECT_EQ(estimates[0][4], kind.ratio);
+    if (ratio) {
+      EXPECT_EQ(estimates[0][4], kind.ratio);
+    }
     for (std::size_t i = 0; i < 2; ++i) {
       const std::vector<double>& r = reference["coef"][i];
       expectShows(estimates[i + 1][1], r[0]);
