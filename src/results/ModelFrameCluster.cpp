@@ -3,6 +3,7 @@
 // beside the data file (rrun/ClusterFolder), and their merged result shown
 // in a Results window like any other comparison's.
 #include <wx/filedlg.h>
+#include <wx/utils.h>
 #include <wx/msgdlg.h>
 
 #include <filesystem>
@@ -50,6 +51,8 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
     return;
   }
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
+  wxBusyCursor measuring;  // a short run of the first simulations, when none were kept
+  if (GetStatusBar()) SetStatusText("Writing the bootstrap for a cluster...");
   const ClusterFolder::Written written =
       ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
   if (!written.problem.empty()) {
@@ -59,6 +62,18 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
   if (GetStatusBar())
     SetStatusText("Comparison " + std::to_string(LMMdata::getIComparison()) + " written for a cluster");
   tell(this, written.instructions, kClusterCaption, wxICON_INFORMATION);
+}
+
+bool ModelFrame::writeClusterFolderOfRun() {
+  const ClusterFolder::Written written = ClusterFolder::writeForRunning(
+      printModels(), ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  if (!written.problem.empty()) {
+    tell(this, written.problem, kClusterCaption, wxICON_ERROR);
+    return false;
+  }
+  tell(this, written.instructions + ClusterFolder::runningNote(LMMdata::getIComparison()), kClusterCaption,
+       wxICON_INFORMATION);
+  return true;
 }
 
 // The result file of the folder is asked for (any file in it will do), so

@@ -14,6 +14,7 @@
 #include "app/WindowLayout.h"
 #include "app/WxText.h"
 #include "data/Txt.h"
+#include "rrun/ClusterFolder.h"
 
 namespace {
 
@@ -69,6 +70,22 @@ std::string RunProgress::countText(unsigned done, unsigned total) {
   return "Bootstrap: " + withThousands(done) + " of " + withThousands(total) + " simulations";
 }
 
+std::optional<std::chrono::seconds> RunProgress::timeLeft(unsigned firstDone,
+                                                         std::chrono::steady_clock::duration since,
+                                                         unsigned done, unsigned total) {
+  if (done <= firstDone || since < kPaceOver || done > total) return std::nullopt;
+  const double secondsEach = std::chrono::duration<double>(since).count() / (done - firstDone);
+  return std::chrono::seconds(static_cast<long long>(secondsEach * (total - done) + 0.5));
+}
+
+std::string RunProgress::countWithTimeLeftText(unsigned done, unsigned total, std::chrono::seconds left) {
+  const long long minutes = (left.count() + 30) / 60;
+  std::string time = minutes >= 60 ? std::to_string(minutes / 60) + (minutes >= 120 ? " hours" : " hour") : "";
+  if (minutes % 60 != 0 || minutes < 60)
+    time += (time.empty() ? "" : " ") + std::to_string(minutes % 60) + (minutes % 60 == 1 ? " minute" : " minutes");
+  return countText(done, total) + ", about " + time + " left";
+}
+
 std::optional<std::pair<unsigned, unsigned>> RunProgress::readCount(const std::string& progressFile) {
   std::ifstream in(progressFile);
   long long done = -1, total = -1;
@@ -77,12 +94,13 @@ std::optional<std::pair<unsigned, unsigned>> RunProgress::readCount(const std::s
 }
 
 RunProgress::RunProgress(wxWindow* parent, wxSizer* sizer, std::string progressFile, unsigned iComparison,
-                         std::function<void()> onCancel)
+                         std::function<void()> onCancel, std::function<bool()> onCluster)
     : m_Parent(parent),
       m_Sizer(sizer),
       m_ProgressFile(std::move(progressFile)),
       m_IComparison(iComparison),
-      m_OnCancel(std::move(onCancel)) {}
+      m_OnCancel(std::move(onCancel)),
+      m_OnCluster(std::move(onCluster)) {}
 
 RunProgress::~RunProgress() {
   if (!m_Strip) return;
@@ -123,6 +141,7 @@ void RunProgress::update() {
     m_Counted = true;
     // Until the first simulation is counted the bar pulses: a bar standing
     // at 0 looks like a run that does not move.
+    if (!m_FirstCount) m_FirstCount = std::make_pair(count->first, now);
     if (count->first == 0) {
       m_Bar->Pulse();
       m_Text->SetLabel(narrowToWx(startingText(count->second)));
@@ -132,6 +151,7 @@ void RunProgress::update() {
       m_Bar->SetRange(static_cast<int>(count->second));
     m_Bar->SetValue(static_cast<int>(count->first));
     m_Text->SetLabel(narrowToWx(countText(count->first, count->second)));
+    offerClusterIfLong(*count, now);
   } else {
     m_Bar->Pulse();
     m_Text->SetLabel(narrowToWx(runningText(m_IComparison, m_Counted)));
@@ -149,6 +169,13 @@ void RunProgress::show() {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(m_Bar, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
   row->Add(m_Text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+  if (m_OnCluster) {
+    m_Cluster = new wxButton(m_Strip, CommandId::RunCluster, ClusterFolder::kCommandLabel);
+    m_Cluster->SetToolTip(ClusterFolder::kCommandHelp);
+    m_Cluster->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseCluster(); });
+    m_Cluster->Hide();
+    row->Add(m_Cluster, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+  }
   row->Add(m_Cancel, 0, wxALIGN_CENTER_VERTICAL);
   m_Strip->SetSizer(row);
   if (m_Sizer) {
@@ -164,6 +191,24 @@ void RunProgress::show() {
   }
   m_Bar->Pulse();
   m_Strip->Show();
+}
+
+// Offered once, when the time left is long; the line then says how long.
+void RunProgress::offerClusterIfLong(const std::pair<unsigned, unsigned>& count,
+                                     std::chrono::steady_clock::time_point now) {
+  if (!m_Cluster || !m_FirstCount) return;
+  const auto left = timeLeft(m_FirstCount->first, now - m_FirstCount->second, count.first, count.second);
+  if (!left || *left <= kOfferClusterOver) return;
+  m_Text->SetLabel(narrowToWx(countWithTimeLeftText(count.first, count.second, *left)));
+  if (m_ClusterOffered) return;
+  m_ClusterOffered = true;
+  m_Cluster->Show();
+  m_Strip->Layout();
+}
+
+void RunProgress::chooseCluster() {
+  if (m_Cancelling || !m_OnCluster) return;
+  if (m_OnCluster()) m_Cluster->Disable();
 }
 
 void RunProgress::cancel() {
