@@ -78,12 +78,12 @@ std::optional<std::chrono::seconds> RunProgress::timeLeft(unsigned firstDone,
   return std::chrono::seconds(static_cast<long long>(secondsEach * (total - done) + 0.5));
 }
 
-std::string RunProgress::countWithTimeLeftText(unsigned done, unsigned total, std::chrono::seconds left) {
+std::string RunProgress::timeLeftText(std::chrono::seconds left) {
   const long long minutes = (left.count() + 30) / 60;
   std::string time = minutes >= 60 ? std::to_string(minutes / 60) + (minutes >= 120 ? " hours" : " hour") : "";
   if (minutes % 60 != 0 || minutes < 60)
     time += (time.empty() ? "" : " ") + std::to_string(minutes % 60) + (minutes % 60 == 1 ? " minute" : " minutes");
-  return countText(done, total) + ", about " + time + " left";
+  return "About " + time + " left on this computer; a cluster shares the simulations out among many:";
 }
 
 std::optional<std::pair<unsigned, unsigned>> RunProgress::readCount(const std::string& progressFile) {
@@ -120,6 +120,11 @@ void RunProgress::growWindowForStrip() {
   m_MinClientBefore = window->GetMinClientSize();
   wxSizer* whole = m_Parent->GetSizer() ? m_Parent->GetSizer() : m_Sizer;
   WindowLayout::growClientTo(window, whole->GetMinSize());
+}
+
+void RunProgress::growWindowToFit() {
+  wxSizer* whole = m_Parent->GetSizer() ? m_Parent->GetSizer() : m_Sizer;
+  WindowLayout::growClientTo(wxGetTopLevelParent(m_Parent), whole->GetMinSize());
 }
 
 bool RunProgress::holds(const wxObject* object) const {
@@ -169,15 +174,21 @@ void RunProgress::show() {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(m_Bar, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
   row->Add(m_Text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+  row->Add(m_Cancel, 0, wxALIGN_CENTER_VERTICAL);
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  rows->Add(row, 0, wxEXPAND);
   if (m_OnCluster) {
+    m_TimeLeft = new wxStaticText(m_Strip, CommandId::RunTimeLeft, wxEmptyString);
     m_Cluster = new wxButton(m_Strip, CommandId::RunCluster, ClusterFolder::kCommandLabel);
     m_Cluster->SetToolTip(ClusterFolder::kCommandHelp);
     m_Cluster->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseCluster(); });
-    m_Cluster->Hide();
-    row->Add(m_Cluster, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    m_OfferRow = new wxBoxSizer(wxHORIZONTAL);
+    m_OfferRow->Add(m_TimeLeft, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    m_OfferRow->Add(m_Cluster, 0, wxALIGN_CENTER_VERTICAL);
+    rows->Add(m_OfferRow, 0, wxEXPAND | wxTOP, m_Parent->FromDIP(4));
+    rows->Hide(m_OfferRow);
   }
-  row->Add(m_Cancel, 0, wxALIGN_CENTER_VERTICAL);
-  m_Strip->SetSizer(row);
+  m_Strip->SetSizer(rows);
   if (m_Sizer) {
     m_Sizer->Add(m_Strip, 0, wxEXPAND | wxALL, m_Parent->FromDIP(5));
     growWindowForStrip();
@@ -198,11 +209,18 @@ void RunProgress::offerClusterIfLong(const std::pair<unsigned, unsigned>& count,
                                      std::chrono::steady_clock::time_point now) {
   if (!m_Cluster || !m_FirstCount) return;
   const auto left = timeLeft(m_FirstCount->first, now - m_FirstCount->second, count.first, count.second);
-  if (!left || *left <= kOfferClusterOver) return;
-  m_Text->SetLabel(narrowToWx(countWithTimeLeftText(count.first, count.second, *left)));
+  if (!left || (!m_ClusterOffered && *left <= kOfferClusterOver)) return;
+  m_TimeLeft->SetLabel(narrowToWx(timeLeftText(*left)));
   if (m_ClusterOffered) return;
   m_ClusterOffered = true;
-  m_Cluster->Show();
+  m_Strip->GetSizer()->Show(m_OfferRow);
+  if (m_Sizer) {
+    growWindowToFit();
+    m_Parent->Layout();
+  } else {
+    m_Strip->SetSize(m_Strip->GetSize().x, m_Strip->GetBestSize().y);
+    m_Strip->Move(m_Strip->GetPosition().x, m_Parent->GetClientSize().y - m_Strip->GetSize().y - m_Parent->FromDIP(6));
+  }
   m_Strip->Layout();
 }
 

@@ -64,8 +64,9 @@ class RunProgress {
   // seen (`firstDone`, `since` then); none before it has moved for kPaceOver.
   static std::optional<std::chrono::seconds> timeLeft(unsigned firstDone, std::chrono::steady_clock::duration since,
                                                       unsigned done, unsigned total);
-  // "Bootstrap: 340 of 100,000 simulations, about 2 hours 5 minutes left".
-  static std::string countWithTimeLeftText(unsigned done, unsigned total, std::chrono::seconds left);
+  // The line beside the offered cluster: "About 2 hours 5 minutes left on
+  // this computer; a cluster shares the simulations out among many:".
+  static std::string timeLeftText(std::chrono::seconds left);
   // The box after a cancelled run.
   static const char* const kCancelledCaption;
   static std::string cancelledText(unsigned iComparison);
@@ -77,6 +78,7 @@ class RunProgress {
  private:
   void show();
   void growWindowForStrip();
+  void growWindowToFit();
   void cancel();
   void offerClusterIfLong(const std::pair<unsigned, unsigned>& count, std::chrono::steady_clock::time_point now);
   void chooseCluster();
@@ -98,5 +100,7 @@ class RunProgress {
   wxGauge* m_Bar = nullptr;
   wxStaticText* m_Text = nullptr;
   wxButton* m_Cancel = nullptr;
-  wxButton* m_Cluster = nullptr;  // shown when offered
+  wxSizer* m_OfferRow = nullptr;       // the time left and the cluster, shown when offered
+  wxStaticText* m_TimeLeft = nullptr;  // owned by m_Strip
+  wxButton* m_Cluster = nullptr;
 };
