@@ -241,15 +241,18 @@ bool isOutputName(const std::string& name, const std::string& prefix) {
   return rest != "R" && rest != "Choices";
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
-  return text;
-}
-
-std::string commented(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "# " + line + "\n";
+// The text as comment lines of at most about 100 characters.
+std::string commented(const std::string& paragraph) {
+  std::istringstream words(paragraph);
+  std::string text, line, word;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > 98) {
+      text += "# " + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) text += "# " + line + "\n";
   return text;
 }
 
@@ -310,28 +313,28 @@ Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare, const std::
   return result;
 }
 
-std::vector<std::string> estimateBasis(const Estimate& estimate) {
+std::string estimateBasis(const Estimate& estimate) {
   const std::optional<Measured>& measured = estimate.measured;
   if (!measured)
-    return {"Time and memory by Pelvox's rule for " + std::to_string(estimate.rows) + " rows and " +
-                std::to_string(estimate.simulationsPerShare) + " simulations a share (no first simulations",
-            "were measured on this computer): one fit of both models taken as 1 + rows/2000 seconds, a share",
-            "twice its refits and 2 minutes, 500 MB and 10 KB a row."};
-  std::ostringstream seconds, megabytes, before;
-  seconds << std::setprecision(3) << measured->secondsPerSimulation;
-  megabytes << std::fixed << std::setprecision(0) << measured->peakMegabytes;
+    return "Time and memory by Pelvox's rule for " + std::to_string(estimate.rows) + " rows and " +
+           std::to_string(estimate.simulationsPerShare) +
+           " simulations a share (no first simulations were measured on this computer): one fit of both "
+           "models taken as 1 + rows/2000 seconds, a share twice its refits and 2 minutes, 500 MB and 10 KB a "
+           "row.";
+  std::ostringstream text;
+  text << "Time and memory from the first " << measured->simulations << " simulations measured "
+       << measured->where << ": " << std::setprecision(3) << measured->secondsPerSimulation
+       << " s a simulation, a peak of " << std::fixed << std::setprecision(0) << measured->peakMegabytes
+       << " MB. A share of " << estimate.simulationsPerShare
+       << " simulations asks for twice its refits (a cluster's core may be slower, and a share that reaches "
+          "its limit is lost) and 2 minutes for R, at least 10 minutes; the fit and merge jobs 5 minutes and "
+          "three times the script's work before the bootstrap (";
   if (measured->secondsBefore)
-    before << "the script's " << std::fixed << std::setprecision(1) << *measured->secondsBefore
-           << " s before the bootstrap";
+    text << std::setprecision(1) << *measured->secondsBefore << " s";
   else
-    before << "the script's work before the bootstrap, taken as ten refits";
-  return {"Time and memory from the first " + std::to_string(measured->simulations) + " simulations measured " +
-              measured->where + ":",
-          seconds.str() + " s a simulation, a peak of " + megabytes.str() + " MB. A share of " +
-              std::to_string(estimate.simulationsPerShare) + " simulations asks for twice its refits",
-          "(a cluster's core may be slower, and a share that reaches its limit is lost) and 2 minutes for R,",
-          "at least 10 minutes; the fit and merge jobs 5 minutes and three times " + before.str() + ";",
-          "memory 1.5 times the peak and 200 MB."};
+    text << "taken as ten refits";
+  text << "); memory 1.5 times the peak and 200 MB.";
+  return text.str();
 }
 
 unsigned defaultShares(unsigned simulations) { return std::max(1u, std::min(100u, (simulations + 24) / 25)); }
@@ -418,10 +421,10 @@ std::string instructions(const std::string& folder, unsigned shares, const Estim
          "them (where the site loads R as a module, remove the \"#\" of the marked line in pelvox.sbatch and "
          "load "
          "it first).\n"
-      << "3. Run \"bash submit.sh\": one job fits both models, then " << shares << " jobs of "
+      << "3. Run \"bash submit.sh\": one job fits both models, then " << shares << (shares == 1 ? " job" : " jobs") << " of "
       << estimate.simulationsPerShare << " simulations each (one CPU, up to " << estimate.shareMinutes
       << " minutes and " << estimate.megabytes << " MB each) refit their share, then one job merges them.\n"
-      << "   " << joined(estimateBasis(estimate)) << "\n"
+      << "   " << estimateBasis(estimate) << "\n"
       << "4. When the merge has ended (logs/merge-*.out), copy the folder back here, in place of this one, "
          "and "
          "choose File > Open Cluster Result... in Pelvox's Model Creation window, then the result file in "

@@ -64,9 +64,9 @@ struct Estimate {
 // Memory: 500 MB and 10 KB a row (measured: 332 MB at 73,000 rows).
 Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare,
                   const std::optional<Measured>& measured = std::nullopt);
-// How the estimate was made, in lines without a comment sign (the batch
-// script's comment and README.txt).
-std::vector<std::string> estimateBasis(const Estimate& estimate);
+// How the estimate was made, in words (the batch script's comment and
+// README.txt).
+std::string estimateBasis(const Estimate& estimate);
 
 // About 25 simulations a share, at most 100 shares.
 unsigned defaultShares(unsigned simulations);

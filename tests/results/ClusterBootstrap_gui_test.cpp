@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
+#include <regex>
 #include <sstream>
 
 #include "app/CommandIds.h"
@@ -207,8 +208,8 @@ TEST_F(ClusterBootstrapGuiTest, ALongBootstrapsStripOffersTheClusterAndItsClickW
                            "submit.sh", "README.txt", "first-simulations.txt"})
     EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
   // Time and memory from the desktop's own first simulations of this run.
-  const std::string batch = TestFiles::readFile(folder + "/pelvox.sbatch");
-  EXPECT_NE(batch.find("# Time and memory from the first 3 simulations measured on this computer's run of "
+  const std::string batch = std::regex_replace(TestFiles::readFile(folder + "/pelvox.sbatch"), std::regex("\n# "), " ");
+  EXPECT_NE(batch.find("Time and memory from the first 3 simulations measured on this computer's run of "
                        "comparison 1:"),
             std::string::npos)
       << batch;

@@ -117,6 +117,7 @@ class ClusterBootstrapTest : public ::testing::Test {
   // `where`, as the folder's record of the first simulations says.
   static void expectMeasuredAsks(const std::string& folder, const std::string& where) {
     const std::string batch = TestFiles::readFile(folder + "/pelvox.sbatch");
+    const std::string comment = std::regex_replace(batch, std::regex("\n# "), " ");
     const std::string readme = TestFiles::readFile(folder + "/README.txt");
     const std::string record = TestFiles::readFile(folder + "/first-simulations.txt");
     const std::optional<ClusterFolder::Measured> measured =
@@ -127,7 +128,7 @@ class ClusterBootstrapTest : public ::testing::Test {
     const ClusterFolder::Estimate asked = ClusterFolder::estimate(180, 1, measured);
     EXPECT_NE(batch.find("#SBATCH --mem=" + std::to_string(asked.megabytes) + "M\n"), std::string::npos)
         << batch;
-    for (const std::string& text : {batch, readme}) {
+    for (const std::string& text : {comment, readme}) {
       EXPECT_NE(text.find("Time and memory from the first 3 simulations measured " + where), std::string::npos)
           << text;
       EXPECT_NE(text.find("memory 1.5 times the peak and 200 MB"), std::string::npos) << text;
@@ -196,6 +197,7 @@ TEST_F(ClusterBootstrapTest, OneThreeAndEightSharesGiveTheDesktopsBootstrap) {
     submit(slurm, written.folder);
     waitForTheJobs(slurm, written.folder);
     expectTheDesktopsAnswer(written.folder, comparison, shares);
+    if (getenv("SHOWME")) std::system(("cat '" + written.folder + "/README.txt' '" + written.folder + "/pelvox.sbatch' '" + written.folder + "/first-simulations.txt'; sed -n 1,12p '" + written.folder + "'/*.Comparison.txt; cat " + m_Dir + "/*.FirstSimulations.txt; ls " + m_Dir).c_str());
     const ClusterFolder::BroughtBack back = ClusterFolder::bringBack(written.folder);
     EXPECT_EQ(back.comparison, comparison) << back.problem;
     EXPECT_EQ(TestFiles::readFile(LMMdata::printPath(LMMdata::Result, -1, comparison)), m_DesktopResult);
@@ -232,6 +234,7 @@ TEST_F(ClusterBootstrapTest, TheCheckAFailedShareAndAnotherLme4SayWhatIsWrong) {
   // Never run on the desktop: Pelvox's short run measures the first simulations.
   const ClusterFolder::Written written = writeFolder(2);
   expectMeasuredAsks(written.folder, "by Pelvox's short run on this computer when it wrote this folder");
+  if (getenv("SHOWME")) std::system(("cat '" + written.folder + "/pelvox.sbatch' '" + written.folder + "/first-simulations.txt'; ls -la " + written.folder + " " + written.folder + "/logs").c_str());
   int status = 0;
   const std::string check = runInFolder(written.folder, "Rscript check.R", &status, true);
   EXPECT_EQ(status, 1) << check;
