@@ -3,8 +3,8 @@
 // beside the data file (rrun/ClusterFolder), and their merged result shown
 // in a Results window like any other comparison's.
 #include <wx/filedlg.h>
-#include <wx/utils.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <string>

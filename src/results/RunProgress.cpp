@@ -71,8 +71,8 @@ std::string RunProgress::countText(unsigned done, unsigned total) {
 }
 
 std::optional<std::chrono::seconds> RunProgress::timeLeft(unsigned firstDone,
-                                                         std::chrono::steady_clock::duration since,
-                                                         unsigned done, unsigned total) {
+                                                          std::chrono::steady_clock::duration since,
+                                                          unsigned done, unsigned total) {
   if (done <= firstDone || since < kPaceOver || done > total) return std::nullopt;
   const double secondsEach = std::chrono::duration<double>(since).count() / (done - firstDone);
   return std::chrono::seconds(static_cast<long long>(secondsEach * (total - done) + 0.5));
@@ -80,9 +80,11 @@ std::optional<std::chrono::seconds> RunProgress::timeLeft(unsigned firstDone,
 
 std::string RunProgress::timeLeftText(std::chrono::seconds left) {
   const long long minutes = (left.count() + 30) / 60;
-  std::string time = minutes >= 60 ? std::to_string(minutes / 60) + (minutes >= 120 ? " hours" : " hour") : "";
+  std::string time =
+      minutes >= 60 ? std::to_string(minutes / 60) + (minutes >= 120 ? " hours" : " hour") : "";
   if (minutes % 60 != 0 || minutes < 60)
-    time += (time.empty() ? "" : " ") + std::to_string(minutes % 60) + (minutes % 60 == 1 ? " minute" : " minutes");
+    time += (time.empty() ? "" : " ") + std::to_string(minutes % 60) +
+            (minutes % 60 == 1 ? " minute" : " minutes");
   return "About " + time + " left on this computer; a cluster shares the simulations out among many:";
 }
 
@@ -219,7 +221,8 @@ void RunProgress::offerClusterIfLong(const std::pair<unsigned, unsigned>& count,
     m_Parent->Layout();
   } else {
     m_Strip->SetSize(m_Strip->GetSize().x, m_Strip->GetBestSize().y);
-    m_Strip->Move(m_Strip->GetPosition().x, m_Parent->GetClientSize().y - m_Strip->GetSize().y - m_Parent->FromDIP(6));
+    m_Strip->Move(m_Strip->GetPosition().x,
+                  m_Parent->GetClientSize().y - m_Strip->GetSize().y - m_Parent->FromDIP(6));
   }
   m_Strip->Layout();
 }

@@ -62,7 +62,8 @@ class RunProgress {
   static std::string startingText(unsigned total);
   // The time the bootstrap has left at its pace since its count was first
   // seen (`firstDone`, `since` then); none before it has moved for kPaceOver.
-  static std::optional<std::chrono::seconds> timeLeft(unsigned firstDone, std::chrono::steady_clock::duration since,
+  static std::optional<std::chrono::seconds> timeLeft(unsigned firstDone,
+                                                      std::chrono::steady_clock::duration since,
                                                       unsigned done, unsigned total);
   // The line beside the offered cluster: "About 2 hours 5 minutes left on
   // this computer; a cluster shares the simulations out among many:".
@@ -80,7 +81,8 @@ class RunProgress {
   void growWindowForStrip();
   void growWindowToFit();
   void cancel();
-  void offerClusterIfLong(const std::pair<unsigned, unsigned>& count, std::chrono::steady_clock::time_point now);
+  void offerClusterIfLong(const std::pair<unsigned, unsigned>& count,
+                          std::chrono::steady_clock::time_point now);
   void chooseCluster();
 
   wxWindow* m_Parent;  // not owned

@@ -126,8 +126,8 @@ struct FolderFile {
 };
 
 // The files written once the time and memory are known.
-std::vector<FolderFile> jobFiles(unsigned shares, const ClusterFolder::Estimate& estimate, unsigned comparison,
-                                 const std::string& folder) {
+std::vector<FolderFile> jobFiles(unsigned shares, const ClusterFolder::Estimate& estimate,
+                                 unsigned comparison, const std::string& folder) {
   const std::string errorFile = comparisonName(comparison) + LMMdata::m_ErrorSuffix + LMMdata::m_TxtSuffix;
   return {{"fit.R", std::string(RSources::clusterfit)},
           {"share.R", withFunctions(RSources::clustershare)},
@@ -293,7 +293,8 @@ std::optional<Measured> parseFirstSimulations(const std::string& text, unsigned 
   return measured;
 }
 
-Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare, const std::optional<Measured>& measured) {
+Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare,
+                  const std::optional<Measured>& measured) {
   Estimate result;
   result.rows = rows;
   result.simulationsPerShare = simulationsPerShare;
@@ -319,7 +320,8 @@ std::string estimateBasis(const Estimate& estimate) {
     return "Time and memory by Pelvox's rule for " + std::to_string(estimate.rows) + " rows and " +
            std::to_string(estimate.simulationsPerShare) +
            " simulations a share (no first simulations were measured on this computer): one fit of both "
-           "models taken as 1 + rows/2000 seconds, a share twice its refits and 2 minutes, 500 MB and 10 KB a "
+           "models taken as 1 + rows/2000 seconds, a share twice its refits and 2 minutes, 500 MB and 10 KB "
+           "a "
            "row.";
   std::ostringstream text;
   text << "Time and memory from the first " << measured->simulations << " simulations measured "
@@ -421,9 +423,10 @@ std::string instructions(const std::string& folder, unsigned shares, const Estim
          "them (where the site loads R as a module, remove the \"#\" of the marked line in pelvox.sbatch and "
          "load "
          "it first).\n"
-      << "3. Run \"bash submit.sh\": one job fits both models, then " << shares << (shares == 1 ? " job" : " jobs") << " of "
-      << estimate.simulationsPerShare << " simulations each (one CPU, up to " << estimate.shareMinutes
-      << " minutes and " << estimate.megabytes << " MB each) refit their share, then one job merges them.\n"
+      << "3. Run \"bash submit.sh\": one job fits both models, then " << shares
+      << (shares == 1 ? " job" : " jobs") << " of " << estimate.simulationsPerShare
+      << " simulations each (one CPU, up to " << estimate.shareMinutes << " minutes and "
+      << estimate.megabytes << " MB each) refit their share, then one job merges them.\n"
       << "   " << estimateBasis(estimate) << "\n"
       << "4. When the merge has ended (logs/merge-*.out), copy the folder back here, in place of this one, "
          "and "
@@ -472,7 +475,8 @@ Written write(const std::vector<std::string>& formulas, unsigned shares) {
   if (!bootstrap) return {{}, {}, "The small-sample test of these models is not the parametric bootstrap."};
   LMMdata::write(formulas);
   if (!LMMdata::m_LastInputWritten)
-    return {{}, {}, "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1)};
+    return {
+        {}, {}, "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1)};
   return writeFolder(formulas, shares, true);
 }
 

@@ -33,7 +33,7 @@ struct Measured {
   // The script's work before the bootstrap (reading, both fits, the
   // summaries): known from Pelvox's short run only.
   std::optional<double> secondsBefore;
-  std::string where;        // "on this computer's run of comparison 3", ...
+  std::string where;         // "on this computer's run of comparison 3", ...
   unsigned simulations = 0;  // how many were measured
 };
 // The record's values, when it is a whole record of this many simulations.

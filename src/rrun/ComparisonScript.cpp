@@ -154,16 +154,17 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
          "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
          ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
-         "), progressFile = " + textOrNull(test->progressFile) + ", firstFile = " + textOrNull(test->firstFile) +
-         clusterCode(*test) + ")";
+         "), progressFile = " + textOrNull(test->progressFile) +
+         ", firstFile = " + textOrNull(test->firstFile) + clusterCode(*test) + ")";
 }
 
 // The script's functions: those of every comparison, then the small-sample
 // ones, and on a cluster those of its jobs.
 std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample) + "\n" + std::string(RSources::clusterfirst) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
+         std::string(RSources::smallsample) + "\n" + std::string(RSources::clusterfirst) + "\n" +
+         std::string(RSources::report) + "\n" + std::string(RSources::effects) +
+         (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace

@@ -204,16 +204,18 @@ TEST_F(ClusterBootstrapGuiTest, ALongBootstrapsStripOffersTheClusterAndItsClickW
   const std::string folder = output("1.cluster");
   EXPECT_NE(told.find(folder), std::string::npos) << told;
   EXPECT_NE(told.find("Comparison 1 goes on running on this computer"), std::string::npos) << told;
-  for (const char* file : {"rt.csv", "rt.csv.1.Choices", "comparison.R", "share.R", "merge.R", "pelvox.sbatch",
-                           "submit.sh", "README.txt", "first-simulations.txt"})
+  for (const char* file : {"rt.csv", "rt.csv.1.Choices", "comparison.R", "share.R", "merge.R",
+                           "pelvox.sbatch", "submit.sh", "README.txt", "first-simulations.txt"})
     EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
   // Time and memory from the desktop's own first simulations of this run.
-  const std::string batch = std::regex_replace(TestFiles::readFile(folder + "/pelvox.sbatch"), std::regex("\n# "), " ");
+  const std::string batch =
+      std::regex_replace(TestFiles::readFile(folder + "/pelvox.sbatch"), std::regex("\n# "), " ");
   EXPECT_NE(batch.find("Time and memory from the first 3 simulations measured on this computer's run of "
                        "comparison 1:"),
             std::string::npos)
       << batch;
-  EXPECT_EQ(TestFiles::readFile(folder + "/first-simulations.txt"), TestFiles::readFile(output("1.FirstSimulations.txt")));
+  EXPECT_EQ(TestFiles::readFile(folder + "/first-simulations.txt"),
+            TestFiles::readFile(output("1.FirstSimulations.txt")));
   // Cancelled: no result; the folder stays for the cluster.
   EXPECT_FALSE(TestFiles::exists(output("1.Result")));
   EXPECT_EQ(nullptr, model->FindWindow(CommandId::RunCluster));

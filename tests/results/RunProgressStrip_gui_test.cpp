@@ -148,8 +148,8 @@ TEST_F(RunProgressStripTest, TimeLeftIsTakenAtThePaceSinceTheFirstCount) {
   } cases[] = {
       {0, seconds(10), 100, 100000, seconds(9990)},  // 0.1 s each, 99,900 to go
       {20, seconds(6), 50, 1000, seconds(190)},      // 30 in 6 s
-      {0, seconds(4), 100, 100000, std::nullopt},     // not yet kPaceOver
-      {40, seconds(60), 40, 1000, std::nullopt},      // the count has not moved
+      {0, seconds(4), 100, 100000, std::nullopt},    // not yet kPaceOver
+      {40, seconds(60), 40, 1000, std::nullopt},     // the count has not moved
       {0, seconds(10), 1000, 1000, seconds(0)},
   };
   for (const auto& c : cases) {

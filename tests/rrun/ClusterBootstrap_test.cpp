@@ -129,7 +129,8 @@ class ClusterBootstrapTest : public ::testing::Test {
     EXPECT_NE(batch.find("#SBATCH --mem=" + std::to_string(asked.megabytes) + "M\n"), std::string::npos)
         << batch;
     for (const std::string& text : {comment, readme}) {
-      EXPECT_NE(text.find("Time and memory from the first 3 simulations measured " + where), std::string::npos)
+      EXPECT_NE(text.find("Time and memory from the first 3 simulations measured " + where),
+                std::string::npos)
           << text;
       EXPECT_NE(text.find("memory 1.5 times the peak and 200 MB"), std::string::npos) << text;
     }
@@ -197,7 +198,6 @@ TEST_F(ClusterBootstrapTest, OneThreeAndEightSharesGiveTheDesktopsBootstrap) {
     submit(slurm, written.folder);
     waitForTheJobs(slurm, written.folder);
     expectTheDesktopsAnswer(written.folder, comparison, shares);
-    if (getenv("SHOWME")) std::system(("cat '" + written.folder + "/README.txt' '" + written.folder + "/pelvox.sbatch' '" + written.folder + "/first-simulations.txt'; sed -n 1,12p '" + written.folder + "'/*.Comparison.txt; cat " + m_Dir + "/*.FirstSimulations.txt; ls " + m_Dir).c_str());
     const ClusterFolder::BroughtBack back = ClusterFolder::bringBack(written.folder);
     EXPECT_EQ(back.comparison, comparison) << back.problem;
     EXPECT_EQ(TestFiles::readFile(LMMdata::printPath(LMMdata::Result, -1, comparison)), m_DesktopResult);
@@ -234,7 +234,6 @@ TEST_F(ClusterBootstrapTest, TheCheckAFailedShareAndAnotherLme4SayWhatIsWrong) {
   // Never run on the desktop: Pelvox's short run measures the first simulations.
   const ClusterFolder::Written written = writeFolder(2);
   expectMeasuredAsks(written.folder, "by Pelvox's short run on this computer when it wrote this folder");
-  if (getenv("SHOWME")) std::system(("cat '" + written.folder + "/pelvox.sbatch' '" + written.folder + "/first-simulations.txt'; ls -la " + written.folder + " " + written.folder + "/logs").c_str());
   int status = 0;
   const std::string check = runInFolder(written.folder, "Rscript check.R", &status, true);
   EXPECT_EQ(status, 1) << check;
@@ -314,9 +313,9 @@ TEST(ClusterEstimateTest, TimeAndMemoryFollowTheStatedRule) {
     unsigned megabytesAsked;
   };
   const MeasuredCase measuredCases[] = {
-      {0.5, 300, 40.0, 25, 10, 10, 700},      // 2 + 2 * 12.5 s: the least, 10 minutes
+      {0.5, 300, 40.0, 25, 10, 10, 700},  // 2 + 2 * 12.5 s: the least, 10 minutes
       {0.5, 300, std::nullopt, 25, 10, 10, 700},
-      {12.0, 1000, 600.0, 25, 15, 35, 1700},  // 2 + 10 min; 5 + 3 * 10 min
+      {12.0, 1000, 600.0, 25, 15, 35, 1700},           // 2 + 10 min; 5 + 3 * 10 min
       {60.0, 4000, std::nullopt, 100, 205, 35, 6200},  // 2 + 200 min; 5 + 30 min; 6000 + 200 MB
   };
   for (const MeasuredCase& c : measuredCases) {
@@ -345,7 +344,8 @@ TEST(ClusterEstimateTest, ARecordIsTakenOnlyWhenWholeAndOfTheSameSimulations) {
   EXPECT_DOUBLE_EQ(measured->peakMegabytes, 201.5);
   EXPECT_FALSE(measured->secondsBefore);
   EXPECT_EQ(measured->simulations, 3u);
-  EXPECT_TRUE(ClusterFolder::parseFirstSimulations(whole + "seconds-before-bootstrap 7.5\n", 200)->secondsBefore);
+  EXPECT_TRUE(
+      ClusterFolder::parseFirstSimulations(whole + "seconds-before-bootstrap 7.5\n", 200)->secondsBefore);
   EXPECT_FALSE(ClusterFolder::parseFirstSimulations(whole, 1000)) << "another number of simulations";
   EXPECT_FALSE(ClusterFolder::parseFirstSimulations(whole.substr(0, whole.find("statistic")), 200));
   EXPECT_FALSE(ClusterFolder::parseFirstSimulations("", 200));
