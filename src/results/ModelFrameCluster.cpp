@@ -4,6 +4,7 @@
 // in a Results window like any other comparison's.
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -51,11 +52,14 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
     return;
   }
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
-  wxBusyCursor measuring;  // a short run of the first simulations, when none were kept
+  const wxString before = GetStatusBar() ? GetStatusBar()->GetStatusText() : wxString();
   if (GetStatusBar()) SetStatusText("Writing the bootstrap for a cluster...");
-  const ClusterFolder::Written written =
-      ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  const ClusterFolder::Written written = [&] {
+    wxBusyCursor measuring;
+    return ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  }();
   if (!written.problem.empty()) {
+    if (GetStatusBar()) SetStatusText(before);
     tell(this, written.problem, kClusterCaption, wxICON_ERROR);
     return;
   }
