@@ -56,7 +56,9 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
   if (GetStatusBar()) SetStatusText("Writing the bootstrap for a cluster...");
   const ClusterFolder::Written written = [&] {
     wxBusyCursor measuring;
-    return ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+    // The short run takes the R a press would, without settling where R is.
+    return ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations),
+                                LMMdata::getRDirectory() ? LMMdata::m_RDirectory : m_GuessedRDirectory);
   }();
   if (!written.problem.empty()) {
     if (GetStatusBar()) SetStatusText(before);

@@ -180,8 +180,8 @@ std::optional<KeptRecord> desktopRecord(unsigned comparison) {
 // Pelvox's short run in the folder: the comparison script up to the
 // bootstrap and its first simulations, recorded in the folder; its
 // transcript stays in logs/.
-std::optional<ClusterFolder::Measured> shortRun(const fs::path& folder) {
-  if (!LMMdata::getRDirectory()) return std::nullopt;
+std::optional<ClusterFolder::Measured> shortRun(const fs::path& folder, const std::string& rFolder) {
+  if (rFolder.empty()) return std::nullopt;
   std::error_code error;
   fs::create_directories(folder / "logs", error);
   const std::string logs = Platform::narrowPath(folder / "logs");
@@ -190,7 +190,7 @@ std::optional<ClusterFolder::Measured> shortRun(const fs::path& folder) {
   if (!writeText(Platform::filePath(script),
                  RTemplate::fill(RSources::clustershortrun, {{"folder", rString(folderForR)}})))
     return std::nullopt;
-  if (Platform::runR(LMMdata::m_RDirectory, script, Platform::joinPath(logs, "first-simulations.Rout")) != 0)
+  if (Platform::runR(rFolder, script, Platform::joinPath(logs, "first-simulations.Rout")) != 0)
     return std::nullopt;
   const std::optional<std::string> text = readBytes(Platform::narrowPath(folder / kFirstSimulationsFile));
   if (!text) return std::nullopt;
@@ -201,13 +201,13 @@ std::optional<ClusterFolder::Measured> shortRun(const fs::path& folder) {
 }
 
 // The first simulations for the folder: kept from a desktop run (copied in),
-// else from a short run when one may be made.
+// else from a short run with the R of `rFolder` (none when empty).
 std::optional<ClusterFolder::Measured> firstSimulations(unsigned comparison, const fs::path& folder,
-                                                        bool mayRunShort) {
+                                                        const std::string& rFolder) {
   if (const std::optional<KeptRecord> kept = desktopRecord(comparison)) {
     if (writeText(folder / kFirstSimulationsFile, kept->text)) return kept->measured;
   }
-  return mayRunShort ? shortRun(folder) : std::nullopt;
+  return shortRun(folder, rFolder);
 }
 
 bool copyInto(const std::string& from, const fs::path& folder) {
@@ -442,7 +442,7 @@ namespace {
 
 // The folder of the store's current comparison, whose script and choices are
 // beside the data file.
-Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, bool mayRunShort) {
+Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder) {
   const unsigned comparison = LMMdata::getIComparison();
   const std::string folder = pathFor(comparison);
   std::error_code error;
@@ -457,7 +457,7 @@ Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, b
       !copyInto(ComparisonChoices::pathFor(LMMdata::m_InputFilePath, comparison), where))
     return {{}, {}, notWritten(folder, "cannot copy the data file and its choices into it.")};
   const Estimate asked = estimate(dataRows(LMMdata::m_InputFilePath, 1), (simulations + shares - 1) / shares,
-                                  firstSimulations(comparison, where, mayRunShort));
+                                  firstSimulations(comparison, where, rFolder));
   for (const FolderFile& file : jobFiles(shares, asked, comparison, folder))
     if (!writeText(where / file.name, file.text))
       return {{}, {}, notWritten(folder, "cannot write " + file.name)};
@@ -466,7 +466,7 @@ Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, b
 
 }  // namespace
 
-Written write(const std::vector<std::string>& formulas, unsigned shares) {
+Written write(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder) {
   const bool bootstrap =
       LMMdata::m_SmallSampleTest &&
       SmallSampleChoice::forModels(formulas, ResponseKind::scriptName(LMMdata::m_ResponseKind),
@@ -477,7 +477,8 @@ Written write(const std::vector<std::string>& formulas, unsigned shares) {
   if (!LMMdata::m_LastInputWritten)
     return {
         {}, {}, "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1)};
-  return writeFolder(formulas, shares, true);
+  return writeFolder(formulas, shares,
+                     rFolder.empty() && LMMdata::getRDirectory() ? LMMdata::m_RDirectory : rFolder);
 }
 
 std::string runningNote(unsigned comparison) {
@@ -488,7 +489,7 @@ std::string runningNote(unsigned comparison) {
 }
 
 Written writeForRunning(const std::vector<std::string>& formulas, unsigned shares) {
-  return writeFolder(formulas, shares, false);
+  return writeFolder(formulas, shares, {});
 }
 
 BroughtBack bringBack(const std::string& folder) {

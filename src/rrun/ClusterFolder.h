@@ -92,9 +92,9 @@ struct Written {
 // is written unless the small-sample test is on and is the bootstrap. Time
 // and memory come from the first simulations of the latest desktop run of
 // the same comparison (same choices, data file unchanged since), else from
-// a short run of them that Pelvox makes in the folder, else from the rule
-// by rows.
-Written write(const std::vector<std::string>& formulas, unsigned shares);
+// a short run of them that Pelvox makes in the folder with the R of
+// `rFolder` (the R location chosen, when empty), else from the rule by rows.
+Written write(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder = {});
 // The folder of the comparison that is running now on the desktop (its
 // script and choices already written): its first simulations as they are
 // so far; no short run beside it.

@@ -122,8 +122,12 @@ TEST_F(ClusterBootstrapGuiTest, TheFolderIsWrittenAndItsMergedResultOpensInAResu
   EXPECT_NE(told.find("bash submit.sh"), std::string::npos) << told;
   EXPECT_NE(told.find("File > Open Cluster Result..."), std::string::npos) << told;
   for (const char* file : {"rt.csv", "rt.csv.1.Choices", "comparison.R", "share.R", "merge.R", "check.R",
-                           "pelvox.sbatch", "submit.sh"})
+                           "pelvox.sbatch", "submit.sh", "first-simulations.txt"})
     EXPECT_TRUE(TestFiles::exists(folder + "/" + file)) << file;
+  // Never run here: Pelvox's short run measured the first simulations.
+  EXPECT_NE(told.find("measured by Pelvox's short run on this computer when it wrote this folder"),
+            std::string::npos)
+      << told;
   ResultsGuiTest::screenshotOfBox(model, told, "Bootstrap on a cluster", kInformation,
                                   GuiTest::screenshotDir() + "/cluster-bootstrap-box.png");
 
