@@ -136,7 +136,8 @@ std::vector<FolderFile> jobFiles(unsigned shares, const ClusterFolder::Estimate&
           {"check.R", withFunctions(RSources::clustercheck)},
           {kBatchScript, ClusterFolder::batchScript(estimate, comparison)},
           {"submit.sh", ClusterFolder::submitScript(shares, estimate, comparison)},
-          {"README.txt", ClusterFolder::instructions(folder, shares, estimate)}};
+          {"README.txt", ClusterFolder::instructions(folder, shares, estimate) + "\n" +
+                             ClusterFolder::estimateBasis(estimate) + "\n"}};
 }
 
 std::optional<std::filesystem::file_time_type> lastWritten(const std::string& path) {
@@ -241,6 +242,14 @@ bool isOutputName(const std::string& name, const std::string& prefix) {
   return rest != "R" && rest != "Choices";
 }
 
+// Every line of the text under a step of the instructions.
+std::string indented(const std::string& text) {
+  std::string lines = "   " + text;
+  for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1))
+    lines.insert(at + 1, "   ");
+  return lines;
+}
+
 // The text as comment lines of at most about 100 characters.
 std::string commented(const std::string& paragraph) {
   std::istringstream words(paragraph);
@@ -312,6 +321,19 @@ Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare,
   result.stepMinutes = roundedUp(5.0 + 3.0 * fitSeconds / 60.0, 5);
   result.megabytes = roundedUp(500.0 + static_cast<double>(rows) / 100.0, 100);
   return result;
+}
+
+std::string estimateSummary(const Estimate& estimate) {
+  if (!estimate.measured)
+    return "Time and memory asked of Slurm come from Pelvox's rule by rows:\nno first simulations were "
+           "measured on this computer (README.txt says more).";
+  std::ostringstream text;
+  text << "Time and memory asked of Slurm come from the first " << estimate.measured->simulations
+       << " simulations measured " << estimate.measured->where << ":\n"
+       << std::setprecision(3) << estimate.measured->secondsPerSimulation << " s each and a peak of "
+       << std::fixed << std::setprecision(0) << estimate.measured->peakMegabytes
+       << " MB, with a margin (README.txt says which).";
+  return text.str();
 }
 
 std::string estimateBasis(const Estimate& estimate) {
@@ -427,7 +449,7 @@ std::string instructions(const std::string& folder, unsigned shares, const Estim
       << (shares == 1 ? " job" : " jobs") << " of " << estimate.simulationsPerShare
       << " simulations each (one CPU, up to " << estimate.shareMinutes << " minutes and "
       << estimate.megabytes << " MB each) refit their share, then one job merges them.\n"
-      << "   " << estimateBasis(estimate) << "\n"
+      << indented(estimateSummary(estimate)) << "\n"
       << "4. When the merge has ended (logs/merge-*.out), copy the folder back here, in place of this one, "
          "and "
          "choose File > Open Cluster Result... in Pelvox's Model Creation window, then the result file in "

@@ -65,8 +65,9 @@ struct Estimate {
 Estimate estimate(std::uintmax_t rows, unsigned simulationsPerShare,
                   const std::optional<Measured>& measured = std::nullopt);
 // How the estimate was made, in words (the batch script's comment and
-// README.txt).
+// README.txt), and in one sentence (the instructions).
 std::string estimateBasis(const Estimate& estimate);
+std::string estimateSummary(const Estimate& estimate);
 
 // About 25 simulations a share, at most 100 shares.
 unsigned defaultShares(unsigned simulations);
@@ -78,7 +79,7 @@ std::string pathFor(unsigned comparison);
 std::string batchScript(const Estimate& estimate, unsigned comparison);
 std::string submitScript(unsigned shares, const Estimate& estimate, unsigned comparison);
 // What to do with the folder: copy it, check, submit, come back. Also the
-// folder's README.txt.
+// folder's README.txt, followed there by the estimate's basis.
 std::string instructions(const std::string& folder, unsigned shares, const Estimate& estimate);
 
 struct Written {
