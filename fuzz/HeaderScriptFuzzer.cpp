@@ -19,7 +19,7 @@
 
 #include "RCodeChecker.h"
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #if PELVOX_FUZZ_HAS_TERMS
 #include "model/ModelTerm.h"
 #endif

@@ -12,6 +12,7 @@
 #include "PelvoxConfig.h"
 #include "app/ChildFrames.h"
 #include "app/CommandIds.h"
+#include "app/WxText.h"
 #include "app/MiniReview.h"
 #include "app/OpenComparison.h"
 #include "app/PelvoxIcon.h"
@@ -66,7 +67,7 @@ SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, tit
 void SelectFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
 void SelectFrame::OnAbout(wxCommandEvent&) {
-  wxMessageBox(aboutText(wxGetOsDescription().ToStdString()), "About Pelvox", wxOK | wxICON_INFORMATION,
+  wxMessageBox(aboutText(wxToLocale(wxGetOsDescription())), "About Pelvox", wxOK | wxICON_INFORMATION,
                this);
 }
 
@@ -80,7 +81,7 @@ void SelectFrame::OnSelectButton(wxCommandEvent&) {
   if (!closeOpenClassifyWindow()) return;
   const wxString chosen = askForDataFile();
   if (chosen.empty()) return;
-  const std::string path = chosen.ToStdString();
+  const std::string path = wxToLocale(chosen);
   if (path.empty()) {
     reportUnconvertiblePath(chosen);
     return;
@@ -151,7 +152,7 @@ bool SelectFrame::openDataFile(const std::string& path) {
 void SelectFrame::openClassifyWindow() {
   auto* classify = new ClassifyFrame("Classify Variables", this);
   classify->CreateStatusBar();
-  classify->SetStatusText(wxString::FromUTF8(classifyStatusText()));
+  classify->SetStatusText(narrowToWx(classifyStatusText()));
   classify->Show(true);
   ChildFrames::setLastChild(classify);
 }

@@ -6,7 +6,7 @@
 
 #include "data/ColumnValues.h"
 #include "data/TextEncoding.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 // Defined in this order on purpose: m_SummarySuffix is formed from m_TxtSuffix.
 std::string LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/CommandIds.h"
+#include "app/WxText.h"
 #include "app/MiniReview.h"
 #include "app/Mnemonic.h"
 #include "app/PelvoxIcon.h"
@@ -223,7 +224,7 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
       m_IdToTerm[id] = term;
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }
-    menu->Append(wxID_ANY, wxString::FromUTF8(Mnemonic::mark(kind.getName(), taken)), submenu, "");
+    menu->Append(wxID_ANY, narrowToWx(Mnemonic::mark(kind.getName(), taken)), submenu, "");
   }
   if (!allTermsOffered()) {
     menu->AppendSeparator();

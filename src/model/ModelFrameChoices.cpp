@@ -15,7 +15,7 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 namespace {
 

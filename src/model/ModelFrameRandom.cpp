@@ -8,7 +8,7 @@
 #include "data/ResponseKind.h"
 #include "model/MenuText.h"
 #include "model/ModelFrame.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 namespace {
 

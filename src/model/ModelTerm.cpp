@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 namespace {
 

@@ -70,7 +70,7 @@ void ModelFrame::OnOpenClusterResult(wxCommandEvent&) {
                       "Cluster results (*.Result)|*.Result|All files (*.*)|*.*",
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() == wxID_CANCEL) return;
-  const std::string chosen = dialog.GetPath().utf8_string();
+  const std::string chosen = wxToUtf8(dialog.GetPath());
   if (!chosen.empty()) openClusterResult(Platform::narrowPath(Platform::filePath(chosen).parent_path()));
 }
 

@@ -12,7 +12,7 @@
 #include "data/LMMdata.h"
 #include "platform/Platform.h"
 #include "rrun/ComparisonScript.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
 #include "rrun/ScriptValues.h"

@@ -5,7 +5,7 @@
 
 #include "data/TextEncoding.h"
 #include "rrun/ComparisonHeadlines.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
 

@@ -7,7 +7,7 @@
 #include "data/ResponseKind.h"
 #include "model/ModelFormula.h"
 #include "model/ModelNesting.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/SmallSampleChoice.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "model/ModelFormula.h"
 #include "model/ModelNesting.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/RRunTest.h"
 
 namespace PngSamples {

@@ -11,7 +11,7 @@
 #include "data/LMMdata.h"
 #include "faults/FaultData.h"
 #include "faults/FaultR.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/RRunTest.h"
 #include "support/TestFiles.h"
 

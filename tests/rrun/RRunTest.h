@@ -17,7 +17,7 @@
 
 #include "data/LMMdata.h"
 #include "platform/Platform.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "support/TestFiles.h"
 
 namespace RRunTest {

@@ -12,7 +12,7 @@
 
 #include "RRunTest.h"
 #include "platform/Platform.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/RSources.h"
 #include "support/HeadlessBrowser.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 #include <array>
 #include <cstdio>
