@@ -146,6 +146,16 @@ std::string RName::nameCode(const std::string& name) {
   return quoted + "`";
 }
 
+std::string RName::nameOfCode(const std::string& code) {
+  if (code.size() < 2 || code.front() != '`' || code.back() != '`') return code;
+  std::string name;
+  for (std::size_t i = 1; i + 1 < code.size(); ++i) {
+    if (code[i] == '\\' && i + 2 < code.size()) ++i;
+    name += code[i];
+  }
+  return name;
+}
+
 std::string RName::escapeString(const std::string& text) {
   // Bytes that are not UTF-8 (a file name in a legacy encoding) are written
   // as \x escapes, which R keeps as the same bytes in any locale.

@@ -220,7 +220,6 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
       else
         Bind(wxEVT_MENU, &ModelFrame::OnMenuFixed, this, id);
       m_IdToModel[id] = model;
-      m_IdToFormula[id] = term.getFormulaString();
       m_IdToTerm[id] = term;
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }

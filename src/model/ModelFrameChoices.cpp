@@ -49,13 +49,19 @@ std::string termText(const ComparisonChoices::Term& term) {
 
 std::string modelLetter(std::size_t model) { return model == 0 ? "A" : "B"; }
 
-Structure structureOf(ModelFrame::RandomStructure structure) {
-  if (structure == ModelFrame::InterceptOnly) return Structure::InterceptOnly;
-  if (structure == ModelFrame::UncorrelatedSlope) return Structure::UncorrelatedSlopes;
+Structure structureOf(ModelPair::Random structure) {
+  if (structure == ModelPair::Random::Intercept) return Structure::InterceptOnly;
+  if (structure == ModelPair::Random::UncorrelatedSlopes) return Structure::UncorrelatedSlopes;
   return Structure::CorrelatedSlopes;
 }
 
-// Whether the part puts a term into the formula (see printTerms).
+ModelPair::Random randomOf(Structure structure) {
+  if (structure == Structure::InterceptOnly) return ModelPair::Random::Intercept;
+  if (structure == Structure::UncorrelatedSlopes) return ModelPair::Random::UncorrelatedSlopes;
+  return ModelPair::Random::CorrelatedSlopes;
+}
+
+// Whether the part puts a term into the formula (see ModelFrame::chosenTerms).
 bool addsTerm(const ComparisonChoices::RandomPart& part) {
   return part.structure == Structure::InterceptOnly || !part.slopes.empty();
 }
@@ -125,9 +131,7 @@ bool ModelFrame::applyRandomPart(std::size_t model, const ComparisonChoices::Ran
   if (factor == factors.end()) return false;
   factor->m_FactorMenu->Check(factor->m_InterceptID, part.structure == Structure::InterceptOnly);
   factor->m_FactorMenu->Check(factor->m_CorrelatedID, part.structure == Structure::CorrelatedSlopes);
-  factor->m_Structure = part.structure == Structure::InterceptOnly        ? InterceptOnly
-                        : part.structure == Structure::UncorrelatedSlopes ? UncorrelatedSlope
-                                                                          : CorrelatedSlope;
+  factor->m_Structure = randomOf(part.structure);
   for (const ComparisonChoices::Term& slope : part.slopes)
     if (!applySlope(model, part.factor, slope))
       dropped.push_back("model " + modelLetter(model) + ": slope of " + termText(slope) + " by " +

@@ -32,7 +32,3 @@ int ModelTerm::getOrder() const { return static_cast<int>(m_Variables.size()) - 
 std::string ModelTerm::getString() const {
   return joinTitles(m_Variables, [](const std::string& title) { return RName::columnName(title); });
 }
-
-std::string ModelTerm::getFormulaString() const {
-  return joinTitles(m_Variables, [](const std::string& title) { return RName::code(title); });
-}

@@ -10,7 +10,6 @@
 
 #include "app/WxText.h"
 #include "data/LMMdata.h"
-#include "data/ResponseKind.h"
 #include "model/ModelFrame.h"
 #include "platform/Platform.h"
 #include "results/ResultsFrame.h"
@@ -28,12 +27,11 @@ void tell(wxWindow* parent, const std::string& text, const std::string& caption,
 }
 
 // Why these models' small-sample test is not the bootstrap; empty when it is.
-std::string notTheBootstrap(const std::vector<std::string>& formulas) {
+std::string notTheBootstrap(const ModelPair& models) {
   if (!LMMdata::m_SmallSampleTest)
     return "The bootstrap on a cluster is the small-sample test's parametric bootstrap: tick File > "
            "Small-sample test first.";
-  const ScriptValues::SmallSample test = SmallSampleChoice::forModels(
-      formulas, ResponseKind::scriptName(LMMdata::getResponseKind()), LMMdata::m_BootstrapSimulations);
+  const ScriptValues::SmallSample test = SmallSampleChoice::forStore(models);
   if (test.test == "PB") return {};
   return "The small-sample test of these two models is not the parametric bootstrap but " +
          (test.test.empty() ? std::string("none: ") + test.reason : test.name + ", which needs no cluster.");
@@ -42,16 +40,16 @@ std::string notTheBootstrap(const std::vector<std::string>& formulas) {
 }  // namespace
 
 void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
-  const std::optional<std::vector<std::string>> formulas = comparableModels();
-  if (!formulas) return;
-  const std::string why = notTheBootstrap(*formulas);
+  const std::optional<ModelPair> models = comparableModels();
+  if (!models) return;
+  const std::string why = notTheBootstrap(*models);
   if (!why.empty()) {
     tell(this, why, kClusterCaption, wxICON_INFORMATION);
     return;
   }
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
   const ClusterFolder::Written written =
-      ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+      ClusterFolder::write(*models, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
   if (!written.problem.empty()) {
     tell(this, written.problem, kClusterCaption, wxICON_ERROR);
     return;

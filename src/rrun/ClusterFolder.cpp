@@ -82,8 +82,8 @@ void makeRelative(std::string& path, const std::string& prefix) {
 // The comparison script as the folder's jobs run it: every path inside the
 // folder, no package installed, no progress file, its bootstrap's
 // statistics from the shares.
-std::string folderScript(const std::vector<std::string>& formulas, unsigned shares) {
-  ScriptValues parts = ScriptValues::fromStore(formulas);
+std::string folderScript(const ModelPair& models, unsigned shares) {
+  ScriptValues parts = ScriptValues::fromStore(models);
   const std::string prefix = dataFolderPrefix();
   for (std::string* path : {&parts.dataFile, &parts.errorFile, &parts.resultFile, &parts.warningFile,
                             &parts.comparisonFile, &parts.reportFile, &parts.reportPage})
@@ -118,11 +118,11 @@ struct FolderFile {
   std::string text;
 };
 
-std::vector<FolderFile> folderFiles(const std::vector<std::string>& formulas, unsigned shares,
+std::vector<FolderFile> folderFiles(const ModelPair& models, unsigned shares,
                                     const ClusterFolder::Estimate& estimate, unsigned comparison,
                                     const std::string& folder) {
   const std::string errorFile = comparisonName(comparison) + LMMdata::m_ErrorSuffix + LMMdata::m_TxtSuffix;
-  return {{"comparison.R", folderScript(formulas, shares)},
+  return {{"comparison.R", folderScript(models, shares)},
           {"fit.R", std::string(RSources::clusterfit)},
           {"share.R", withFunctions(RSources::clustershare)},
           {"merge.R",
@@ -284,18 +284,14 @@ std::string instructions(const std::string& folder, unsigned shares, const Estim
   return text.str();
 }
 
-Written write(const std::vector<std::string>& formulas, unsigned shares) {
+Written write(const ModelPair& models, unsigned shares) {
   Written written;
-  const bool bootstrap =
-      LMMdata::m_SmallSampleTest &&
-      SmallSampleChoice::forModels(formulas, ResponseKind::scriptName(LMMdata::m_ResponseKind),
-                                   LMMdata::m_BootstrapSimulations)
-              .test == "PB";
+  const bool bootstrap = LMMdata::m_SmallSampleTest && SmallSampleChoice::forStore(models).test == "PB";
   if (!bootstrap) {
     written.problem = "The small-sample test of these models is not the parametric bootstrap.";
     return written;
   }
-  LMMdata::write(formulas);
+  LMMdata::write(models);
   if (!LMMdata::m_LastInputWritten) {
     written.problem =
         "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1);
@@ -310,7 +306,7 @@ Written write(const std::vector<std::string>& formulas, unsigned shares) {
   shares = std::max(1u, std::min(shares, simulations));
   const Estimate guess = estimate(dataRows(LMMdata::m_InputFilePath, 1), (simulations + shares - 1) / shares);
   const fs::path where = Platform::filePath(folder);
-  for (const FolderFile& file : folderFiles(formulas, shares, guess, comparison, folder))
+  for (const FolderFile& file : folderFiles(models, shares, guess, comparison, folder))
     if (!writeText(where / file.name, file.text))
       return {{}, {}, notWritten(folder, "cannot write " + file.name)};
   if (!copyInto(LMMdata::m_InputFilePath, where) ||
@@ -360,6 +356,15 @@ BroughtBack bringBack(const std::string& folder) {
   const ParsedChoices parsed = ComparisonChoices::parse(*choicesText);
   if (parsed.choices) result.kind = parsed.choices->kind;
   return result;
+}
+
+Written write(const std::vector<std::string>& formulas, unsigned shares) {
+  std::vector<std::string> names;
+  for (const std::string& title : LMMdata::m_ColumnTitleVec) names.push_back(RName::columnName(title));
+  std::vector<std::string> others;
+  const ModelPair models = ModelPair::read(formulas, names, others);
+  if (!others.empty()) return {{}, {}, "The models name a column the data file does not have."};
+  return write(models, shares);
 }
 
 }  // namespace ClusterFolder

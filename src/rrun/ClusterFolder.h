@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/ResponseKind.h"
+#include "model/ModelPair.h"
 
 // The parametric bootstrap of a comparison as jobs for a Slurm cluster: the
 // folder "<data file>.<N>.cluster" beside the data file holds a copy of the
@@ -52,10 +53,13 @@ struct Written {
   std::string instructions;  // as instructions() gives them
   std::string problem;       // why the folder was not written
 };
-// Writes the comparison of these right-hand sides as a press would (its
-// number, its script and choices beside the data file), then its cluster
-// folder with `shares` shares of the store's number of simulations. Nothing
-// is written unless the small-sample test is on and is the bootstrap.
+// Writes the comparison of these models as a press would (its number, its
+// script and choices beside the data file), then its cluster folder with
+// `shares` shares of the store's number of simulations. Nothing is written
+// unless the small-sample test is on and is the bootstrap.
+Written write(const ModelPair& models, unsigned shares);
+// The same for two right-hand sides as lme4 takes them, model A's first,
+// for callers that have only text; every name in them must be a column.
 Written write(const std::vector<std::string>& formulas, unsigned shares);
 
 struct BroughtBack {

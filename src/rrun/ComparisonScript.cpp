@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "data/ResponseKind.h"
 #include "data/TextEncoding.h"
 #include "rrun/ComparisonHeadlines.h"
 #include "data/RName.h"
@@ -63,18 +64,6 @@ class ColumnCode {
 
   std::string inData(const std::string& column) const { return "dataObj$" + inFormula(column); }
 
-  // A formula with every refused name replaced by the script's name.
-  std::string formula(std::string text) const {
-    for (const auto& [column, standIn] : m_StandIns) {
-      const std::string code = RName::nameCode(column);
-      const std::string replacement = RName::nameCode(standIn);
-      for (std::size_t at = text.find(code); at != std::string::npos;
-           at = text.find(code, at + replacement.size()))
-        text.replace(at, code.size(), replacement);
-    }
-    return text;
-  }
-
   // c("script's name" = "column's name", ...)
   std::string standInsVector() const {
     if (m_StandIns.empty()) return "character(0)";
@@ -102,13 +91,25 @@ std::string factorLines(const ScriptValues& parts, const ColumnCode& code) {
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
+// The models' columns in formulas, by the script's names.
+ModelPair::ColumnCode termCode(const ScriptValues& parts, const ColumnCode& code) {
+  return [&parts, &code](unsigned column) {
+    const std::size_t columns = parts.termColumns.size();
+    return column < columns ? code.inFormula(parts.termColumns[column]) : parts.otherTermCodes.at(column - columns);
+  };
+}
+
+std::string formulaOf(const ScriptValues& parts, std::size_t model, const ColumnCode& code) {
+  return ModelPair::rightHandSide(parts.terms.models.at(model), termCode(parts, code));
+}
+
 std::string modelBlock(const ScriptValues::Model& model, const std::string& response,
-                       const ColumnCode& code) {
+                       const std::string& formula) {
   return RTemplate::fill(RSources::model, {{"name", model.name},
                                            {"nameText", rString(model.name)},
                                            {"label", rString(model.label)},
                                            {"response", response},
-                                           {"formula", code.formula(model.formula)},
+                                           {"formula", formula},
                                            {"summaryFile", rString(model.summaryFile)},
                                            {"linearityFile", rPdfFileName(model.linearityFile)},
                                            {"normalityFile", rPdfFileName(model.normalityFile)},
@@ -119,16 +120,22 @@ std::string modelBlock(const ScriptValues::Model& model, const std::string& resp
 // The left-hand side of the formulas: the response, or for successes out of
 // trials the successes and the failures.
 std::string responseCode(const ScriptValues& parts, const ColumnCode& code) {
-  const std::string response = code.inFormula(parts.response);
-  if (parts.responseKind != "successes") return response;
-  return "cbind(" + response + ", " + code.inFormula(parts.trials) + " - " + response + ")";
+  const bool trials = ResponseKind::takesTrials(parts.responseKind);
+  return ResponseKind::responseSide(parts.responseKind, code.inFormula(parts.response),
+                                    trials ? code.inFormula(parts.trials) : std::string());
 }
 
 std::string modelBlocks(const ScriptValues& parts, const ColumnCode& code) {
   std::string blocks;
-  for (const ScriptValues::Model& model : parts.models)
-    blocks += modelBlock(model, responseCode(parts, code), code);
+  for (std::size_t n = 0; n < parts.models.size(); ++n)
+    blocks += modelBlock(parts.models[n], responseCode(parts, code), formulaOf(parts, n, code));
   return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
+}
+
+// The family glmer fits the kind with, as R code; NULL for lmer and glmer.nb.
+std::string familyCode(const ScriptValues& parts) {
+  const std::string family = ResponseKind::family(parts.responseKind, parts.link);
+  return family.empty() ? "NULL" : family;
 }
 
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
@@ -145,11 +152,13 @@ bool onCluster(const ScriptValues& parts) {
 }
 
 // The small-sample test as the script's list, NULL when the option is off.
-std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test, const ColumnCode& code) {
+std::string smallSampleCode(const ScriptValues& parts, const ColumnCode& code) {
+  const std::optional<ScriptValues::SmallSample>& test = parts.smallSample;
   if (!test) return "NULL";
+  const std::string added = test->added ? ModelPair::effectCode(*test->added, termCode(parts, code)) : "";
   return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
          ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
-         "L, term = " + rString(code.formula(test->term)) +
+         "L, term = " + rString(added) +
          ", simulations = " + std::to_string(test->simulations) +
          "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
@@ -179,7 +188,7 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"workOffline", rBool(parts.workOffline)},
                           {"createUserLibrary", rBool(parts.createUserLibrary)},
                           {"cranAddress", rString(parts.cranAddress)},
-                          {"smallSample", smallSampleCode(parts.smallSample, code)},
+                          {"smallSample", smallSampleCode(parts, code)},
                           {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(parts.dataFile))},
                           {"dataFile", rString(parts.dataFile)},
                           {"separator", rString(parts.separator)},
@@ -193,16 +202,18 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"columnStandIns", code.standInsVector()},
                           {"factorColumns", code.names(parts.factorColumns)},
                           {"covariates", code.names(parts.covariates)},
-                          {"responseKind", rString(parts.responseKind)},
-                          {"family", parts.family},
-                          {"observationEffect", rBool(parts.observationEffect)},
+                          {"responseKind", rString(ResponseKind::scriptName(parts.responseKind))},
+                          {"family", familyCode(parts)},
+                          {"observationEffect", rBool(ResponseKind::hasObservationEffect(parts.responseKind))},
+                          {"fitFunction", rString(ResponseKind::function(parts.responseKind))},
+                          {"observationTerm", rString(ResponseKind::kObservationEffect)},
                           {"responseColumn", rString(code.name(parts.response))},
                           {"trialsColumn", parts.trials.empty() ? "NULL" : rString(code.name(parts.trials))},
                           {"event", textOrNull(parts.event)},
                           {"eventHeading", rString(ComparisonHeadlines::kEventHeading)},
                           {"responseCode", responseCode(parts, code)},
-                          {"formulaA", code.formula(parts.models.at(0).formula)},
-                          {"formulaB", code.formula(parts.models.at(1).formula)},
+                          {"formulaA", formulaOf(parts, 0, code)},
+                          {"formulaB", formulaOf(parts, 1, code)},
                           {"warningHeader", rString(parts.warningHeader)},
                           {"models", modelBlocks(parts, code)},
                           {"nestingNote", rString(notes.nesting)},

@@ -154,7 +154,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
     const ModelFrame::randomStyle::termInfo& entry = factorEntry(model, "Participant");
     EXPECT_FALSE(participant->IsChecked(entry.m_InterceptID));
     EXPECT_TRUE(participant->IsChecked(entry.m_CorrelatedID));
-    EXPECT_EQ(entry.m_Structure, ModelFrame::CorrelatedSlope);
+    EXPECT_EQ(entry.m_Structure, ModelPair::Random::CorrelatedSlopes);
     EXPECT_EQ(entryLabels(subMenu(subMenu(participant, "slopes"), "Fixed 1st Order Interaction")),
               (std::vector<std::string>{"A:B"}));
     EXPECT_EQ(ModelFrame::m_RandomStyles[model].m_IsModelB, model == 1);
@@ -278,19 +278,19 @@ TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
   struct Step {
     Choice::Kind item;
     bool checked;
-    ModelFrame::RandomStructure structure;
+    ModelPair::Random structure;
     bool interceptChecked;
     bool correlatedChecked;
     std::string formula;
   };
-  using S = ModelFrame::RandomStructure;
+  using S = ModelPair::Random;
   const std::vector<Step> steps = {
-      {Choice::Intercept, true, S::InterceptOnly, true, false, " + (1|Participant)"},          // 4 -> 2
-      {Choice::Intercept, false, S::UncorrelatedSlope, false, false, " + (A||Participant)"},   // 2 -> 3
-      {Choice::Correlated, true, S::CorrelatedSlope, false, true, " + (A|Participant)"},       // 3 -> 4
-      {Choice::Correlated, false, S::UncorrelatedSlope, false, false, " + (A||Participant)"},  // 4 -> 3
-      {Choice::Intercept, true, S::InterceptOnly, true, false, " + (1|Participant)"},          // 3 -> 2
-      {Choice::Correlated, true, S::CorrelatedSlope, false, true, " + (A|Participant)"},       // 2 -> 4
+      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},          // 4 -> 2
+      {Choice::Intercept, false, S::UncorrelatedSlopes, false, false, " + (A||Participant)"},   // 2 -> 3
+      {Choice::Correlated, true, S::CorrelatedSlopes, false, true, " + (A|Participant)"},       // 3 -> 4
+      {Choice::Correlated, false, S::UncorrelatedSlopes, false, false, " + (A||Participant)"},  // 4 -> 3
+      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},          // 3 -> 2
+      {Choice::Correlated, true, S::CorrelatedSlopes, false, true, " + (A|Participant)"},       // 2 -> 4
   };
   const ModelFrame::randomStyle::termInfo& entry = factorEntry(0, "Participant");
   const ModelFrame::randomStyle::termInfo& other = factorEntry(1, "Participant");
@@ -303,9 +303,9 @@ TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
     EXPECT_EQ(entry.m_FactorMenu->IsChecked(entry.m_CorrelatedID), step.correlatedChecked);
     EXPECT_EQ(textA(frame), "Model A is : " + step.formula);
     EXPECT_EQ(textB(frame), "Model B is : ");
-    EXPECT_EQ(other.m_Structure, S::CorrelatedSlope);  // model B's factor is untouched
+    EXPECT_EQ(other.m_Structure, S::CorrelatedSlopes);  // model B's factor is untouched
   }
-  EXPECT_EQ(ModelFrame::RandomStructureToString(entry.m_Structure), "Correlated Slope");
+  EXPECT_EQ(entry.m_Structure, S::CorrelatedSlopes);
 }
 
 TEST_F(ModelFrameTest, InterceptOnlyHidesTickedSlopesUntilUnticked) {
