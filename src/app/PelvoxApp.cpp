@@ -7,8 +7,8 @@
 
 #include "app/OpenComparison.h"
 #include "app/PngImageHandler.h"
-#include "app/WxText.h"
 #include "app/SelectFrame.h"
+#include "app/WxText.h"
 #include "cli/CommandLine.h"
 #include "data/ComparisonChoices.h"
 

@@ -12,12 +12,12 @@
 #include "PelvoxConfig.h"
 #include "app/ChildFrames.h"
 #include "app/CommandIds.h"
-#include "app/WxText.h"
 #include "app/MiniReview.h"
 #include "app/OpenComparison.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
+#include "app/WxText.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
@@ -67,8 +67,7 @@ SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, tit
 void SelectFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
 void SelectFrame::OnAbout(wxCommandEvent&) {
-  wxMessageBox(aboutText(wxToLocale(wxGetOsDescription())), "About Pelvox", wxOK | wxICON_INFORMATION,
-               this);
+  wxMessageBox(aboutText(wxToLocale(wxGetOsDescription())), "About Pelvox", wxOK | wxICON_INFORMATION, this);
 }
 
 void SelectFrame::OnMiniReview(wxCommandEvent&) { showMiniReview(); }

@@ -17,9 +17,14 @@ inline wxString narrowToWx(const std::string& text) {
   return converted;
 }
 
-// A toolkit string (a chosen path, say) as narrow text in the locale's
-// encoding, as the file system takes it; empty when it cannot be converted.
-inline std::string wxToLocale(const wxString& text) {
+// A toolkit string (a chosen data file's path, say) as narrow text in the C
+// library's locale encoding, as the file is opened; empty when the locale
+// cannot spell it.
+inline std::string wxToLocale(const wxString& text) { return text.ToStdString(wxConvLibc); }
+
+// The same through the toolkit's current conversion (wxConvCurrent), as R's
+// folder is stored; empty when it cannot be converted.
+inline std::string wxToCurrentConversion(const wxString& text) {
   const wxScopedCharBuffer narrow = text.mb_str(*wxConvCurrent);
   if (!text.empty() && narrow.length() == 0) return {};
   return std::string(narrow.data(), narrow.length());

@@ -22,9 +22,9 @@
 #include "classify/NumericColumns.h"
 #include "data/ColumnValues.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
-#include "data/RName.h"
 
 namespace {
 

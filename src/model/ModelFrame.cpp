@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "app/CommandIds.h"
-#include "app/WxText.h"
 #include "app/MiniReview.h"
 #include "app/Mnemonic.h"
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
+#include "app/WxText.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/MenuText.h"

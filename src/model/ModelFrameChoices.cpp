@@ -13,9 +13,9 @@
 #include "app/WxText.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
-#include "data/RName.h"
 
 namespace {
 

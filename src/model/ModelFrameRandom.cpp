@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/ResponseKind.h"
 #include "model/MenuText.h"
 #include "model/ModelFrame.h"
-#include "data/RName.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
     window->addFixed(slopesMenu, isModelB ? ModelBRandom : ModelARandom, name);
     factorMenu->Append(wxID_ANY, "&slopes", slopesMenu, "");
 
-    m_Factors.push_back(
-        {name, columnOf(name), interceptId, correlatedId, slopesMenu, factorMenu, ModelPair::Random::CorrelatedSlopes});
+    m_Factors.push_back({name, columnOf(name), interceptId, correlatedId, slopesMenu, factorMenu,
+                         ModelPair::Random::CorrelatedSlopes});
     randomMenu->Append(wxID_ANY, MenuText::label(RName::columnName(name)), factorMenu, "");
   }
 }
@@ -104,7 +104,8 @@ ModelPair::Model ModelFrame::chosenTerms(std::size_t model) const {
     // Intercept only hides the ticked slopes; slopes enter only when ticked.
     if (part.structure != ModelPair::Random::Intercept)
       for (const TermInfoForMenu& item : m_TermInfo[model])
-        if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name && item.m_Menu->IsChecked(item.m_ID))
+        if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name &&
+            item.m_Menu->IsChecked(item.m_ID))
           part.slopes.push_back(termOf(item.m_ID));
     if (part.structure == ModelPair::Random::Intercept || !part.slopes.empty()) terms.random.push_back(part);
   }

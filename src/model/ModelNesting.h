@@ -26,7 +26,7 @@ class ModelNesting {
       OneVariance,       // 50:50 mixture of chi-squared with q and q + 1 df
       SeveralVariances,  // conservative, no standard correction
     } kind = NoVarianceAdded;
-    int q = 0;           // covariances that come with the one added variance
+    int q = 0;            // covariances that come with the one added variance
     unsigned factor = 0;  // the column of the factor it belongs to
   };
   static Boundary boundary(const Model& small, const Model& large);
@@ -34,5 +34,6 @@ class ModelNesting {
   // The one random effect `large` adds for `factor`, on its own: the
   // factor's intercept when `small` leaves the factor out, else its one new
   // slope; none when it adds more than one slope.
-  static std::optional<ModelPair::Effect> addedEffect(const Model& small, const Model& large, unsigned factor);
+  static std::optional<ModelPair::Effect> addedEffect(const Model& small, const Model& large,
+                                                      unsigned factor);
 };

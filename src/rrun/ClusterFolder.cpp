@@ -10,9 +10,9 @@
 
 #include "data/ComparisonChoices.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "platform/Platform.h"
 #include "rrun/ComparisonScript.h"
-#include "data/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
 #include "rrun/ScriptValues.h"

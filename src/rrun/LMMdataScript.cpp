@@ -70,7 +70,8 @@ void writeScript(Values values) {
   LMMdata::m_LastInputWritten = false;
   if (!claimed) return;
   const std::string script = ComparisonScript::compose(values());
-  std::ofstream file(Platform::filePath(LMMdata::printPath(LMMdata::Input, -1)), std::ios::out | std::ios::trunc);
+  std::ofstream file(Platform::filePath(LMMdata::printPath(LMMdata::Input, -1)),
+                     std::ios::out | std::ios::trunc);
   if (!file) return;
   file << script;
   file.close();

@@ -129,7 +129,8 @@ void ModelFrame::OnAdvanced(wxCommandEvent& event) {
       wxDirDialog chooser(
           this, _("Select location where R is installed. For example, C:\\Program Files\\R\\R-3.1.2"), "",
           wxDD_DIR_MUST_EXIST);
-      if (chooser.ShowModal() != wxID_CANCEL) LMMdata::setRDirectory(wxToLocale(chooser.GetPath()));
+      if (chooser.ShowModal() != wxID_CANCEL)
+        LMMdata::setRDirectory(wxToCurrentConversion(chooser.GetPath()));
       prepareR();
       break;
     }

@@ -4,9 +4,9 @@
 
 #include "PelvoxConfig.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/ResponseKind.h"
 #include "model/ModelNesting.h"
-#include "data/RName.h"
 #include "rrun/SmallSampleChoice.h"
 
 namespace {
@@ -74,8 +74,8 @@ std::string boundaryText(const std::string& larger, const std::string& smaller,
                                                : " with its covariances with " + std::to_string(boundary.q) +
                                                      " random effect" + (boundary.q == 1 ? "" : "s") +
                                                      " of the same factor";
-  return larger + " adds one random-effect variance (for " +
-         doubledPercents(code(boundary.factor)) + ")" + covaries + " to " + smaller +
+  return larger + " adds one random-effect variance (for " + doubledPercents(code(boundary.factor)) + ")" +
+         covaries + " to " + smaller +
          ". A variance tested at zero lies on the boundary of its range, where the chi-squared p "
          "value is conservative; the corrected p value, from a 50:50 mixture of chi-squared with " +
          std::to_string(boundary.q) + " and " + std::to_string(boundary.q + 1) +

@@ -13,8 +13,8 @@
 // and paths as they are, unescaped: the script writer makes them R code.
 struct ScriptValues {
   struct Model {
-    std::string name;     // the R object, lmm.model_1
-    std::string label;    // "Model A"
+    std::string name;   // the R object, lmm.model_1
+    std::string label;  // "Model A"
     std::string summaryFile;
     std::string linearityFile;
     std::string normalityFile;

@@ -54,8 +54,9 @@ SmallSample bootstrap(const std::string& why) {
   return test;
 }
 
-SmallSample choose(const ModelPair::Model& small, const ModelPair::Model& large, const ModelPair::ColumnCode& code,
-                   const std::string& smaller, const std::string& larger, bool linear) {
+SmallSample choose(const ModelPair::Model& small, const ModelPair::Model& large,
+                   const ModelPair::ColumnCode& code, const std::string& smaller, const std::string& larger,
+                   bool linear) {
   if (!linear)
     return bootstrap(
         "the models are generalized linear mixed models, for which neither Kenward-Roger's F test "
@@ -79,7 +80,8 @@ SmallSample choose(const ModelPair::Model& small, const ModelPair::Model& large,
 
 }  // namespace
 
-ScriptValues::SmallSample SmallSampleChoice::forModels(const ModelPair& models, const ModelPair::ColumnCode& code,
+ScriptValues::SmallSample SmallSampleChoice::forModels(const ModelPair& models,
+                                                       const ModelPair::ColumnCode& code,
                                                        ResponseKind::Kind kind, unsigned simulations) {
   const ModelPair::Model& a = models.models[0];
   const ModelPair::Model& b = models.models[1];
@@ -89,7 +91,8 @@ ScriptValues::SmallSample SmallSampleChoice::forModels(const ModelPair& models, 
   if (!aInB && !ModelNesting::isNestedIn(b, a)) {
     test.reason = "no small-sample test applies, since neither model is nested in the other.";
   } else {
-    test = aInB ? choose(a, b, code, "model A", "Model B", linear) : choose(b, a, code, "model B", "Model A", linear);
+    test = aInB ? choose(a, b, code, "model A", "Model B", linear)
+                : choose(b, a, code, "model B", "Model A", linear);
     test.larger = aInB ? 2 : 1;
   }
   test.simulations = simulations;

@@ -285,11 +285,11 @@ TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
   };
   using S = ModelPair::Random;
   const std::vector<Step> steps = {
-      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},          // 4 -> 2
+      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},               // 4 -> 2
       {Choice::Intercept, false, S::UncorrelatedSlopes, false, false, " + (A||Participant)"},   // 2 -> 3
       {Choice::Correlated, true, S::CorrelatedSlopes, false, true, " + (A|Participant)"},       // 3 -> 4
       {Choice::Correlated, false, S::UncorrelatedSlopes, false, false, " + (A||Participant)"},  // 4 -> 3
-      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},          // 3 -> 2
+      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},               // 3 -> 2
       {Choice::Correlated, true, S::CorrelatedSlopes, false, true, " + (A|Participant)"},       // 2 -> 4
   };
   const ModelFrame::randomStyle::termInfo& entry = factorEntry(0, "Participant");

@@ -22,7 +22,7 @@ using Part = ModelPair::RandomPart;
 // factors and covariates, some with titles R cannot take as they stand.
 enum Column : unsigned { Y, P, Item, Cond, Cov, Time, Odd, Bidi, Quoted, Keyword };
 const std::vector<std::string> kTitles = {
-    "y",           "participant",        "item",         "cond", "cov", "reaction time",
+    "y",          "participant",     "item",          "cond", "cov", "reaction time",
     "a`b\\c + d", "co\xE2\x80\xAEv", "\"two words\"", "if"};
 
 std::vector<std::string> names() {
@@ -53,20 +53,31 @@ std::vector<RenderCase> renderCases() {
   const ModelTerm cond = term({Cond}), cov = term({Cov});
   return {
       {"an intercept alone", {{}, {intercept(P)}}, " + (1|participant)", " + (1|participant)"},
-      {"fixed terms and two intercepts", {{cond, cov}, {intercept(P), intercept(Item)}},
-       "cond + cov + (1|participant) + (1|item)", "cond + cov + (1|participant) + (1|item)"},
-      {"correlated slopes", {{cond}, {correlated(P, {cond, cov})}}, "cond + (cond + cov|participant)",
+      {"fixed terms and two intercepts",
+       {{cond, cov}, {intercept(P), intercept(Item)}},
+       "cond + cov + (1|participant) + (1|item)",
+       "cond + cov + (1|participant) + (1|item)"},
+      {"correlated slopes",
+       {{cond}, {correlated(P, {cond, cov})}},
+       "cond + (cond + cov|participant)",
        "cond + (cond + cov|participant)"},
       {"uncorrelated slopes", {{cov}, {uncorrelated(Item, {cov})}}, "cov + (cov||item)", "cov + (cov||item)"},
-      {"an interaction in column order, also as a slope", {{cond, cov, term({Cov, Cond})}, {correlated(P, {term({Cov, Cond})})}},
-       "cond + cov + cond:cov + (cond:cov|participant)", "cond + cov + cond:cov + (cond:cov|participant)"},
-      {"a covariate with a blank and a three-way interaction", {{term({Time}), term({Time, Cond, Cov})}, {intercept(P)}},
+      {"an interaction in column order, also as a slope",
+       {{cond, cov, term({Cov, Cond})}, {correlated(P, {term({Cov, Cond})})}},
+       "cond + cov + cond:cov + (cond:cov|participant)",
+       "cond + cov + cond:cov + (cond:cov|participant)"},
+      {"a covariate with a blank and a three-way interaction",
+       {{term({Time}), term({Time, Cond, Cov})}, {intercept(P)}},
        "`reaction time` + cond:cov:`reaction time` + (1|participant)",
        "`reaction time` + cond:cov:`reaction time` + (1|participant)"},
-      {"backquote, backslash and plus in a title", {{term({Odd})}, {uncorrelated(P, {term({Odd})})}},
-       "`a\\`b\\\\c + d` + (`a\\`b\\\\c + d`||participant)", "`a\\`b\\\\c + d` + (`a\\`b\\\\c + d`||participant)"},
-      {"a quoted title and a reserved word", {{term({Quoted}), term({Keyword})}, {intercept(P)}},
-       "`two words` + `if` + (1|participant)", "`two words` + `if` + (1|participant)"},
+      {"backquote, backslash and plus in a title",
+       {{term({Odd})}, {uncorrelated(P, {term({Odd})})}},
+       "`a\\`b\\\\c + d` + (`a\\`b\\\\c + d`||participant)",
+       "`a\\`b\\\\c + d` + (`a\\`b\\\\c + d`||participant)"},
+      {"a quoted title and a reserved word",
+       {{term({Quoted}), term({Keyword})}, {intercept(P)}},
+       "`two words` + `if` + (1|participant)",
+       "`two words` + `if` + (1|participant)"},
       {"a title R refuses in code gets the script's name",
        {{term({Bidi}), term({Cond, Bidi})}, {correlated(P, {term({Bidi})}), intercept(Item)}},
        "`co\xE2\x80\xAEv` + cond:`co\xE2\x80\xAEv` + (`co\xE2\x80\xAEv`|participant) + (1|item)",
@@ -103,7 +114,8 @@ TEST(ModelPairRendering, TheWindowsLinesAndTheScriptsFormulas) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ModelPair::rightHandSide(c.model, windowCode), c.window);
     const ModelPair pair{{c.model, other}};
-    EXPECT_EQ(pair.rightHandSides(windowCode), (std::vector<std::string>{c.window, "cond + (1|participant)"}));
+    EXPECT_EQ(pair.rightHandSides(windowCode),
+              (std::vector<std::string>{c.window, "cond + (1|participant)"}));
     const std::string script = ComparisonScript::compose(scriptValues(pair));
     EXPECT_EQ(lineStarting(script, "modelFormulas <- "),
               "modelFormulas <- list(y ~ " + std::string(c.script) + ", y ~ cond + (1|participant))");
@@ -125,7 +137,8 @@ TEST(ModelPairRendering, TheEffectTheExactTestAddsIsWrittenAloneWithTheScriptsNa
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ModelPair::effectCode(c.effect, windowCode), c.window);
-    ScriptValues parts = scriptValues({{Model{{}, {intercept(P)}}, Model{{}, {intercept(P), intercept(Item)}}}});
+    ScriptValues parts =
+        scriptValues({{Model{{}, {intercept(P)}}, Model{{}, {intercept(P), intercept(Item)}}}});
     parts.smallSample = ScriptValues::SmallSample{};
     parts.smallSample->test = "exactRLRT";
     parts.smallSample->added = c.effect;
@@ -147,15 +160,15 @@ TEST(ModelPairReading, FormulaTextReadsBackIntoTheSameModels) {
 
 TEST(ModelPairReading, NamesThatAreNoColumnAreKeptAsWritten) {
   std::vector<std::string> others;
-  const ModelPair read =
-      ModelPair::read({"NoSuchColumn + (1|participant) + (1|cond:participant)", "(1|participant)"}, names(), others);
+  const ModelPair read = ModelPair::read(
+      {"NoSuchColumn + (1|participant) + (1|cond:participant)", "(1|participant)"}, names(), others);
   EXPECT_EQ(others, (std::vector<std::string>{"NoSuchColumn", "cond:participant"}));
   const auto code = [&others](unsigned column) {
     return column < kTitles.size() ? windowCode(column) : others.at(column - kTitles.size());
   };
-  EXPECT_EQ(read.rightHandSides(code), (std::vector<std::string>{
-                                           "NoSuchColumn + (1|participant) + (1|cond:participant)",
-                                           " + (1|participant)"}));
+  EXPECT_EQ(read.rightHandSides(code),
+            (std::vector<std::string>{"NoSuchColumn + (1|participant) + (1|cond:participant)",
+                                      " + (1|participant)"}));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "data/RName.h"
+#include "platform/Platform.h"
 #include "rrun/RRunTest.h"
 
 namespace PngSamples {

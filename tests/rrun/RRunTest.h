@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/LMMdata.h"
-#include "platform/Platform.h"
 #include "data/RName.h"
+#include "platform/Platform.h"
 #include "support/TestFiles.h"
 
 namespace RRunTest {
