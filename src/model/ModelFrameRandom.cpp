@@ -107,7 +107,9 @@ ModelPair::Model ModelFrame::chosenTerms(std::size_t model) const {
         if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name &&
             item.m_Menu->IsChecked(item.m_ID))
           part.slopes.push_back(termOf(item.m_ID));
-    if (part.structure == ModelPair::Random::Intercept || !part.slopes.empty()) terms.random.push_back(part);
+    const bool enters = part.structure == ModelPair::Random::Intercept ||
+                        (part.structure != ModelPair::Random::None && !part.slopes.empty());
+    if (enters) terms.random.push_back(part);
   }
   return terms;
 }

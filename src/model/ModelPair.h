@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "data/RandomStructure.h"
 #include "model/ModelTerm.h"
 
 // Model A and model B as the Model Creation window builds them: each model's
 // fixed terms and, per random factor, how the factor enters, every variable
 // a column index. The lme4 formula text of a model is rendered here only.
 struct ModelPair {
-  // How a random factor enters a model, from least to most: not at all, a
-  // random intercept, an intercept and uncorrelated slopes, an intercept and
-  // slopes with their correlations.
-  enum class Random { None, Intercept, UncorrelatedSlopes, CorrelatedSlopes };
+  using Random = RandomStructure;
 
   struct RandomPart {
     unsigned factor = 0;  // the factor's column
