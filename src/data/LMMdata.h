@@ -10,6 +10,7 @@
 #include "data/ResponseKind.h"
 
 class PreparedR;
+struct ModelPair;
 
 // The one process-wide data store: the data file, the roles of its columns,
 // the run options, the R location, the comparison counter and the last run's
@@ -88,6 +89,11 @@ class LMMdata {
   static unsigned getIComparison();
 
   // --- R script (rrun/LMMdataScript.cpp)
+  // Writes the script of these two models under the next free comparison
+  // number (m_LastInputWritten says whether it was written).
+  static void write(const ModelPair& models);
+  // The same for two right-hand sides as lme4 takes them, model A's first,
+  // for callers that have only text.
   static void write(std::vector<std::string> formulas);
   // What was chosen for the comparison just written (its roles, kind, run
   // options and m_ChosenModels), beside its script (rrun/LMMdataChoices.cpp).

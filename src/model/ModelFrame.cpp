@@ -15,6 +15,7 @@
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
+#include "app/WxText.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/MenuText.h"
@@ -219,11 +220,10 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
       else
         Bind(wxEVT_MENU, &ModelFrame::OnMenuFixed, this, id);
       m_IdToModel[id] = model;
-      m_IdToFormula[id] = term.getFormulaString();
       m_IdToTerm[id] = term;
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }
-    menu->Append(wxID_ANY, wxString::FromUTF8(Mnemonic::mark(kind.getName(), taken)), submenu, "");
+    menu->Append(wxID_ANY, narrowToWx(Mnemonic::mark(kind.getName(), taken)), submenu, "");
   }
   if (!allTermsOffered()) {
     menu->AppendSeparator();

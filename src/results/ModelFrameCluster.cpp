@@ -30,12 +30,11 @@ void tell(wxWindow* parent, const std::string& text, const std::string& caption,
 }
 
 // Why these models' small-sample test is not the bootstrap; empty when it is.
-std::string notTheBootstrap(const std::vector<std::string>& formulas) {
+std::string notTheBootstrap(const ModelPair& models) {
   if (!LMMdata::m_SmallSampleTest)
     return "The bootstrap on a cluster is the small-sample test's parametric bootstrap: tick File > "
            "Small-sample test first.";
-  const ScriptValues::SmallSample test = SmallSampleChoice::forModels(
-      formulas, ResponseKind::scriptName(LMMdata::getResponseKind()), LMMdata::m_BootstrapSimulations);
+  const ScriptValues::SmallSample test = SmallSampleChoice::forStore(models);
   if (test.test == "PB") return {};
   return "The small-sample test of these two models is not the parametric bootstrap but " +
          (test.test.empty() ? std::string("none: ") + test.reason : test.name + ", which needs no cluster.");
@@ -44,9 +43,9 @@ std::string notTheBootstrap(const std::vector<std::string>& formulas) {
 }  // namespace
 
 void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
-  const std::optional<std::vector<std::string>> formulas = comparableModels();
-  if (!formulas) return;
-  const std::string why = notTheBootstrap(*formulas);
+  const std::optional<ModelPair> models = comparableModels();
+  if (!models) return;
+  const std::string why = notTheBootstrap(*models);
   if (!why.empty()) {
     tell(this, why, kClusterCaption, wxICON_INFORMATION);
     return;
@@ -57,7 +56,7 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
   const ClusterFolder::Written written = [&] {
     wxBusyCursor measuring;
     // The short run takes the R a press would, without settling where R is.
-    return ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations),
+    return ClusterFolder::write(*models, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations),
                                 LMMdata::getRDirectory() ? LMMdata::m_RDirectory : m_GuessedRDirectory);
   }();
   if (!written.problem.empty()) {
@@ -72,7 +71,7 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
 
 bool ModelFrame::writeClusterFolderOfRun() {
   const ClusterFolder::Written written = ClusterFolder::writeForRunning(
-      printModels(), ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+      chosenModels(), ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
   if (!written.problem.empty()) {
     tell(this, written.problem, kClusterCaption, wxICON_ERROR);
     return false;

@@ -11,9 +11,9 @@
 
 #include "data/ComparisonChoices.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "platform/Platform.h"
 #include "rrun/ComparisonScript.h"
-#include "rrun/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
 #include "rrun/ScriptValues.h"
@@ -87,8 +87,8 @@ void makeRelative(std::string& path, const std::string& prefix) {
 // The comparison script as the folder's jobs run it: every path inside the
 // folder, no package installed, no progress file, its bootstrap's
 // statistics from the shares.
-std::string folderScript(const std::vector<std::string>& formulas, unsigned shares) {
-  ScriptValues parts = ScriptValues::fromStore(formulas);
+std::string folderScript(const ModelPair& models, unsigned shares) {
+  ScriptValues parts = ScriptValues::fromStore(models);
   const std::string prefix = dataFolderPrefix();
   for (std::string* path : {&parts.dataFile, &parts.errorFile, &parts.resultFile, &parts.warningFile,
                             &parts.comparisonFile, &parts.reportFile, &parts.reportPage})
@@ -464,7 +464,7 @@ namespace {
 
 // The folder of the store's current comparison, whose script and choices are
 // beside the data file.
-Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder) {
+Written writeFolder(const ModelPair& models, unsigned shares, const std::string& rFolder) {
   const unsigned comparison = LMMdata::getIComparison();
   const std::string folder = pathFor(comparison);
   std::error_code error;
@@ -473,7 +473,7 @@ Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, c
   const unsigned simulations = LMMdata::m_BootstrapSimulations;
   shares = std::max(1u, std::min(shares, simulations));
   const fs::path where = Platform::filePath(folder);
-  if (!writeText(where / "comparison.R", folderScript(formulas, shares)))
+  if (!writeText(where / "comparison.R", folderScript(models, shares)))
     return {{}, {}, notWritten(folder, "cannot write comparison.R")};
   if (!copyInto(LMMdata::m_InputFilePath, where) ||
       !copyInto(ComparisonChoices::pathFor(LMMdata::m_InputFilePath, comparison), where))
@@ -488,19 +488,24 @@ Written writeFolder(const std::vector<std::string>& formulas, unsigned shares, c
 
 }  // namespace
 
-Written write(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder) {
-  const bool bootstrap =
-      LMMdata::m_SmallSampleTest &&
-      SmallSampleChoice::forModels(formulas, ResponseKind::scriptName(LMMdata::m_ResponseKind),
-                                   LMMdata::m_BootstrapSimulations)
-              .test == "PB";
+Written write(const ModelPair& models, unsigned shares, const std::string& rFolder) {
+  const bool bootstrap = LMMdata::m_SmallSampleTest && SmallSampleChoice::forStore(models).test == "PB";
   if (!bootstrap) return {{}, {}, "The small-sample test of these models is not the parametric bootstrap."};
-  LMMdata::write(formulas);
+  LMMdata::write(models);
   if (!LMMdata::m_LastInputWritten)
     return {
         {}, {}, "Pelvox could not write the comparison's script " + LMMdata::printPath(LMMdata::Input, -1)};
-  return writeFolder(formulas, shares,
+  return writeFolder(models, shares,
                      rFolder.empty() && LMMdata::getRDirectory() ? LMMdata::m_RDirectory : rFolder);
+}
+
+Written write(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder) {
+  std::vector<std::string> names;
+  for (const std::string& title : LMMdata::m_ColumnTitleVec) names.push_back(RName::columnName(title));
+  std::vector<std::string> others;
+  const ModelPair models = ModelPair::read(formulas, names, others);
+  if (!others.empty()) return {{}, {}, "The models name a column the data file does not have."};
+  return write(models, shares, rFolder);
 }
 
 std::string runningNote(unsigned comparison) {
@@ -510,8 +515,8 @@ std::string runningNote(unsigned comparison) {
          "number, and its Comparison says how far its statistics lie from this computer's first ones.\n";
 }
 
-Written writeForRunning(const std::vector<std::string>& formulas, unsigned shares) {
-  return writeFolder(formulas, shares, {});
+Written writeForRunning(const ModelPair& models, unsigned shares) {
+  return writeFolder(models, shares, {});
 }
 
 BroughtBack bringBack(const std::string& folder) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/ResponseKind.h"
+#include "model/ModelPair.h"
 
 // The parametric bootstrap of a comparison as jobs for a Slurm cluster: the
 // folder "<data file>.<N>.cluster" beside the data file holds a copy of the
@@ -87,19 +88,22 @@ struct Written {
   std::string instructions;  // as instructions() gives them
   std::string problem;       // why the folder was not written
 };
-// Writes the comparison of these right-hand sides as a press would (its
-// number, its script and choices beside the data file), then its cluster
-// folder with `shares` shares of the store's number of simulations. Nothing
-// is written unless the small-sample test is on and is the bootstrap. Time
-// and memory come from the first simulations of the latest desktop run of
-// the same comparison (same choices, data file unchanged since), else from
-// a short run of them that Pelvox makes in the folder with the R of
-// `rFolder` (the R location chosen, when empty), else from the rule by rows.
+// Writes the comparison of these models as a press would (its number, its
+// script and choices beside the data file), then its cluster folder with
+// `shares` shares of the store's number of simulations. Nothing is written
+// unless the small-sample test is on and is the bootstrap. Time and memory
+// come from the first simulations of the latest desktop run of the same
+// comparison (same choices, data file unchanged since), else from a short
+// run of them that Pelvox makes in the folder with the R of `rFolder` (the R
+// location chosen, when empty), else from the rule by rows.
+Written write(const ModelPair& models, unsigned shares, const std::string& rFolder = {});
+// The same for two right-hand sides as lme4 takes them, model A's first,
+// for callers that have only text; every name in them must be a column.
 Written write(const std::vector<std::string>& formulas, unsigned shares, const std::string& rFolder = {});
 // The folder of the comparison that is running now on the desktop (its
 // script and choices already written): its first simulations as they are
 // so far; no short run beside it.
-Written writeForRunning(const std::vector<std::string>& formulas, unsigned shares);
+Written writeForRunning(const ModelPair& models, unsigned shares);
 
 // Said after the folder of a running comparison was written: the run on
 // this computer goes on until cancelled.
