@@ -157,12 +157,24 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
          "), progressFile = " + textOrNull(test->progressFile) + clusterCode(*test) + ")";
 }
 
-// The script's functions: those of every comparison, then the small-sample
-// ones, and on a cluster those of its jobs.
+}  // namespace
+
+std::string ComparisonScript::functions() {
+  const std::string_view files[] = {RSources::sessionstate, RSources::reading,    RSources::response,
+                                    RSources::checks,       RSources::fitting,    RSources::convergence,
+                                    RSources::sidebyside,   RSources::comparison, RSources::dispersion,
+                                    RSources::plots,        RSources::scaling,    RSources::smallsample,
+                                    RSources::report,       RSources::effects};
+  std::string text;
+  for (std::string_view file : files) text += (text.empty() ? "" : "\n") + std::string(file);
+  return text;
+}
+
+namespace {
+
+// The script's functions, and on a cluster those of its jobs.
 std::string functionsText(bool cluster) {
-  return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
+  return ComparisonScript::functions() + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace

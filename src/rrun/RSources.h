@@ -5,8 +5,22 @@
 // The R files of src/rrun/r/, compiled in byte for byte at build time (the
 // generated RSources.cpp); nothing is read from disk at run time.
 namespace RSources {
-// The functions of the comparison script, each taking what it needs.
-extern const std::string_view functions;
+// The functions of the comparison script, one file per topic, each function
+// taking what it needs: the session as the script found it and the stop
+// handler; reading the data file; the response for its kind; the checks
+// before fitting; the fit; the convergence check; the two large models
+// fitted side by side; the result and the notes; the dispersion; the
+// diagnostic plots.
+extern const std::string_view sessionstate;
+extern const std::string_view reading;
+extern const std::string_view response;
+extern const std::string_view checks;
+extern const std::string_view fitting;
+extern const std::string_view convergence;
+extern const std::string_view sidebyside;
+extern const std::string_view comparison;
+extern const std::string_view dispersion;
+extern const std::string_view plots;
 // The covariates fitted divided by their standard deviation, and the
 // summaries given back per unit of the columns as in the data file.
 extern const std::string_view scaling;

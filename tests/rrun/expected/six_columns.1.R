@@ -12,8 +12,8 @@
 #Please see https://pelvox.example.org/help
 #A minireview is also available at https://pelvox.example.org/minireview
 
-#The functions of the comparison: each takes what it needs as arguments
-#(they only define; nothing runs until the script calls them)
+#The R session as the script found it, given back at the end, and the handler
+#that keeps the reason should the script stop
 
 #The R session as the script found it, so that a run in an interactive R leaves it so
 keepSessionState <- function()
@@ -35,6 +35,9 @@ stopHandler <- function(errorFile, state)
 		if (!interactive()) quit(save = "no", status = 1, runLast = FALSE)
 		restoreSessionState(state)
 	}
+
+#Reading the data file: its first line checked against the titles the script
+#was written for, its rows read by position, its text turned into numbers
 
 #Rows whose field count differs from the titles' stop the script, naming both
 fieldsError <- function(titleCount, fields, row, separator)
@@ -83,6 +86,7 @@ firstLineBytes <- function(file)
 windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
 	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
 	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
+
 decodedLine <- function(bytes)
 {
 	text <- rawToChar(bytes)
@@ -194,25 +198,6 @@ numbersOf <- function(values, column, decimalComma)
 	numbers
 }
 
-#Fixed factors of either model whose values are all numbers, with more than
-#five of them among the rows: most likely a covariate left without its tick
-#(sleepstudy's Days), fitted with a parameter per level. One note for each
-numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
-{
-	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
-	notes <- character(0)
-	for (column in intersect(factorColumns, fixedColumns))
-	{
-		text <- trimws(as.character(data[[column]]))
-		text <- unique(text[!is.na(text) & text != ""])
-		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
-		if (length(text) > 5 && !anyNA(numbers))
-			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
-				column, length(text)))
-	}
-	notes
-}
-
 #lme4 cannot take a column whose name holds a character R refuses in source
 #text (a bidirectional formatting character): such columns get the names the
 #script gives them, in names(standIns), before anything else uses them
@@ -221,6 +206,9 @@ renameColumns <- function(data, standIns)
 	names(data)[match(standIns, names(data))] <- names(standIns)
 	data
 }
+
+#The response as each kind of model needs it (a measurement, two outcomes,
+#successes out of trials, counts), checked before anything is fitted
 
 #The response as the kind of model needs it, checked before anything is
 #fitted; each stop names column, row and value. Kinds: "linear" (a
@@ -328,6 +316,28 @@ checkSuccesses <- function(successes, trials, successColumn, trialColumn)
 	invisible(NULL)
 }
 
+#The checks before fitting: the rows both models are fitted to, what was left
+#out, each model's factors, and fixed factors that look like covariates
+
+#Fixed factors of either model whose values are all numbers, with more than
+#five of them among the rows: most likely a covariate left without its tick
+#(sleepstudy's Days), fitted with a parameter per level. One note for each
+numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
+{
+	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
+	notes <- character(0)
+	for (column in intersect(factorColumns, fixedColumns))
+	{
+		text <- trimws(as.character(data[[column]]))
+		text <- unique(text[!is.na(text) & text != ""])
+		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
+		if (length(text) > 5 && !anyNA(numbers))
+			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
+				column, length(text)))
+	}
+	notes
+}
+
 #Both models are fitted to the same rows: those complete in every column
 #either model uses
 sameRows <- function(data, columns)
@@ -356,10 +366,6 @@ leftOutNote <- function(data, columns)
 		if (sum(complete) == 1) "row" else rowsText(sum(complete)))
 }
 
-#The row-level effect: a random intercept with one level per row, for
-#overdispersed counts and successes
-withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
-
 #Before a model is fitted: rows must remain once missing values are left out,
 #and every factor it uses must have two levels among them
 checkModel <- function(model, label, data, factorColumns)
@@ -378,6 +384,13 @@ checkModel <- function(model, label, data, factorColumns)
 	}
 	invisible(NULL)
 }
+
+#Fitting a model: lme4's fitter for the kind, the likelihood's approximation,
+#the row-level effect, and the fit kept with its warnings
+
+#The row-level effect: a random intercept with one level per row, for
+#overdispersed counts and successes
+withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
 
 #A linear mixed model fitted by maximum likelihood, as the likelihood-ratio
 #test needs; a generalized one by lme4's glmer with the family (or glmer.nb),
@@ -442,6 +455,9 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 	warnings <- vapply(caught, function(w) paste(as.character(model)[3], trimws(conditionMessage(w)), sep = ";"), "")
 	list(fit = value, warnings = warnings)
 }
+
+#The convergence check: a fit lme4 warns about is made again with a second
+#optimizer, and the two must agree
 
 #The optimizer of the convergence check's refit, one that lme4's default for
 #the kind does not use: Nelder-Mead beside lmer's nloptwrap (BOBYQA), and
@@ -585,6 +601,9 @@ secondFitOf <- function(fits, fit, dataObj, refit)
 	refit(fit, dataObj)
 }
 
+#The comparison's outputs: the result line, the boundary-corrected p value,
+#the notes, the Comparison file and the warnings file
+
 #The result line: degrees of freedom, statistic and p value of the test.
 #lme4 before 1.1-22 names the degrees of freedom "Chi Df", later versions "Df"
 resultValues <- function(lrtTable)
@@ -610,6 +629,21 @@ comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorre
 		notes <- c(notes, sprintf(boundaryText, format.pval(boundaryCorrectedP(lrtTable[2, "Chisq"], boundaryDf),
 			digits = 7, eps = .Machine$double.xmin)))
 	c(notes, noCorrection, convergenceNotes, dataNotes)
+}
+
+#lme4's whole table as it prints it, then each note as a paragraph
+writeComparison <- function(lrtTable, notes, file)
+{
+	notesText <- unlist(lapply(notes, function(note) c("", strwrap(note, width = 100))))
+	writeLines(c(capture.output(print(lrtTable)), notesText), file)
+}
+
+#The warnings file holds a header line and one line per warning; it is
+#written only when there is a warning
+writeWarnings <- function(warnings, file)
+{
+	if (length(warnings) > 1) writeLines(warnings, file)
+	invisible(NULL)
 }
 
 #Poisson counts and successes out of trials: the dispersion (Pearson
@@ -721,21 +755,6 @@ drawBinnedResiduals <- function(bins, name)
 }
 
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
-
-#lme4's whole table as it prints it, then each note as a paragraph
-writeComparison <- function(lrtTable, notes, file)
-{
-	notesText <- unlist(lapply(notes, function(note) c("", strwrap(note, width = 100))))
-	writeLines(c(capture.output(print(lrtTable)), notesText), file)
-}
-
-#The warnings file holds a header line and one line per warning; it is
-#written only when there is a warning
-writeWarnings <- function(warnings, file)
-{
-	if (length(warnings) > 1) writeLines(warnings, file)
-	invisible(NULL)
-}
 
 #Covariates on a scale far from 1 (a reaction time in microseconds, a
 #frequency per million) can keep lme4's optimizer from converging. Such a

@@ -1,0 +1,75 @@
+#The diagnostic plots of a model, as fit its kind: for a linear model the
+#fitted values against the residuals and a histogram of the residuals; for
+#the others the fitted values against the Pearson residuals (binned
+#residuals for two outcomes) and a normal quantile plot of the random effects.
+#What they show is computed once (ranef with its conditional variances is the
+#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
+#plot reads the settings of the device open when it is called, so one must be
+diagnosticsOf <- function(fit, kind, pointShape)
+{
+	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+		else if (kind == "twoOutcomes") binnedResiduals(fit)
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
+			abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
+}
+
+drawFittedResiduals <- function(diagnostics, name)
+{
+	if (diagnostics$kind == "linear") print(diagnostics$fitted)
+	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
+	else print(update(diagnostics$fitted, main = name))
+}
+
+#The random factors' quantile plots, one page each; for the report, titled
+#by the model and side by side on one page (a PNG has one)
+drawNormality <- function(diagnostics, name, report = FALSE)
+{
+	if (diagnostics$kind == "linear")
+	{
+		residualsText <- sprintf("residuals(%s)", name)
+		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		return(invisible(NULL))
+	}
+	plots <- diagnostics$normality
+	for (i in seq_along(plots))
+		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+			split = c(i, 1, length(plots), 1), more = i < length(plots))
+		else print(plots[[i]])
+}
+
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
+
+plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
+
+#Two outcomes: the rows in bins of fitted probability (about the square root
+#of their number), each bin's mean residual against its mean fitted value,
+#within about 95 % of them inside twice the standard error
+binnedResiduals <- function(fit)
+{
+	fitted <- fitted(fit)
+	residual <- residuals(fit, type = "response")
+	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
+	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
+	#every row fitted alike (a random intercept estimated at zero, say): one bin
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
+	count <- as.vector(table(bin))
+	meanFitted <- as.vector(tapply(fitted, bin, mean))
+	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
+		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
+}
+
+drawBinnedResiduals <- function(bins, name)
+{
+	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
+	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
+		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
+	abline(h = 0, lty = 2)
+	lines(bins$fitted, bins$bound, col = "grey40")
+	lines(bins$fitted, -bins$bound, col = "grey40")
+}
+
+plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
