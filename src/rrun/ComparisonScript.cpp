@@ -102,18 +102,12 @@ std::string factorLines(const ScriptValues& parts, const ColumnCode& code) {
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
-std::string modelBlock(const ScriptValues::Model& model, const std::string& response,
-                       const ColumnCode& code) {
-  return RTemplate::fill(RSources::model, {{"name", model.name},
-                                           {"nameText", rString(model.name)},
-                                           {"label", rString(model.label)},
-                                           {"response", response},
-                                           {"formula", code.formula(model.formula)},
-                                           {"summaryFile", rString(model.summaryFile)},
-                                           {"linearityFile", rPdfFileName(model.linearityFile)},
-                                           {"normalityFile", rPdfFileName(model.normalityFile)},
-                                           {"linearityImage", rString(model.linearityImage)},
-                                           {"normalityImage", rString(model.normalityImage)}});
+// A model's name and files as its block takes them (model.R's modelBlock).
+std::string modelFiles(const ScriptValues::Model& model) {
+  return "list(name = " + rString(model.name) + ", label = " + rString(model.label) +
+         ", summary = " + rString(model.summaryFile) + ", linearity = " + rPdfFileName(model.linearityFile) +
+         ", normality = " + rPdfFileName(model.normalityFile) + ", images = c(" +
+         rString(model.linearityImage) + ", " + rString(model.normalityImage) + "))";
 }
 
 // The left-hand side of the formulas: the response, or for successes out of
@@ -122,13 +116,6 @@ std::string responseCode(const ScriptValues& parts, const ColumnCode& code) {
   const std::string response = code.inFormula(parts.response);
   if (parts.responseKind != "successes") return response;
   return "cbind(" + response + ", " + code.inFormula(parts.trials) + " - " + response + ")";
-}
-
-std::string modelBlocks(const ScriptValues& parts, const ColumnCode& code) {
-  std::string blocks;
-  for (const ScriptValues::Model& model : parts.models)
-    blocks += modelBlock(model, responseCode(parts, code), code);
-  return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
 }
 
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
@@ -163,8 +150,8 @@ std::string ComparisonScript::functions() {
   const std::string_view files[] = {RSources::sessionstate, RSources::reading,    RSources::response,
                                     RSources::checks,       RSources::fitting,    RSources::convergence,
                                     RSources::sidebyside,   RSources::comparison, RSources::dispersion,
-                                    RSources::plots,        RSources::scaling,    RSources::smallsample,
-                                    RSources::report,       RSources::effects};
+                                    RSources::plots,        RSources::model,      RSources::scaling,
+                                    RSources::smallsample,  RSources::report,     RSources::effects};
   std::string text;
   for (std::string_view file : files) text += (text.empty() ? "" : "\n") + std::string(file);
   return text;
@@ -216,7 +203,8 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                           {"formulaA", code.formula(parts.models.at(0).formula)},
                           {"formulaB", code.formula(parts.models.at(1).formula)},
                           {"warningHeader", rString(parts.warningHeader)},
-                          {"models", modelBlocks(parts, code)},
+                          {"modelA", modelFiles(parts.models.at(0))},
+                          {"modelB", modelFiles(parts.models.at(1))},
                           {"nestingNote", rString(notes.nesting)},
                           {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
                           {"boundaryText", rString(notes.boundaryText)},

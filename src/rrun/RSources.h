@@ -26,7 +26,8 @@ extern const std::string_view plots;
 extern const std::string_view scaling;
 // The script around them, with ..placeholders.. for the data-dependent parts.
 extern const std::string_view script;
-// One model's fit, summary and plots.
+// One model's block, a function the script calls for each model: its
+// checks, fit, convergence check, summary and plots.
 extern const std::string_view model;
 // The small-sample tests and each model's R-squared and ICC.
 extern const std::string_view smallsample;

@@ -290,18 +290,18 @@ TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
       script.find("dataTitles <- c(\"subject id\", \"x[system(\\'id\\')]\", \"cond \\\"A\\\"\", \"if\", "
                   "\"RT`s\")\n"),
       std::string::npos);
-  EXPECT_NE(script.find("sink(file = \"" + escapedFolder + "/rt.csv.1.lmm.model_1.summary.txt\")\n"),
+  EXPECT_NE(script.find("summary = \"" + escapedFolder + "/rt.csv.1.lmm.model_1.summary.txt\", "),
             std::string::npos);
-  EXPECT_NE(script.find("pdf(file='" + escapedFolder + "/rt.csv.1.lmm.model_2.normality.pdf')\n"),
+  EXPECT_NE(script.find("normality = '" + escapedFolder + "/rt.csv.1.lmm.model_2.normality.pdf', "),
             std::string::npos);
   EXPECT_EQ(
       factorLines(),
       (std::vector<std::string>{
           "dataObj$`x[system('id')]` <- as.factor(type.convert(dataObj$`x[system('id')]`, as.is = TRUE))",
           "dataObj$`cond \"A\"` <- as.factor(type.convert(dataObj$`cond \"A\"`, as.is = TRUE))"}));
-  EXPECT_NE(
-      script.find("lmm.model_1<-tryCatch.lmer(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`),dataObj)\n"),
-      std::string::npos);
+  EXPECT_NE(script.find("modelFormulas <- list(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`), `RT\\`s` ~ "
+                        "(1|`subject id`))\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -118,21 +118,19 @@ if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumn
 	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
 	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
 if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")
-tryCatch.lmer <- function(model,dataObj)
-{
-	model <- modelToFit(model)
-	fitted <- fitMadeAhead(fitsAhead, model)
-	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, modelFit)
-	allWarns <<- c(allWarns, fitted$warnings)
-	fitted$fit
-}
-modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer)
-convergenceNotes <- character(0)
 
-#Then specify models (as well as summary and diagnostic plots)
-plotPoint <- if (nrow(dataObj) > 10000) "." else 1
-modelDiagnostics <- list()
-..models..
+#Then each model's block: its checks, fit, convergence check, summary and diagnostic plots
+blockShared <- list(data = dataObj, factorColumns = factorColumns,
+	fit = function(model) blockFit(modelToFit(model), dataObj, fitsAhead, modelFit),
+	refit = function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer),
+	divisors = scaling$divisors, kind = responseKind, pointShape = if (nrow(dataObj) > 10000) "." else 1)
+modelA <- modelBlock(modelFormulas[[1]], ..modelA.., blockShared)
+modelB <- modelBlock(modelFormulas[[2]], ..modelB.., blockShared)
+lmm.model_1 <- modelA$fit
+lmm.model_2 <- modelB$fit
+allWarns <- c(allWarns, modelA$warnings, modelB$warnings)
+convergenceNotes <- c(modelA$convergenceNote, modelB$convergenceNote)
+modelDiagnostics <- list(modelA$diagnostics, modelB$diagnostics)
 
 #For Poisson counts and successes out of trials, the dispersion of each model
 dispersion <- if (dispersionApplies(responseKind, observationEffect))

@@ -73,6 +73,14 @@ fitMadeAhead <- function(fits, model)
 	NULL
 }
 
+#A model's fit with its warnings for its block: the one made ahead, else made now
+blockFit <- function(model, dataObj, fits, fit)
+{
+	fitted <- fitMadeAhead(fits, model)
+	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, fit)
+	fitted
+}
+
 #The refit with the second optimizer made ahead of `fit`'s block (its error
 #raised again, as if it had happened here), or else made now
 secondFitOf <- function(fits, fit, dataObj, refit)

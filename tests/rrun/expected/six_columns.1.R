@@ -588,6 +588,14 @@ fitMadeAhead <- function(fits, model)
 	NULL
 }
 
+#A model's fit with its warnings for its block: the one made ahead, else made now
+blockFit <- function(model, dataObj, fits, fit)
+{
+	fitted <- fitMadeAhead(fits, model)
+	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, fit)
+	fitted
+}
+
 #The refit with the second optimizer made ahead of `fit`'s block (its error
 #raised again, as if it had happened here), or else made now
 secondFitOf <- function(fits, fit, dataObj, refit)
@@ -755,6 +763,43 @@ drawBinnedResiduals <- function(bins, name)
 }
 
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
+
+#One model's block of the script, run for model A and then for model B
+
+#The model's checks, its fit (the one made ahead side by side, else made now)
+#and convergence check, its summary file and its diagnostic plots. `files`
+#names the model (name, label) and its files (summary, linearity, normality
+#and the two images); `shared` holds what both blocks use: the data, the
+#factor columns, the fit and refit, the divisors, the kind and the plots'
+#point. A model lme4 refuses stops the script with lme4's reason
+modelBlock <- function(model, files, shared)
+{
+	checkModel(model, files$label, shared$data, shared$factorColumns)
+	fitted <- shared$fit(model)
+	fit <- fitted$fit
+	if (inherits(fit, "error")) stop(paste0(files$label, " could not be fitted: ", conditionMessage(fit)), call. = FALSE)
+	convergence <- checkConvergence(fit, files$label, shared$data, shared$refit)
+	writeSummary(fit, shared$divisors, files$summary)
+	diagnostics <- diagnosticsOf(fit, shared$kind, shared$pointShape)
+	grDevices::pdf(file = files$linearity)
+	drawFittedResiduals(diagnostics, files$name)
+	grDevices::dev.off()
+	grDevices::pdf(file = files$normality)
+	drawNormality(diagnostics, files$name)
+	grDevices::dev.off()
+	list(fit = fit, warnings = c(fitted$warnings, convergence$warning), convergenceNote = convergence$note,
+		diagnostics = list(diagnostics = diagnostics, label = files$label, images = files$images))
+}
+
+#lme4's summary of the fit, and below it the fit per unit of the file's
+#columns when covariates were divided
+writeSummary <- function(fit, divisors, file)
+{
+	sink(file = file)
+	on.exit(sink(NULL))
+	print(summary(fit))
+	printUserUnits(fit, divisors)
+}
 
 #Covariates on a scale far from 1 (a reaction time in microseconds, a
 #frequency per million) can keep lme4's optimizer from converging. Such a
@@ -2285,62 +2330,19 @@ if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumn
 	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
 	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
 if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")
-tryCatch.lmer <- function(model,dataObj)
-{
-	model <- modelToFit(model)
-	fitted <- fitMadeAhead(fitsAhead, model)
-	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, modelFit)
-	allWarns <<- c(allWarns, fitted$warnings)
-	fitted$fit
-}
-modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer)
-convergenceNotes <- character(0)
 
-#Then specify models (as well as summary and diagnostic plots)
-plotPoint <- if (nrow(dataObj) > 10000) "." else 1
-modelDiagnostics <- list()
-checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A", dataObj, factorColumns)
-lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
-if (inherits(lmm.model_1, "error")) stop(paste0("Model A", " could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
-convergence <- checkConvergence(lmm.model_1, "Model A", dataObj, modelRefit)
-allWarns <- c(allWarns, convergence$warning)
-convergenceNotes <- c(convergenceNotes, convergence$note)
-sink(file = "@DATA@.1.lmm.model_1.summary.txt")
-summary(lmm.model_1)
-printUserUnits(lmm.model_1, scaling$divisors)
-sink(NULL)
-
-pdf(file='@DATA@.1.lmm.model_1.linearity.pdf')
-diagnostics <- diagnosticsOf(lmm.model_1, responseKind, plotPoint)
-drawFittedResiduals(diagnostics, "lmm.model_1") ## fitted vs residual
-dev.off()
-pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
-drawNormality(diagnostics, "lmm.model_1")
-dev.off()
-modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model A",
-	images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png"))))
-
-checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B", dataObj, factorColumns)
-lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
-if (inherits(lmm.model_2, "error")) stop(paste0("Model B", " could not be fitted: ", conditionMessage(lmm.model_2)), call. = FALSE)
-convergence <- checkConvergence(lmm.model_2, "Model B", dataObj, modelRefit)
-allWarns <- c(allWarns, convergence$warning)
-convergenceNotes <- c(convergenceNotes, convergence$note)
-sink(file = "@DATA@.1.lmm.model_2.summary.txt")
-summary(lmm.model_2)
-printUserUnits(lmm.model_2, scaling$divisors)
-sink(NULL)
-
-pdf(file='@DATA@.1.lmm.model_2.linearity.pdf')
-diagnostics <- diagnosticsOf(lmm.model_2, responseKind, plotPoint)
-drawFittedResiduals(diagnostics, "lmm.model_2") ## fitted vs residual
-dev.off()
-pdf(file='@DATA@.1.lmm.model_2.normality.pdf')
-drawNormality(diagnostics, "lmm.model_2")
-dev.off()
-modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model B",
-	images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png"))))
-
+#Then each model's block: its checks, fit, convergence check, summary and diagnostic plots
+blockShared <- list(data = dataObj, factorColumns = factorColumns,
+	fit = function(model) blockFit(modelToFit(model), dataObj, fitsAhead, modelFit),
+	refit = function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer),
+	divisors = scaling$divisors, kind = responseKind, pointShape = if (nrow(dataObj) > 10000) "." else 1)
+modelA <- modelBlock(modelFormulas[[1]], list(name = "lmm.model_1", label = "Model A", summary = "@DATA@.1.lmm.model_1.summary.txt", linearity = '@DATA@.1.lmm.model_1.linearity.pdf', normality = '@DATA@.1.lmm.model_1.normality.pdf', images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png")), blockShared)
+modelB <- modelBlock(modelFormulas[[2]], list(name = "lmm.model_2", label = "Model B", summary = "@DATA@.1.lmm.model_2.summary.txt", linearity = '@DATA@.1.lmm.model_2.linearity.pdf', normality = '@DATA@.1.lmm.model_2.normality.pdf', images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png")), blockShared)
+lmm.model_1 <- modelA$fit
+lmm.model_2 <- modelB$fit
+allWarns <- c(allWarns, modelA$warnings, modelB$warnings)
+convergenceNotes <- c(modelA$convergenceNote, modelB$convergenceNote)
+modelDiagnostics <- list(modelA$diagnostics, modelB$diagnostics)
 
 #For Poisson counts and successes out of trials, the dispersion of each model
 dispersion <- if (dispersionApplies(responseKind, observationEffect))
