@@ -24,7 +24,7 @@ numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
 #either model uses
 sameRows <- function(data, columns)
 {
-	complete <- complete.cases(data[columns])
+	complete <- stats::complete.cases(data[columns])
 	if (!any(complete))
 		stop(sprintf(paste("The models cannot be fitted to the same rows: no row is complete in every column",
 			"the two models use (%s)"), paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
@@ -37,7 +37,7 @@ rowsText <- function(count) sprintf("%d %s", count, if (count == 1) "row" else "
 #How many rows were left out, and for which columns; NULL when none
 leftOutNote <- function(data, columns)
 {
-	complete <- complete.cases(data[columns])
+	complete <- stats::complete.cases(data[columns])
 	if (all(complete)) return(NULL)
 	missing <- vapply(columns, function(column) sum(is.na(data[[column]])), 0)
 	missing <- missing[missing > 0]
@@ -53,7 +53,7 @@ leftOutNote <- function(data, columns)
 checkModel <- function(model, label, data, factorColumns)
 {
 	columns <- all.vars(model)
-	used <- complete.cases(data[columns])
+	used <- stats::complete.cases(data[columns])
 	if (!any(used))
 		stop(sprintf("%s cannot be fitted: no rows remain once rows with missing values in %s are left out",
 			label, paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)

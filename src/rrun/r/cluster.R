@@ -122,7 +122,8 @@ clusterShareProblem <- function(folder, share, count, versions)
 			length(got$statistics), as.integer(count)))
 	for (name in c("R", "lme4"))
 		if (!identical(unname(got$versions[[name]]), unname(versions[[name]])))
-			return(sprintf("Share %d was computed with %s %s, the models were fitted with %s %s: every share must come from the same R and lme4",
+			return(sprintf(paste("Share %d was computed with %s %s, the models were fitted with %s %s: every share must",
+				"come from the same R and lme4"),
 				as.integer(share), name, got$versions[[name]], name, versions[[name]]))
 	NULL
 }
@@ -156,7 +157,7 @@ processDifferenceText <- function(first, reference)
 		format(signif(difference, 3)))
 }
 
-observedStatistic <- function(large, small) 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
+observedStatistic <- function(large, small) 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
 
 #The standard error of a simulated p value: sqrt(p (1 - p) / n) over the
 #statistics above 0 that it counts

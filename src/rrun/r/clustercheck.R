@@ -12,5 +12,6 @@ writeLines(paste("lme4:", utils::packageVersion("lme4")))
 if (!requireNamespace("performance", quietly = TRUE))
 	writeLines(paste("performance is not installed: the bootstrap needs only lme4, but the Comparison will say that",
 		"each model's R-squared and ICC could not be computed."))
-if (!nzchar(Sys.which("sbatch"))) writeLines("sbatch is not on the search path here: submit from a node that has Slurm.")
+if (!nzchar(Sys.which("sbatch")))
+	writeLines("sbatch is not on the search path here: submit from a node that has Slurm.")
 writeLines("This R can run the bootstrap's jobs: submit them with \"bash submit.sh\".")

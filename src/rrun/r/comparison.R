@@ -12,7 +12,7 @@ resultValues <- function(lrtTable)
 #A variance tested at zero lies on the boundary of its range: the p value of a
 #50:50 mixture of chi-squared with q and q + 1 degrees of freedom
 boundaryCorrectedP <- function(statistic, q)
-	0.5 * pchisq(statistic, q, lower.tail = FALSE) + 0.5 * pchisq(statistic, q + 1, lower.tail = FALSE)
+	0.5 * stats::pchisq(statistic, q, lower.tail = FALSE) + 0.5 * stats::pchisq(statistic, q + 1, lower.tail = FALSE)
 
 #The notes on reading the test: nesting, the boundary correction when one
 #variance is added (q its covariances, NA otherwise; text with %s for the
@@ -32,7 +32,7 @@ comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorre
 writeComparison <- function(lrtTable, notes, file)
 {
 	notesText <- unlist(lapply(notes, function(note) c("", strwrap(note, width = 100))))
-	writeLines(c(capture.output(print(lrtTable)), notesText), file)
+	writeLines(c(utils::capture.output(print(lrtTable)), notesText), file)
 }
 
 #The warnings file holds a header line and one line per warning; it is

@@ -7,15 +7,17 @@
 secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
 refitLinear <- function(fit, dataObj)
-	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = secondOptimizers[["linear"]]))
+	lme4::lmer(stats::formula(fit), data = dataObj, REML = FALSE,
+		control = lme4::lmerControl(optimizer = secondOptimizers[["linear"]]))
 
 refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)
-	second <- glmerControl(optimizer = secondOptimizers[["generalized"]], optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
+	second <- lme4::glmerControl(optimizer = secondOptimizers[["generalized"]],
+		optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
 	if (kind == "negativeBinomial")
-		return(function(fit, dataObj) glmer.nb(formula(fit), data = dataObj, control = second))
-	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
+		return(function(fit, dataObj) lme4::glmer.nb(stats::formula(fit), data = dataObj, control = second))
+	function(fit, dataObj) lme4::glmer(stats::formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
 }
 
 #An optimizer as the verdict names it: "Nelder-Mead", "nloptwrap's BOBYQA"
@@ -26,7 +28,7 @@ optimizerName <- function(optimizer)
 checkOptimizers <- function(fit)
 {
 	linear <- lme4::isLMM(fit)
-	default <- if (linear) lmerControl()$optimizer else glmerControl()$optimizer
+	default <- if (linear) lme4::lmerControl()$optimizer else lme4::glmerControl()$optimizer
 	c(sprintf("%s (lme4's default)", paste(vapply(unique(default), optimizerName, ""), collapse = " then ")),
 		optimizerName(secondOptimizers[[if (linear) "linear" else "generalized"]]))
 }
@@ -43,14 +45,14 @@ checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 {
 	if (!convergenceWarned(fit)) return(NULL)
 	second <- suppressWarnings(suppressMessages(refit(fit, dataObj)))
-	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(second)))
+	logLiks <- c(as.numeric(stats::logLik(fit)), as.numeric(stats::logLik(second)))
 	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
-		isTRUE(all.equal(fixef(fit), fixef(second), tolerance = 1e-4))
+		isTRUE(all.equal(lme4::fixef(fit), lme4::fixef(second), tolerance = 1e-4))
 	optimizers <- checkOptimizers(fit)
 	verdict <- if (agrees) sprintf("refit with a second optimizer agrees: %s and %s give the same fit",
 		optimizers[1], optimizers[2]) else sprintf(paste("refit with a second optimizer does not agree: %s and %s",
 		"give different fits, so treat this result with caution"), optimizers[1], optimizers[2])
-	list(warning = paste(as.character(formula(fit))[3], verdict, sep = ";"),
+	list(warning = paste(as.character(stats::formula(fit))[3], verdict, sep = ";"),
 		note = sprintf(paste("%s: lme4 warned that the fit failed to converge; %s",
 			"(compared on the log-likelihood and the fixed effects)."), label, verdict))
 }

@@ -2,7 +2,7 @@
 #chi-squared over residual df) of each model; above 1.5 the response is
 #overdispersed. Not for two outcomes (a row of one trial has none) nor once
 #the row-level effect is in the models (it takes up the overdispersion)
-dispersionOf <- function(fit) sum(residuals(fit, type = "pearson")^2) / df.residual(fit)
+dispersionOf <- function(fit) sum(stats::residuals(fit, type = "pearson")^2) / stats::df.residual(fit)
 
 dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
 
@@ -11,7 +11,8 @@ dispersionNotes <- function(fits, labels, kind = "count")
 {
 	what <- if (kind == "successes") "successes" else "counts"
 	fix <- if (kind == "successes")
-		"add the row-level effect, a random intercept by a column numbering the rows (an other random factor), to both models" else
+		paste("add the row-level effect, a random intercept by a column numbering the rows (an other random factor),",
+			"to both models") else
 		"choose the negative binomial kind (lme4's glmer.nb) or the row-level effect for the response in the Classify window"
 	notes <- character(0)
 	warnings <- character(0)

@@ -9,7 +9,7 @@
 
 #The fixed terms of a formula; a term's key is its variables in sorted order,
 #so that a:b and b:a are one term
-fixedTermLabels <- function(formula) attr(terms(lme4::nobars(formula)), "term.labels")
+fixedTermLabels <- function(formula) attr(stats::terms(lme4::nobars(formula)), "term.labels")
 
 termKey <- function(labels)
 	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
@@ -46,7 +46,7 @@ meanScale <- function(fit)
 termVariables <- function(fit, term)
 {
 	variables <- all.vars(str2lang(term))
-	frame <- model.frame(fit)
+	frame <- stats::model.frame(fit)
 	isFactor <- vapply(variables, function(v) is.factor(frame[[v]]) || is.character(frame[[v]]), TRUE)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
@@ -63,17 +63,17 @@ nameText <- function(text)
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
 {
-	X <- lme4::getME(fit, "X")
-	labels <- attr(terms(fit, fixed.only = TRUE), "term.labels")
+	design <- lme4::getME(fit, "X")
+	labels <- attr(stats::terms(fit, fixed.only = TRUE), "term.labels")
 	index <- match(termKey(term), termKey(labels))
-	colnames(X)[attr(X, "assign") == index]
+	colnames(design)[attr(design, "assign") == index]
 }
 
 #The per-unit factor of each fixed effect (scaling.R): 1/divisor for each
 #divided covariate of its term
 effectMultipliers <- function(fit, columns, divisors)
 {
-	if (length(divisors) == 0) return(setNames(rep(1, length(columns)), columns))
+	if (length(divisors) == 0) return(stats::setNames(rep(1, length(columns)), columns))
 	fitMultipliers(fit, divisors)[columns]
 }
 
@@ -84,12 +84,12 @@ termCoefficients <- function(fit, term, divisors = numeric(0))
 {
 	columns <- termColumns(fit, term)
 	multiplier <- effectMultipliers(fit, columns, divisors)
-	interval <- confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+	interval <- stats::confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 	estimate <- lme4::fixef(fit)[columns]
-	se <- sqrt(diag(as.matrix(vcov(fit))))[columns]
+	se <- sqrt(diag(as.matrix(stats::vcov(fit))))[columns]
 	table <- data.frame(name = columns, estimate = estimate * multiplier, se = se * multiplier,
 		lower = interval[, 1] * multiplier, upper = interval[, 2] * multiplier, z = estimate / se,
-		p = 2 * pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
+		p = 2 * stats::pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
 	if (!is.na(ratioKind(fit)))
 	{
 		table$ratio <- exp(table$estimate)
@@ -131,11 +131,11 @@ factorMeans <- function(fit, factors)
 {
 	by <- if (length(factors) > 1) factors[-1] else NULL
 	means <- emmeansOf(fit, specs = factors[1], by = by, type = "response")
-	meanTable <- emmTable(confint(means, level = 0.95), factors)
+	meanTable <- emmTable(stats::confint(means, level = 0.95), factors)
 	pairsOf <- if (identical(linkOf(fit), "probit")) emmeans::regrid(means) else means
-	contrasts <- pairs(pairsOf, adjust = "holm")
+	contrasts <- graphics::pairs(pairsOf, adjust = "holm")
 	tested <- summary(contrasts, adjust = "holm", type = "response")
-	interval <- emmTable(confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
+	interval <- emmTable(stats::confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
 	interval$statistic <- if (!is.null(tested$z.ratio)) tested$z.ratio else tested$t.ratio
 	interval$p <- tested$p.value
 	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
@@ -153,10 +153,10 @@ contrastScale <- function(fit)
 #at each level of a factor when given; x in the file's units
 covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 {
-	values <- model.frame(fit)[[covariate]]
-	grid <- setNames(list(seq(min(values), max(values), length.out = points)), covariate)
+	values <- stats::model.frame(fit)[[covariate]]
+	grid <- stats::setNames(list(seq(min(values), max(values), length.out = points)), covariate)
 	line <- emmeansOf(fit, specs = covariate, by = by, at = grid, type = "response")
-	table <- emmTable(confint(line, level = 0.95), c(covariate, by))
+	table <- emmTable(stats::confint(line, level = 0.95), c(covariate, by))
 	table$x <- as.numeric(table[[covariate]]) * divisor
 	table
 }
@@ -166,7 +166,7 @@ covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 covariateSlopes <- function(fit, covariate, factor, divisor = 1)
 {
 	slopes <- suppressMessages(emmeans::emtrends(fit, specs = factor, var = covariate, lmer.df = "asymptotic"))
-	table <- emmTable(confint(slopes, level = 0.95), factor)
+	table <- emmTable(stats::confint(slopes, level = 0.95), factor)
 	for (column in c("estimate", "se", "lower", "upper")) table[[column]] <- table[[column]] / divisor
 	if (!is.na(ratioKind(fit)))
 	{
@@ -245,7 +245,8 @@ contrastsBlock <- function(contrasts, by, scale, caption)
 #png() reads its file name as a format for page numbers: "%" stands for
 #itself doubled
 pngDevice <- function(file, resolution, width = 7, height = 5)
-	png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution), height = round(height * resolution),
+	grDevices::png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution),
+		height = round(height * resolution),
 		res = resolution, type = "cairo")
 
 #Means with their interval bars, the first factor along x, a colour per
@@ -262,10 +263,11 @@ drawMeans <- function(means, factors, ylab, main)
 	colours <- palette[as.integer(groups)]
 	plot(x, means$estimate, xlim = c(0.5, length(levels1) + 0.5), ylim = range(c(means$lower, means$upper)),
 		xaxt = "n", pch = 19, col = colours, xlab = factors[1], ylab = ylab, main = main)
-	axis(1, at = seq_along(levels1), labels = levels1)
-	arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
+	graphics::axis(1, at = seq_along(levels1), labels = levels1)
+	graphics::arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
 	if (groupCount > 1)
-		legend("topleft", legend = levels(groups), col = palette, pch = 19, title = paste(factors[-1], collapse = ", "),
+		graphics::legend("topleft", legend = levels(groups), col = palette, pch = 19,
+			title = paste(factors[-1], collapse = ", "),
 			bty = "n")
 }
 
@@ -278,11 +280,11 @@ drawLine <- function(line, by, xlab, ylab, main)
 	for (i in seq_len(nlevels(groups)))
 	{
 		part <- line[as.integer(groups) == i, ]
-		polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
+		graphics::polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
 			col = grDevices::adjustcolor(colours[i], alpha.f = 0.25))
-		lines(part$x, part$estimate, col = colours[i], lwd = 2)
+		graphics::lines(part$x, part$estimate, col = colours[i], lwd = 2)
 	}
-	if (nlevels(groups) > 1) legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
+	if (nlevels(groups) > 1) graphics::legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
 		lwd = 2, title = by[1], bty = "n")
 }
 
@@ -341,7 +343,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	if (!is.null(plotted))
 	{
 		pngDevice(image, resolution)
-		tryCatch(plotted(), finally = dev.off())
+		tryCatch(plotted(), finally = grDevices::dev.off())
 		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
 			label, shown))
 	}
@@ -379,18 +381,19 @@ probitNote <- function(fits, labels)
 effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
 	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
 {
-	terms <- testedTerms(formulas)
-	if (nrow(terms) == 0) return(list())
+	tested <- testedTerms(formulas)
+	if (nrow(tested) == 0) return(list())
 	emmeansMissing <- "emmeans" %in% missing
 	notes <- c(intervalNote(), dividedNote(divisors), probitNote(fits, labels),
-		if (emmeansMissing) notInstalledText("emmeans", "The estimated marginal means, contrasts and effect plots could not be computed",
+		if (emmeansMissing) notInstalledText("emmeans",
+			"The estimated marginal means, contrasts and effect plots could not be computed",
 			isTRUE(attr(missing, "offline"))))
 	blocks <- lapply(notes, function(text) list(type = "note", text = text))
 	images <- 0
-	for (i in seq_len(nrow(terms)))
+	for (i in seq_len(nrow(tested)))
 	{
-		model <- terms$model[i]
-		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
+		model <- tested$model[i]
+		term <- termBlocks(fits[[model]], tested$term[i], labels[model], divisors, imageFiles[images + 1],
 			resolution, response, emmeansMissing)
 		if (!is.null(term$image)) images <- images + 1
 		blocks <- c(blocks, term$blocks)
@@ -435,9 +438,9 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		diagnostics <- model$diagnostics
 		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
 		pngDevice(model$images[1], resolution)
-		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = grDevices::dev.off())
 		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
-		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = grDevices::dev.off())
 		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
 			twoOutcomes = "binned residuals against the fitted probability",
 			"fitted values against Pearson residuals")
@@ -499,11 +502,11 @@ canForkParts <- function(setting)
 
 #The small-sample paragraphs as the report takes them: the test's line, each
 #model's R-squared and ICC line, and the others (why the test)
-smallSampleReportParts <- function(lines, choice)
+smallSampleReportParts <- function(paragraphs, choice)
 {
-	if (is.null(choice) || length(lines) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
-	fit <- startsWith(lines, choice$headings[["fit"]])
-	list(line = lines[1], fitLines = lines[fit], others = lines[-c(1, which(fit))])
+	if (is.null(choice) || length(paragraphs) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
+	fit <- startsWith(paragraphs, choice$headings[["fit"]])
+	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
 }
 
 formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")

@@ -3,18 +3,18 @@
 
 #The row-level effect: a random intercept with one level per row, for
 #overdispersed counts and successes
-withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
+withObservationEffect <- function(model) stats::update(model, . ~ . + (1 | .observation))
 
 #A linear mixed model fitted by maximum likelihood, as the likelihood-ratio
 #test needs; a generalized one by lme4's glmer with the family (or glmer.nb),
 #which has no REML
-fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
+fitLinear <- function(model, dataObj) lme4::lmer(model, data = dataObj, REML = FALSE)
 
 fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)
-	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
-	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+	if (kind == "negativeBinomial") return(function(model, dataObj) lme4::glmer.nb(model, data = dataObj))
+	function(model, dataObj) lme4::glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
 }
 
 #The generalized fits use adaptive Gauss-Hermite quadrature with this many

@@ -9,9 +9,9 @@ diagnosticsOf <- function(fit, kind, pointShape)
 {
 	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
-		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-			abline = 0, ylab = "Pearson residuals")
-	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), # nolint: qualified_call_linter. lme4 reads the formula
+			type = c("p", "smooth"), pch = pointShape, abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") stats::residuals(fit) else lattice::qqmath(lme4::ranef(fit, condVar = TRUE))
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
@@ -19,7 +19,7 @@ drawFittedResiduals <- function(diagnostics, name)
 {
 	if (diagnostics$kind == "linear") print(diagnostics$fitted)
 	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
-	else print(update(diagnostics$fitted, main = name))
+	else print(stats::update(diagnostics$fitted, main = name))
 }
 
 #The random factors' quantile plots, one page each; for the report, titled
@@ -29,13 +29,13 @@ drawNormality <- function(diagnostics, name, report = FALSE)
 	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
-		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		if (report) graphics::hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else graphics::hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
 		return(invisible(NULL))
 	}
 	plots <- diagnostics$normality
 	for (i in seq_along(plots))
-		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+		if (report) print(stats::update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
 			split = c(i, 1, length(plots), 1), more = i < length(plots))
 		else print(plots[[i]])
 }
@@ -50,14 +50,15 @@ plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind
 #within about 95 % of them inside twice the standard error
 binnedResiduals <- function(fit)
 {
-	fitted <- fitted(fit)
-	residual <- residuals(fit, type = "response")
-	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
-	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
+	fittedValues <- stats::fitted(fit)
+	residual <- stats::residuals(fit, type = "response")
+	bins <- max(1, min(floor(sqrt(length(fittedValues))), 100))
+	breaks <- unique(stats::quantile(fittedValues, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
 	#every row fitted alike (a random intercept estimated at zero, say): one bin
-	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fittedValues)))
+		else cut(fittedValues, breaks, include.lowest = TRUE)
 	count <- as.vector(table(bin))
-	meanFitted <- as.vector(tapply(fitted, bin, mean))
+	meanFitted <- as.vector(tapply(fittedValues, bin, mean))
 	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
@@ -67,9 +68,9 @@ drawBinnedResiduals <- function(bins, name)
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
 	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
 		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
-	abline(h = 0, lty = 2)
-	lines(bins$fitted, bins$bound, col = "grey40")
-	lines(bins$fitted, -bins$bound, col = "grey40")
+	graphics::abline(h = 0, lty = 2)
+	graphics::lines(bins$fitted, bins$bound, col = "grey40")
+	graphics::lines(bins$fitted, -bins$bound, col = "grey40")
 }
 
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)

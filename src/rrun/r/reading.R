@@ -123,9 +123,9 @@ checkTitleLine <- function(file, separator, titles, rowNames)
 #in order, the names the windows show; every value is read as text
 readDataFile <- function(file, separator, headerLines, titles, encoding)
 {
-	fieldCounts <- count.fields(file, sep = separator, quote = '"', skip = headerLines, comment.char = "")
+	fieldCounts <- utils::count.fields(file, sep = separator, quote = '"', skip = headerLines, comment.char = "")
 	fieldCount <- rowFieldCount(fieldCounts, length(titles), separator)
-	data <- read.table(file, sep = separator, quote = '"', header = FALSE, skip = headerLines,
+	data <- utils::read.table(file, sep = separator, quote = '"', header = FALSE, skip = headerLines,
 		colClasses = "character", col.names = paste0("V", seq_len(fieldCount)),
 		comment.char = "", na.strings = c("NA", ""), encoding = encoding)
 	lastField <- data[[fieldCount]]

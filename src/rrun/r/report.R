@@ -179,7 +179,8 @@ reportVersions <- function()
 	sprintf("R %s, lme4 %s", getRversion(), utils::packageDescription("lme4", fields = "Version"))
 
 #"Pelvox comparison 3: data.csv"
-reportTitle <- function(comparison, dataFile) sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
+reportTitle <- function(comparison, dataFile)
+	sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
 
 #The headline first, then the blocks in their order; a table's rows as long
 #as its header, NA cells empty
@@ -308,7 +309,8 @@ figureHtml <- function(block)
 {
 	uri <- pngDataUri(textOf(block$file))
 	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
-	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+	image <- if (is.null(uri))
+		sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
 		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
 	c("<figure>", caption, image, "</figure>")
 }

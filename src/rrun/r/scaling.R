@@ -12,7 +12,7 @@
 #0.1 to 10, named, each with its standard deviation
 scalingDivisors <- function(data, covariates)
 {
-	deviations <- vapply(covariates, function(column) sd(data[[column]]), 0)
+	deviations <- vapply(covariates, function(column) stats::sd(data[[column]]), 0)
 	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
 }
 
@@ -65,25 +65,25 @@ scaleCovariates <- function(data, covariates)
 #product of 1/divisor over the divided covariates of its term
 columnMultipliers <- function(rhs, data, divisors)
 {
-	modelTerms <- delete.response(terms(rhs))
-	matrix <- model.matrix(modelTerms, data)
+	modelTerms <- stats::delete.response(stats::terms(rhs))
+	matrix <- stats::model.matrix(modelTerms, data)
 	factors <- attr(modelTerms, "factors")
 	perTerm <- vapply(seq_len(NCOL(factors) * (length(factors) > 0)), function(term)
 	{
 		variables <- unlist(lapply(rownames(factors)[factors[, term] > 0], function(v) all.vars(str2lang(v))))
 		prod(1 / divisors[intersect(variables, names(divisors))])
 	}, 0)
-	setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
+	stats::setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
 }
 
 #The multipliers of the fixed effects and of every random-effect term's
 #columns of a fit, by column name
 fitMultipliers <- function(fit, divisors)
 {
-	data <- model.frame(fit)
-	fixed <- columnMultipliers(lme4::nobars(formula(fit)), data, divisors)
-	random <- lapply(lme4::findbars(formula(fit)), function(bar)
-		columnMultipliers(as.formula(call("~", bar[[2]])), data, divisors))
+	data <- stats::model.frame(fit)
+	fixed <- columnMultipliers(lme4::nobars(stats::formula(fit)), data, divisors)
+	random <- lapply(lme4::findbars(stats::formula(fit)), function(bar)
+		columnMultipliers(stats::as.formula(call("~", bar[[2]])), data, divisors))
 	all <- c(fixed, unlist(random))
 	all[!duplicated(names(all))]
 }
@@ -93,7 +93,7 @@ fitMultipliers <- function(fit, divisors)
 #deviations (times the multiplier of their column; the residual's unchanged)
 userUnitsFixed <- function(fit, multipliers)
 {
-	table <- coef(summary(fit))
+	table <- stats::coef(summary(fit))
 	scale <- multipliers[rownames(table)]
 	table[, 1] <- table[, 1] * scale
 	table[, 2] <- table[, 2] * scale
@@ -139,6 +139,6 @@ printUserUnits <- function(fit, divisors)
 	cat("\nRandom effects (standard deviations per unit of the file's columns):\n")
 	printRandomTable(userUnitsRandom(fit, multipliers))
 	cat("\nFixed effects (per unit of the file's columns):\n")
-	printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
+	stats::printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
 	invisible(NULL)
 }

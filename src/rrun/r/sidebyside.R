@@ -11,7 +11,7 @@ fitSize <- function(model, data)
 	columns <- vapply(lme4::findbars(model), function(term)
 	{
 		levels <- nlevels(interaction(data[all.vars(term[[3]])], drop = TRUE))
-		levels * ncol(model.matrix(as.formula(call("~", term[[2]])), data))
+		levels * ncol(stats::model.matrix(stats::as.formula(call("~", term[[2]])), data))
 	}, 0)
 	nrow(data) * sum(columns)
 }

@@ -20,7 +20,7 @@ missingPackages <- function(packages, workOffline, repos)
 	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
 	if (length(missing) > 0 && !workOffline)
 	{
-		try(install.packages(missing, repos = repos))
+		try(utils::install.packages(missing, repos = repos))
 		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
 	}
 	structure(missing, offline = workOffline)
@@ -41,7 +41,7 @@ pText <- function(p, simulations = NULL)
 }
 
 #Kenward-Roger's F test needs REML fits, which it takes from lme4 here
-refitREML <- function(fit, dataObj, model = formula(fit)) lmer(model, data = dataObj, REML = TRUE)
+refitREML <- function(fit, dataObj, model = stats::formula(fit)) lme4::lmer(model, data = dataObj, REML = TRUE)
 
 #Its work grows with the square of the number of rows: 20,000 rows of one
 #factor take over a minute, so larger data are left to the chi-squared test
@@ -59,7 +59,7 @@ kenwardRogerTest <- function(large, small, dataObj, maxRows = 10000)
 #effect beside the fixed effects; its null distribution is simulated
 exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations = 10000)
 {
-	alone <- update(nobars(formula(large)), as.formula(paste(". ~ . +", term)))
+	alone <- stats::update(lme4::nobars(stats::formula(large)), stats::as.formula(paste(". ~ . +", term)))
 	set.seed(seed)
 	test <- RLRsim::exactRLRT(refitREML(large, dataObj, alone), refitREML(large, dataObj),
 		refitREML(small, dataObj), nsim = simulations)
@@ -70,7 +70,7 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 #The cores this R may run on: parallelly's availableCores (CPU affinity,
 #cgroup limits, job schedulers' settings), else the rule for CPU affinity and
 #cgroup limits by hand; never more than the machine has
-availableCores <- function()
+usableCores <- function()
 {
 	if (requireNamespace("parallelly", quietly = TRUE)) return(max(1L, as.integer(parallelly::availableCores())))
 	cores <- max(1L, parallel::detectCores(), na.rm = TRUE)
@@ -98,7 +98,7 @@ cgroupCores <- function(cpuMax = "/sys/fs/cgroup/cpu.max")
 #The bootstrap's workers: the number chosen in File->Bootstrap simulations...,
 #or (0 or NULL) one per core this R may use
 bootstrapWorkers <- function(chosen = NULL)
-	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else availableCores()
+	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else usableCores()
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
@@ -142,7 +142,7 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 simulatedResponses <- function(small, simulations, seed)
 {
 	set.seed(seed)
-	simulate(small, nsim = simulations)
+	stats::simulate(small, nsim = simulations)
 }
 
 #The simulations 1..n split into `count` shares of consecutive numbers
@@ -155,9 +155,9 @@ bootstrapShares <- function(simulations, count)
 #The likelihood-ratio statistic of both models refitted to one simulated response
 simulatedStatistic <- function(large, small, response)
 {
-	smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
-	largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
-	2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
+	smallRefit <- suppressWarnings(suppressMessages(lme4::refit(small, newresp = response)))
+	largeRefit <- suppressWarnings(suppressMessages(lme4::refit(large, newresp = response)))
+	2 * (as.numeric(stats::logLik(largeRefit, REML = FALSE)) - as.numeric(stats::logLik(smallRefit, REML = FALSE)))
 }
 
 #How far each share running in a worker has come: the worker writes the
@@ -275,7 +275,7 @@ bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWo
 #The bootstrap's line from the simulated statistics; `more` is said last
 bootstrapText <- function(large, small, reference, simulations, seed, more = "")
 {
-	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
+	observed <- 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
 	p <- bootstrapP(observed, reference)
 	atLimit <- if (!any(reference[reference > 0] > observed))
 		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
@@ -324,7 +324,7 @@ fitMeasureValues <- function(fit)
 	iccDefined <- is.data.frame(icc) && nrow(icc) > 0 && !anyNA(icc$ICC)
 	list(r2Marginal = if (r2Defined) unname(r2$R2_marginal) else NA_real_,
 		r2Conditional = if (r2Defined) unname(r2$R2_conditional) else NA_real_,
-		icc = if (iccDefined) setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
+		icc = if (iccDefined) stats::setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
 }
 
 fitMeasuresText <- function(values, label, heading)

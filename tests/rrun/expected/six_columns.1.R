@@ -4,7 +4,7 @@
 #Laboratory: Pelvox project
 #Department: Pelvox project
 #University: Pelvox project
-#Please cite the authors of R (R Core Team), 
+#Please cite the authors of R (R Core Team),
 #and the package lme4 (Bates, Maechler, Bolker and Walker, 2015)
 #For R citation details, see the .Rout file
 #This version (1.0.6) of Pelvox is currently in beta release
@@ -161,9 +161,9 @@ checkTitleLine <- function(file, separator, titles, rowNames)
 #in order, the names the windows show; every value is read as text
 readDataFile <- function(file, separator, headerLines, titles, encoding)
 {
-	fieldCounts <- count.fields(file, sep = separator, quote = '"', skip = headerLines, comment.char = "")
+	fieldCounts <- utils::count.fields(file, sep = separator, quote = '"', skip = headerLines, comment.char = "")
 	fieldCount <- rowFieldCount(fieldCounts, length(titles), separator)
-	data <- read.table(file, sep = separator, quote = '"', header = FALSE, skip = headerLines,
+	data <- utils::read.table(file, sep = separator, quote = '"', header = FALSE, skip = headerLines,
 		colClasses = "character", col.names = paste0("V", seq_len(fieldCount)),
 		comment.char = "", na.strings = c("NA", ""), encoding = encoding)
 	lastField <- data[[fieldCount]]
@@ -342,7 +342,7 @@ numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
 #either model uses
 sameRows <- function(data, columns)
 {
-	complete <- complete.cases(data[columns])
+	complete <- stats::complete.cases(data[columns])
 	if (!any(complete))
 		stop(sprintf(paste("The models cannot be fitted to the same rows: no row is complete in every column",
 			"the two models use (%s)"), paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
@@ -355,7 +355,7 @@ rowsText <- function(count) sprintf("%d %s", count, if (count == 1) "row" else "
 #How many rows were left out, and for which columns; NULL when none
 leftOutNote <- function(data, columns)
 {
-	complete <- complete.cases(data[columns])
+	complete <- stats::complete.cases(data[columns])
 	if (all(complete)) return(NULL)
 	missing <- vapply(columns, function(column) sum(is.na(data[[column]])), 0)
 	missing <- missing[missing > 0]
@@ -371,7 +371,7 @@ leftOutNote <- function(data, columns)
 checkModel <- function(model, label, data, factorColumns)
 {
 	columns <- all.vars(model)
-	used <- complete.cases(data[columns])
+	used <- stats::complete.cases(data[columns])
 	if (!any(used))
 		stop(sprintf("%s cannot be fitted: no rows remain once rows with missing values in %s are left out",
 			label, paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
@@ -390,18 +390,18 @@ checkModel <- function(model, label, data, factorColumns)
 
 #The row-level effect: a random intercept with one level per row, for
 #overdispersed counts and successes
-withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
+withObservationEffect <- function(model) stats::update(model, . ~ . + (1 | .observation))
 
 #A linear mixed model fitted by maximum likelihood, as the likelihood-ratio
 #test needs; a generalized one by lme4's glmer with the family (or glmer.nb),
 #which has no REML
-fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
+fitLinear <- function(model, dataObj) lme4::lmer(model, data = dataObj, REML = FALSE)
 
 fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)
-	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
-	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+	if (kind == "negativeBinomial") return(function(model, dataObj) lme4::glmer.nb(model, data = dataObj))
+	function(model, dataObj) lme4::glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
 }
 
 #The generalized fits use adaptive Gauss-Hermite quadrature with this many
@@ -465,15 +465,17 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
 refitLinear <- function(fit, dataObj)
-	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = secondOptimizers[["linear"]]))
+	lme4::lmer(stats::formula(fit), data = dataObj, REML = FALSE,
+		control = lme4::lmerControl(optimizer = secondOptimizers[["linear"]]))
 
 refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)
-	second <- glmerControl(optimizer = secondOptimizers[["generalized"]], optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
+	second <- lme4::glmerControl(optimizer = secondOptimizers[["generalized"]],
+		optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
 	if (kind == "negativeBinomial")
-		return(function(fit, dataObj) glmer.nb(formula(fit), data = dataObj, control = second))
-	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
+		return(function(fit, dataObj) lme4::glmer.nb(stats::formula(fit), data = dataObj, control = second))
+	function(fit, dataObj) lme4::glmer(stats::formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
 }
 
 #An optimizer as the verdict names it: "Nelder-Mead", "nloptwrap's BOBYQA"
@@ -484,7 +486,7 @@ optimizerName <- function(optimizer)
 checkOptimizers <- function(fit)
 {
 	linear <- lme4::isLMM(fit)
-	default <- if (linear) lmerControl()$optimizer else glmerControl()$optimizer
+	default <- if (linear) lme4::lmerControl()$optimizer else lme4::glmerControl()$optimizer
 	c(sprintf("%s (lme4's default)", paste(vapply(unique(default), optimizerName, ""), collapse = " then ")),
 		optimizerName(secondOptimizers[[if (linear) "linear" else "generalized"]]))
 }
@@ -501,14 +503,14 @@ checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 {
 	if (!convergenceWarned(fit)) return(NULL)
 	second <- suppressWarnings(suppressMessages(refit(fit, dataObj)))
-	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(second)))
+	logLiks <- c(as.numeric(stats::logLik(fit)), as.numeric(stats::logLik(second)))
 	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
-		isTRUE(all.equal(fixef(fit), fixef(second), tolerance = 1e-4))
+		isTRUE(all.equal(lme4::fixef(fit), lme4::fixef(second), tolerance = 1e-4))
 	optimizers <- checkOptimizers(fit)
 	verdict <- if (agrees) sprintf("refit with a second optimizer agrees: %s and %s give the same fit",
 		optimizers[1], optimizers[2]) else sprintf(paste("refit with a second optimizer does not agree: %s and %s",
 		"give different fits, so treat this result with caution"), optimizers[1], optimizers[2])
-	list(warning = paste(as.character(formula(fit))[3], verdict, sep = ";"),
+	list(warning = paste(as.character(stats::formula(fit))[3], verdict, sep = ";"),
 		note = sprintf(paste("%s: lme4 warned that the fit failed to converge; %s",
 			"(compared on the log-likelihood and the fixed effects)."), label, verdict))
 }
@@ -526,7 +528,7 @@ fitSize <- function(model, data)
 	columns <- vapply(lme4::findbars(model), function(term)
 	{
 		levels <- nlevels(interaction(data[all.vars(term[[3]])], drop = TRUE))
-		levels * ncol(model.matrix(as.formula(call("~", term[[2]])), data))
+		levels * ncol(stats::model.matrix(stats::as.formula(call("~", term[[2]])), data))
 	}, 0)
 	nrow(data) * sum(columns)
 }
@@ -623,7 +625,7 @@ resultValues <- function(lrtTable)
 #A variance tested at zero lies on the boundary of its range: the p value of a
 #50:50 mixture of chi-squared with q and q + 1 degrees of freedom
 boundaryCorrectedP <- function(statistic, q)
-	0.5 * pchisq(statistic, q, lower.tail = FALSE) + 0.5 * pchisq(statistic, q + 1, lower.tail = FALSE)
+	0.5 * stats::pchisq(statistic, q, lower.tail = FALSE) + 0.5 * stats::pchisq(statistic, q + 1, lower.tail = FALSE)
 
 #The notes on reading the test: nesting, the boundary correction when one
 #variance is added (q its covariances, NA otherwise; text with %s for the
@@ -643,7 +645,7 @@ comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorre
 writeComparison <- function(lrtTable, notes, file)
 {
 	notesText <- unlist(lapply(notes, function(note) c("", strwrap(note, width = 100))))
-	writeLines(c(capture.output(print(lrtTable)), notesText), file)
+	writeLines(c(utils::capture.output(print(lrtTable)), notesText), file)
 }
 
 #The warnings file holds a header line and one line per warning; it is
@@ -658,7 +660,7 @@ writeWarnings <- function(warnings, file)
 #chi-squared over residual df) of each model; above 1.5 the response is
 #overdispersed. Not for two outcomes (a row of one trial has none) nor once
 #the row-level effect is in the models (it takes up the overdispersion)
-dispersionOf <- function(fit) sum(residuals(fit, type = "pearson")^2) / df.residual(fit)
+dispersionOf <- function(fit) sum(stats::residuals(fit, type = "pearson")^2) / stats::df.residual(fit)
 
 dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
 
@@ -667,7 +669,8 @@ dispersionNotes <- function(fits, labels, kind = "count")
 {
 	what <- if (kind == "successes") "successes" else "counts"
 	fix <- if (kind == "successes")
-		"add the row-level effect, a random intercept by a column numbering the rows (an other random factor), to both models" else
+		paste("add the row-level effect, a random intercept by a column numbering the rows (an other random factor),",
+			"to both models") else
 		"choose the negative binomial kind (lme4's glmer.nb) or the row-level effect for the response in the Classify window"
 	notes <- character(0)
 	warnings <- character(0)
@@ -699,9 +702,9 @@ diagnosticsOf <- function(fit, kind, pointShape)
 {
 	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
-		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-			abline = 0, ylab = "Pearson residuals")
-	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), # nolint: qualified_call_linter. lme4 reads the formula
+			type = c("p", "smooth"), pch = pointShape, abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") stats::residuals(fit) else lattice::qqmath(lme4::ranef(fit, condVar = TRUE))
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
@@ -709,7 +712,7 @@ drawFittedResiduals <- function(diagnostics, name)
 {
 	if (diagnostics$kind == "linear") print(diagnostics$fitted)
 	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
-	else print(update(diagnostics$fitted, main = name))
+	else print(stats::update(diagnostics$fitted, main = name))
 }
 
 #The random factors' quantile plots, one page each; for the report, titled
@@ -719,13 +722,13 @@ drawNormality <- function(diagnostics, name, report = FALSE)
 	if (diagnostics$kind == "linear")
 	{
 		residualsText <- sprintf("residuals(%s)", name)
-		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
-		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		if (report) graphics::hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else graphics::hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
 		return(invisible(NULL))
 	}
 	plots <- diagnostics$normality
 	for (i in seq_along(plots))
-		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+		if (report) print(stats::update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
 			split = c(i, 1, length(plots), 1), more = i < length(plots))
 		else print(plots[[i]])
 }
@@ -740,14 +743,15 @@ plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind
 #within about 95 % of them inside twice the standard error
 binnedResiduals <- function(fit)
 {
-	fitted <- fitted(fit)
-	residual <- residuals(fit, type = "response")
-	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
-	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
+	fittedValues <- stats::fitted(fit)
+	residual <- stats::residuals(fit, type = "response")
+	bins <- max(1, min(floor(sqrt(length(fittedValues))), 100))
+	breaks <- unique(stats::quantile(fittedValues, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
 	#every row fitted alike (a random intercept estimated at zero, say): one bin
-	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fittedValues)))
+		else cut(fittedValues, breaks, include.lowest = TRUE)
 	count <- as.vector(table(bin))
-	meanFitted <- as.vector(tapply(fitted, bin, mean))
+	meanFitted <- as.vector(tapply(fittedValues, bin, mean))
 	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
@@ -757,9 +761,9 @@ drawBinnedResiduals <- function(bins, name)
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
 	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
 		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
-	abline(h = 0, lty = 2)
-	lines(bins$fitted, bins$bound, col = "grey40")
-	lines(bins$fitted, -bins$bound, col = "grey40")
+	graphics::abline(h = 0, lty = 2)
+	graphics::lines(bins$fitted, bins$bound, col = "grey40")
+	graphics::lines(bins$fitted, -bins$bound, col = "grey40")
 }
 
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
@@ -815,7 +819,7 @@ writeSummary <- function(fit, divisors, file)
 #0.1 to 10, named, each with its standard deviation
 scalingDivisors <- function(data, covariates)
 {
-	deviations <- vapply(covariates, function(column) sd(data[[column]]), 0)
+	deviations <- vapply(covariates, function(column) stats::sd(data[[column]]), 0)
 	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
 }
 
@@ -868,25 +872,25 @@ scaleCovariates <- function(data, covariates)
 #product of 1/divisor over the divided covariates of its term
 columnMultipliers <- function(rhs, data, divisors)
 {
-	modelTerms <- delete.response(terms(rhs))
-	matrix <- model.matrix(modelTerms, data)
+	modelTerms <- stats::delete.response(stats::terms(rhs))
+	matrix <- stats::model.matrix(modelTerms, data)
 	factors <- attr(modelTerms, "factors")
 	perTerm <- vapply(seq_len(NCOL(factors) * (length(factors) > 0)), function(term)
 	{
 		variables <- unlist(lapply(rownames(factors)[factors[, term] > 0], function(v) all.vars(str2lang(v))))
 		prod(1 / divisors[intersect(variables, names(divisors))])
 	}, 0)
-	setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
+	stats::setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
 }
 
 #The multipliers of the fixed effects and of every random-effect term's
 #columns of a fit, by column name
 fitMultipliers <- function(fit, divisors)
 {
-	data <- model.frame(fit)
-	fixed <- columnMultipliers(lme4::nobars(formula(fit)), data, divisors)
-	random <- lapply(lme4::findbars(formula(fit)), function(bar)
-		columnMultipliers(as.formula(call("~", bar[[2]])), data, divisors))
+	data <- stats::model.frame(fit)
+	fixed <- columnMultipliers(lme4::nobars(stats::formula(fit)), data, divisors)
+	random <- lapply(lme4::findbars(stats::formula(fit)), function(bar)
+		columnMultipliers(stats::as.formula(call("~", bar[[2]])), data, divisors))
 	all <- c(fixed, unlist(random))
 	all[!duplicated(names(all))]
 }
@@ -896,7 +900,7 @@ fitMultipliers <- function(fit, divisors)
 #deviations (times the multiplier of their column; the residual's unchanged)
 userUnitsFixed <- function(fit, multipliers)
 {
-	table <- coef(summary(fit))
+	table <- stats::coef(summary(fit))
 	scale <- multipliers[rownames(table)]
 	table[, 1] <- table[, 1] * scale
 	table[, 2] <- table[, 2] * scale
@@ -942,7 +946,7 @@ printUserUnits <- function(fit, divisors)
 	cat("\nRandom effects (standard deviations per unit of the file's columns):\n")
 	printRandomTable(userUnitsRandom(fit, multipliers))
 	cat("\nFixed effects (per unit of the file's columns):\n")
-	printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
+	stats::printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
 	invisible(NULL)
 }
 
@@ -968,7 +972,7 @@ missingPackages <- function(packages, workOffline, repos)
 	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
 	if (length(missing) > 0 && !workOffline)
 	{
-		try(install.packages(missing, repos = repos))
+		try(utils::install.packages(missing, repos = repos))
 		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
 	}
 	structure(missing, offline = workOffline)
@@ -989,7 +993,7 @@ pText <- function(p, simulations = NULL)
 }
 
 #Kenward-Roger's F test needs REML fits, which it takes from lme4 here
-refitREML <- function(fit, dataObj, model = formula(fit)) lmer(model, data = dataObj, REML = TRUE)
+refitREML <- function(fit, dataObj, model = stats::formula(fit)) lme4::lmer(model, data = dataObj, REML = TRUE)
 
 #Its work grows with the square of the number of rows: 20,000 rows of one
 #factor take over a minute, so larger data are left to the chi-squared test
@@ -1007,7 +1011,7 @@ kenwardRogerTest <- function(large, small, dataObj, maxRows = 10000)
 #effect beside the fixed effects; its null distribution is simulated
 exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations = 10000)
 {
-	alone <- update(nobars(formula(large)), as.formula(paste(". ~ . +", term)))
+	alone <- stats::update(lme4::nobars(stats::formula(large)), stats::as.formula(paste(". ~ . +", term)))
 	set.seed(seed)
 	test <- RLRsim::exactRLRT(refitREML(large, dataObj, alone), refitREML(large, dataObj),
 		refitREML(small, dataObj), nsim = simulations)
@@ -1018,7 +1022,7 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 #The cores this R may run on: parallelly's availableCores (CPU affinity,
 #cgroup limits, job schedulers' settings), else the rule for CPU affinity and
 #cgroup limits by hand; never more than the machine has
-availableCores <- function()
+usableCores <- function()
 {
 	if (requireNamespace("parallelly", quietly = TRUE)) return(max(1L, as.integer(parallelly::availableCores())))
 	cores <- max(1L, parallel::detectCores(), na.rm = TRUE)
@@ -1046,7 +1050,7 @@ cgroupCores <- function(cpuMax = "/sys/fs/cgroup/cpu.max")
 #The bootstrap's workers: the number chosen in File->Bootstrap simulations...,
 #or (0 or NULL) one per core this R may use
 bootstrapWorkers <- function(chosen = NULL)
-	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else availableCores()
+	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else usableCores()
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
@@ -1090,7 +1094,7 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 simulatedResponses <- function(small, simulations, seed)
 {
 	set.seed(seed)
-	simulate(small, nsim = simulations)
+	stats::simulate(small, nsim = simulations)
 }
 
 #The simulations 1..n split into `count` shares of consecutive numbers
@@ -1103,9 +1107,9 @@ bootstrapShares <- function(simulations, count)
 #The likelihood-ratio statistic of both models refitted to one simulated response
 simulatedStatistic <- function(large, small, response)
 {
-	smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
-	largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
-	2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
+	smallRefit <- suppressWarnings(suppressMessages(lme4::refit(small, newresp = response)))
+	largeRefit <- suppressWarnings(suppressMessages(lme4::refit(large, newresp = response)))
+	2 * (as.numeric(stats::logLik(largeRefit, REML = FALSE)) - as.numeric(stats::logLik(smallRefit, REML = FALSE)))
 }
 
 #How far each share running in a worker has come: the worker writes the
@@ -1223,7 +1227,7 @@ bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWo
 #The bootstrap's line from the simulated statistics; `more` is said last
 bootstrapText <- function(large, small, reference, simulations, seed, more = "")
 {
-	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
+	observed <- 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
 	p <- bootstrapP(observed, reference)
 	atLimit <- if (!any(reference[reference > 0] > observed))
 		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
@@ -1272,7 +1276,7 @@ fitMeasureValues <- function(fit)
 	iccDefined <- is.data.frame(icc) && nrow(icc) > 0 && !anyNA(icc$ICC)
 	list(r2Marginal = if (r2Defined) unname(r2$R2_marginal) else NA_real_,
 		r2Conditional = if (r2Defined) unname(r2$R2_conditional) else NA_real_,
-		icc = if (iccDefined) setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
+		icc = if (iccDefined) stats::setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
 }
 
 fitMeasuresText <- function(values, label, heading)
@@ -1486,7 +1490,8 @@ reportVersions <- function()
 	sprintf("R %s, lme4 %s", getRversion(), utils::packageDescription("lme4", fields = "Version"))
 
 #"Pelvox comparison 3: data.csv"
-reportTitle <- function(comparison, dataFile) sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
+reportTitle <- function(comparison, dataFile)
+	sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
 
 #The headline first, then the blocks in their order; a table's rows as long
 #as its header, NA cells empty
@@ -1615,7 +1620,8 @@ figureHtml <- function(block)
 {
 	uri <- pngDataUri(textOf(block$file))
 	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
-	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+	image <- if (is.null(uri))
+		sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
 		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
 	c("<figure>", caption, image, "</figure>")
 }
@@ -1709,7 +1715,7 @@ writeReportPage <- function(blocks, file, details = list())
 
 #The fixed terms of a formula; a term's key is its variables in sorted order,
 #so that a:b and b:a are one term
-fixedTermLabels <- function(formula) attr(terms(lme4::nobars(formula)), "term.labels")
+fixedTermLabels <- function(formula) attr(stats::terms(lme4::nobars(formula)), "term.labels")
 
 termKey <- function(labels)
 	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
@@ -1746,7 +1752,7 @@ meanScale <- function(fit)
 termVariables <- function(fit, term)
 {
 	variables <- all.vars(str2lang(term))
-	frame <- model.frame(fit)
+	frame <- stats::model.frame(fit)
 	isFactor <- vapply(variables, function(v) is.factor(frame[[v]]) || is.character(frame[[v]]), TRUE)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
@@ -1763,17 +1769,17 @@ nameText <- function(text)
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
 {
-	X <- lme4::getME(fit, "X")
-	labels <- attr(terms(fit, fixed.only = TRUE), "term.labels")
+	design <- lme4::getME(fit, "X")
+	labels <- attr(stats::terms(fit, fixed.only = TRUE), "term.labels")
 	index <- match(termKey(term), termKey(labels))
-	colnames(X)[attr(X, "assign") == index]
+	colnames(design)[attr(design, "assign") == index]
 }
 
 #The per-unit factor of each fixed effect (scaling.R): 1/divisor for each
 #divided covariate of its term
 effectMultipliers <- function(fit, columns, divisors)
 {
-	if (length(divisors) == 0) return(setNames(rep(1, length(columns)), columns))
+	if (length(divisors) == 0) return(stats::setNames(rep(1, length(columns)), columns))
 	fitMultipliers(fit, divisors)[columns]
 }
 
@@ -1784,12 +1790,12 @@ termCoefficients <- function(fit, term, divisors = numeric(0))
 {
 	columns <- termColumns(fit, term)
 	multiplier <- effectMultipliers(fit, columns, divisors)
-	interval <- confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+	interval <- stats::confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 	estimate <- lme4::fixef(fit)[columns]
-	se <- sqrt(diag(as.matrix(vcov(fit))))[columns]
+	se <- sqrt(diag(as.matrix(stats::vcov(fit))))[columns]
 	table <- data.frame(name = columns, estimate = estimate * multiplier, se = se * multiplier,
 		lower = interval[, 1] * multiplier, upper = interval[, 2] * multiplier, z = estimate / se,
-		p = 2 * pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
+		p = 2 * stats::pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
 	if (!is.na(ratioKind(fit)))
 	{
 		table$ratio <- exp(table$estimate)
@@ -1831,11 +1837,11 @@ factorMeans <- function(fit, factors)
 {
 	by <- if (length(factors) > 1) factors[-1] else NULL
 	means <- emmeansOf(fit, specs = factors[1], by = by, type = "response")
-	meanTable <- emmTable(confint(means, level = 0.95), factors)
+	meanTable <- emmTable(stats::confint(means, level = 0.95), factors)
 	pairsOf <- if (identical(linkOf(fit), "probit")) emmeans::regrid(means) else means
-	contrasts <- pairs(pairsOf, adjust = "holm")
+	contrasts <- graphics::pairs(pairsOf, adjust = "holm")
 	tested <- summary(contrasts, adjust = "holm", type = "response")
-	interval <- emmTable(confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
+	interval <- emmTable(stats::confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
 	interval$statistic <- if (!is.null(tested$z.ratio)) tested$z.ratio else tested$t.ratio
 	interval$p <- tested$p.value
 	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
@@ -1853,10 +1859,10 @@ contrastScale <- function(fit)
 #at each level of a factor when given; x in the file's units
 covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 {
-	values <- model.frame(fit)[[covariate]]
-	grid <- setNames(list(seq(min(values), max(values), length.out = points)), covariate)
+	values <- stats::model.frame(fit)[[covariate]]
+	grid <- stats::setNames(list(seq(min(values), max(values), length.out = points)), covariate)
 	line <- emmeansOf(fit, specs = covariate, by = by, at = grid, type = "response")
-	table <- emmTable(confint(line, level = 0.95), c(covariate, by))
+	table <- emmTable(stats::confint(line, level = 0.95), c(covariate, by))
 	table$x <- as.numeric(table[[covariate]]) * divisor
 	table
 }
@@ -1866,7 +1872,7 @@ covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 covariateSlopes <- function(fit, covariate, factor, divisor = 1)
 {
 	slopes <- suppressMessages(emmeans::emtrends(fit, specs = factor, var = covariate, lmer.df = "asymptotic"))
-	table <- emmTable(confint(slopes, level = 0.95), factor)
+	table <- emmTable(stats::confint(slopes, level = 0.95), factor)
 	for (column in c("estimate", "se", "lower", "upper")) table[[column]] <- table[[column]] / divisor
 	if (!is.na(ratioKind(fit)))
 	{
@@ -1945,7 +1951,8 @@ contrastsBlock <- function(contrasts, by, scale, caption)
 #png() reads its file name as a format for page numbers: "%" stands for
 #itself doubled
 pngDevice <- function(file, resolution, width = 7, height = 5)
-	png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution), height = round(height * resolution),
+	grDevices::png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution),
+		height = round(height * resolution),
 		res = resolution, type = "cairo")
 
 #Means with their interval bars, the first factor along x, a colour per
@@ -1962,10 +1969,11 @@ drawMeans <- function(means, factors, ylab, main)
 	colours <- palette[as.integer(groups)]
 	plot(x, means$estimate, xlim = c(0.5, length(levels1) + 0.5), ylim = range(c(means$lower, means$upper)),
 		xaxt = "n", pch = 19, col = colours, xlab = factors[1], ylab = ylab, main = main)
-	axis(1, at = seq_along(levels1), labels = levels1)
-	arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
+	graphics::axis(1, at = seq_along(levels1), labels = levels1)
+	graphics::arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
 	if (groupCount > 1)
-		legend("topleft", legend = levels(groups), col = palette, pch = 19, title = paste(factors[-1], collapse = ", "),
+		graphics::legend("topleft", legend = levels(groups), col = palette, pch = 19,
+			title = paste(factors[-1], collapse = ", "),
 			bty = "n")
 }
 
@@ -1978,11 +1986,11 @@ drawLine <- function(line, by, xlab, ylab, main)
 	for (i in seq_len(nlevels(groups)))
 	{
 		part <- line[as.integer(groups) == i, ]
-		polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
+		graphics::polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
 			col = grDevices::adjustcolor(colours[i], alpha.f = 0.25))
-		lines(part$x, part$estimate, col = colours[i], lwd = 2)
+		graphics::lines(part$x, part$estimate, col = colours[i], lwd = 2)
 	}
-	if (nlevels(groups) > 1) legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
+	if (nlevels(groups) > 1) graphics::legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
 		lwd = 2, title = by[1], bty = "n")
 }
 
@@ -2041,7 +2049,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	if (!is.null(plotted))
 	{
 		pngDevice(image, resolution)
-		tryCatch(plotted(), finally = dev.off())
+		tryCatch(plotted(), finally = grDevices::dev.off())
 		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
 			label, shown))
 	}
@@ -2079,18 +2087,19 @@ probitNote <- function(fits, labels)
 effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
 	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
 {
-	terms <- testedTerms(formulas)
-	if (nrow(terms) == 0) return(list())
+	tested <- testedTerms(formulas)
+	if (nrow(tested) == 0) return(list())
 	emmeansMissing <- "emmeans" %in% missing
 	notes <- c(intervalNote(), dividedNote(divisors), probitNote(fits, labels),
-		if (emmeansMissing) notInstalledText("emmeans", "The estimated marginal means, contrasts and effect plots could not be computed",
+		if (emmeansMissing) notInstalledText("emmeans",
+			"The estimated marginal means, contrasts and effect plots could not be computed",
 			isTRUE(attr(missing, "offline"))))
 	blocks <- lapply(notes, function(text) list(type = "note", text = text))
 	images <- 0
-	for (i in seq_len(nrow(terms)))
+	for (i in seq_len(nrow(tested)))
 	{
-		model <- terms$model[i]
-		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
+		model <- tested$model[i]
+		term <- termBlocks(fits[[model]], tested$term[i], labels[model], divisors, imageFiles[images + 1],
 			resolution, response, emmeansMissing)
 		if (!is.null(term$image)) images <- images + 1
 		blocks <- c(blocks, term$blocks)
@@ -2135,9 +2144,9 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		diagnostics <- model$diagnostics
 		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
 		pngDevice(model$images[1], resolution)
-		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = grDevices::dev.off())
 		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
-		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = grDevices::dev.off())
 		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
 			twoOutcomes = "binned residuals against the fitted probability",
 			"fitted values against Pearson residuals")
@@ -2199,11 +2208,11 @@ canForkParts <- function(setting)
 
 #The small-sample paragraphs as the report takes them: the test's line, each
 #model's R-squared and ICC line, and the others (why the test)
-smallSampleReportParts <- function(lines, choice)
+smallSampleReportParts <- function(paragraphs, choice)
 {
-	if (is.null(choice) || length(lines) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
-	fit <- startsWith(lines, choice$headings[["fit"]])
-	list(line = lines[1], fitLines = lines[fit], others = lines[-c(1, which(fit))])
+	if (is.null(choice) || length(paragraphs) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
+	fit <- startsWith(paragraphs, choice$headings[["fit"]])
+	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
 }
 
 formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
@@ -2232,7 +2241,8 @@ options(error = stopHandler(errorFile, sessionBefore))
 
 #Before anything else, the data file must still have the columns this script was written for
 dataPathIsText <- TRUE
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+if (!dataPathIsText) stop(paste("The folder or name of the data file is not UTF-8 text, so R cannot name the plot",
+	"files after it. Please rename the file or its folder and choose it again."), call. = FALSE)
 dataFile <- "@DATA@"
 dataSeparator <- ";"
 dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
@@ -2240,35 +2250,36 @@ headerLines <- 1
 checkTitleLine(dataFile, dataSeparator, dataTitles, FALSE)
 
 #First ensure that required packages are available
-Sys.setenv("LANGUAGE"="En") #for English
-NeededPackages <- "lme4"
-WorkOffline <- FALSE
-CreateUserDirectory<-TRUE
-if (CreateUserDirectory)
+Sys.setenv(LANGUAGE = "En") #for English
+neededPackages <- "lme4"
+workOffline <- FALSE
+createUserDirectory <- TRUE
+if (createUserDirectory)
 {
 	dir.create(Sys.getenv("R_LIBS_USER"), recursive = TRUE, showWarnings = FALSE)
 }
-NotInstalled <- setdiff(NeededPackages, rownames(installed.packages()))
-if (length(NotInstalled) > 0 && !WorkOffline)
+notInstalled <- setdiff(neededPackages, rownames(utils::installed.packages()))
+if (length(notInstalled) > 0 && !workOffline)
 {
-	install.packages(NotInstalled, repos = "https://cloud.r-project.org")
+	utils::install.packages(notInstalled, repos = "https://cloud.r-project.org")
 }
-for (package in NeededPackages)
+for (package in neededPackages)
 {
 	require(package, character.only = TRUE)
 }
-if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+if (!requireNamespace("lme4", quietly = TRUE)) stop(paste("R could not load the package lme4. Install it in R with",
+	"install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it."), call. = FALSE)
 smallSample <- NULL #the small-sample test (NULL when File->Small-sample test is off)
-smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, "https://cloud.r-project.org")
+smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), workOffline, "https://cloud.r-project.org")
 #The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
 reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
-reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, "https://cloud.r-project.org")
+reportMissing <- if (reportWanted) missingPackages("emmeans", workOffline, "https://cloud.r-project.org")
 
 #Display details of how to cite R and the required package
-if (!WorkOffline)
+if (!workOffline)
 {
-	citation()
-	citation("lme4")
+	utils::citation()
+	utils::citation("lme4")
 }
 
 #Next, read in the data
@@ -2338,8 +2349,8 @@ blockShared <- list(data = dataObj, factorColumns = factorColumns,
 	divisors = scaling$divisors, kind = responseKind, pointShape = if (nrow(dataObj) > 10000) "." else 1)
 modelA <- modelBlock(modelFormulas[[1]], list(name = "lmm.model_1", label = "Model A", summary = "@DATA@.1.lmm.model_1.summary.txt", linearity = '@DATA@.1.lmm.model_1.linearity.pdf', normality = '@DATA@.1.lmm.model_1.normality.pdf', images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png")), blockShared)
 modelB <- modelBlock(modelFormulas[[2]], list(name = "lmm.model_2", label = "Model B", summary = "@DATA@.1.lmm.model_2.summary.txt", linearity = '@DATA@.1.lmm.model_2.linearity.pdf', normality = '@DATA@.1.lmm.model_2.normality.pdf', images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png")), blockShared)
-lmm.model_1 <- modelA$fit
-lmm.model_2 <- modelB$fit
+lmm.model_1 <- modelA$fit # nolint: object_name_linter. The name of the fits since the first Pelvox
+lmm.model_2 <- modelB$fit # nolint: object_name_linter.
 allWarns <- c(allWarns, modelA$warnings, modelB$warnings)
 convergenceNotes <- c(modelA$convergenceNote, modelB$convergenceNote)
 modelDiagnostics <- list(modelA$diagnostics, modelB$diagnostics)
@@ -2351,8 +2362,9 @@ allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
 modelLabels <- c("Model A", "Model B")
-lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
-notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
+lrtTable <- stats::anova(lmm.model_1, lmm.model_2, model.names = modelLabels)
+notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL,
+	convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes))
 patterns <- diagnosticPatterns(modelDiagnostics)
 notes <- c(notes, patterns$notes)
@@ -2378,7 +2390,7 @@ if (reportWanted) withoutCompiling(
 			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
 	reportBlocks <- do.call(c, reportParts)
 	reportDetails <- list(title = reportTitle(1L, dataFile),
-		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		formulas = stats::setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
 		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = "rt.csv.1.R",
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
@@ -2387,7 +2399,7 @@ if (reportWanted) withoutCompiling(
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
-write(rt,file = "@DATA@.1.Result",ncolumns = 3, sep = ",")
+write(rt, file = "@DATA@.1.Result", ncolumns = 3, sep = ",")
 (allWarns)
 writeWarnings(allWarns, "@DATA@.1.Warning.txt")
 restoreSessionState(sessionBefore)
