@@ -6,6 +6,7 @@
 #of the desktop's workers. `cluster` is list(shares, folder); the step is
 #the option pelvox.clusterStep, set by the folder's fit and merge scripts.
 
+#The files of the shares folder: the fits, a share's statistics, a share's failure
 clusterFitsFile <- function(folder) file.path(folder, "fits.rds")
 clusterShareFile <- function(folder, share) file.path(folder, sprintf("share-%d.txt", as.integer(share)))
 clusterFailureFile <- function(folder, share) file.path(folder, sprintf("share-%d.failed.txt", as.integer(share)))
@@ -107,6 +108,7 @@ clusterShareProblems <- function(folder)
 		paste("Submit them again from this folder with:", resubmitLine(again)))
 }
 
+#What keeps one share from the merge, NULL when nothing does
 clusterShareProblem <- function(folder, share, count, versions)
 {
 	got <- readClusterShare(folder, share)
@@ -157,6 +159,7 @@ processDifferenceText <- function(first, reference)
 		format(signif(difference, 3)))
 }
 
+#The observed likelihood-ratio statistic of the larger model against the smaller
 observedStatistic <- function(large, small) 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
 
 #The standard error of a simulated p value: sqrt(p (1 - p) / n) over the

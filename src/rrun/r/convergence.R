@@ -6,10 +6,12 @@
 #nloptwrap's BOBYQA in both stages beside glmer's bobyqa then Nelder-Mead
 secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
+#The linear model fitted again with the second optimizer
 refitLinear <- function(fit, dataObj)
 	lme4::lmer(stats::formula(fit), data = dataObj, REML = FALSE,
 		control = lme4::lmerControl(optimizer = secondOptimizers[["linear"]]))
 
+#The refit with the second optimizer for the kind of model
 refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)

@@ -4,6 +4,7 @@
 #the row-level effect is in the models (it takes up the overdispersion)
 dispersionOf <- function(fit) sum(stats::residuals(fit, type = "pearson")^2) / stats::df.residual(fit)
 
+#Whether the dispersion is given for this kind of response
 dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
 
 #The notes for the comparison, and for the overdispersed ones a line for the warnings

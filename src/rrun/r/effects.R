@@ -11,6 +11,7 @@
 #so that a:b and b:a are one term
 fixedTermLabels <- function(formula) attr(stats::terms(lme4::nobars(formula)), "term.labels")
 
+#A term's variables in sorted order, joined by ":"
 termKey <- function(labels)
 	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
 
@@ -30,9 +31,11 @@ testedTerms <- function(formulas)
 #"rate" or NA) and the scale its means are on
 linkOf <- function(fit) stats::family(fit)$link
 
+#The ratio exp(B) gives under the fit's link, NA for none
 ratioKind <- function(fit)
 	switch(linkOf(fit), logit = "Odds ratio", log = "Rate ratio", NA_character_)
 
+#The scale of the fit's means: probability, rate or mean
 meanScale <- function(fit)
 {
 	family <- stats::family(fit)$family
@@ -141,6 +144,7 @@ factorMeans <- function(fit, factors)
 	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
 }
 
+#What a contrast of the fit's means is: a ratio, a difference in probability or a difference
 contrastScale <- function(fit)
 {
 	ratio <- ratioKind(fit)
@@ -186,12 +190,15 @@ decimalsFor <- function(values)
 	min(max(2, 1 - floor(log10(min(values)))), 10)
 }
 
+#Numbers as the report's cells, with the same decimals
 numberCells <- function(values, decimals = decimalsFor(values))
 	vapply(values, function(value) formatNumber(value, decimals), "", USE.NAMES = FALSE)
 
+#Intervals as the report's cells: "[lower, upper]"
 intervalCells <- function(lower, upper, decimals)
 	sprintf("[%s, %s]", numberCells(lower, decimals), numberCells(upper, decimals))
 
+#A table block of the report from its caption, header and cells (a data frame)
 tableBlock <- function(caption, header, cells)
 	list(type = "table", caption = caption, header = header,
 		rows = lapply(seq_len(nrow(cells)), function(i) unname(unlist(cells[i, ]))))
@@ -222,6 +229,7 @@ coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term
 	tableBlock(caption, header, cells)
 }
 
+#A factor's estimated marginal means as a table block
 meansBlock <- function(means, factors, scale, caption)
 {
 	decimals <- decimalsFor(means$se)
@@ -231,6 +239,7 @@ meansBlock <- function(means, factors, scale, caption)
 	tableBlock(caption, c(factors, scale, "95% CI"), cells)
 }
 
+#A factor's pairwise contrasts as a table block
 contrastsBlock <- function(contrasts, by, scale, caption)
 {
 	decimals <- decimalsFor(contrasts$se)
@@ -350,6 +359,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
 }
 
+#The note on how the intervals and the contrasts' p values are made
 intervalNote <- function()
 	paste("The intervals are 95% Wald intervals: the estimate plus and minus 1.96 standard errors, from each",
 		"fit as it is, without refitting (profile or bootstrap intervals would refit each model many times, which",
@@ -358,6 +368,7 @@ intervalNote <- function()
 		"whose work grows with the square of the number of rows. The p values of the pairwise contrasts are",
 		"Holm-adjusted within each set of contrasts; their intervals are not adjusted.")
 
+#The note that the effects of divided covariates are per unit of the file's column; NULL for none
 dividedNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -366,6 +377,7 @@ dividedNote <- function(divisors)
 		paste(sprintf("'%s'", names(divisors)), collapse = ", "), dividedList(divisors))
 }
 
+#The note on the probit link's estimates, NULL when no model has it
 probitNote <- function(fits, labels)
 {
 	probit <- vapply(fits, function(fit) identical(linkOf(fit), "probit"), TRUE)
@@ -407,6 +419,7 @@ effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), im
 #more than a tenth of the binned residuals outside their 95% bands
 binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
 
+#The note on a model whose binned residuals show a pattern, NULL when they do not
 binnedResidualsNote <- function(bins, label)
 {
 	outside <- binnedResidualsOutside(bins)
@@ -464,6 +477,7 @@ reportPart <- function(what, blocks)
 	})
 }
 
+#The lines for the warnings a report part carries
 partWarnings <- function(blocks) attr(blocks, "warnings")
 
 #The report's functions run once in a script: R's compiler would take longer
@@ -496,6 +510,7 @@ reportPartsSideBySide <- function(parts, setting = "")
 	c(list(first), others)
 }
 
+#Whether the report's parts can be made in forked R processes
 canForkParts <- function(setting)
 	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
 		isTRUE(parallel::detectCores() > 1)
@@ -509,8 +524,10 @@ smallSampleReportParts <- function(paragraphs, choice)
 	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
 }
 
+#A formula as one line of text
 formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
 
+#The report's line on the rows used and left out
 reportRowsText <- function(used, leftOut)
 	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
 

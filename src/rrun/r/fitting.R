@@ -10,6 +10,7 @@ withObservationEffect <- function(model) stats::update(model, . ~ . + (1 | .obse
 #which has no REML
 fitLinear <- function(model, dataObj) lme4::lmer(model, data = dataObj, REML = FALSE)
 
+#The fit for the kind of model: lmer, glmer with the family and nAGQ, or glmer.nb
 fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)

@@ -15,6 +15,7 @@ diagnosticsOf <- function(fit, kind, pointShape)
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
+#Draws the fitted values against the residuals on the open device
 drawFittedResiduals <- function(diagnostics, name)
 {
 	if (diagnostics$kind == "linear") print(diagnostics$fitted)
@@ -40,9 +41,11 @@ drawNormality <- function(diagnostics, name, report = FALSE)
 		else print(plots[[i]])
 }
 
+#The fitted values against the residuals of a fit, computed and drawn at once
 plotFittedResiduals <- function(fit, kind, pointShape, name)
 	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
 
+#The normality plot of a fit, computed and drawn at once
 plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
@@ -63,6 +66,7 @@ binnedResiduals <- function(fit)
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
 
+#Draws the binned residuals with their bands of twice the standard error
 drawBinnedResiduals <- function(bins, name)
 {
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
@@ -73,4 +77,5 @@ drawBinnedResiduals <- function(bins, name)
 	graphics::lines(bins$fitted, -bins$bound, col = "grey40")
 }
 
+#The binned residuals of a fit, computed and drawn at once
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)

@@ -49,6 +49,7 @@ windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2
 	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
 	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
 
+#The first line's bytes as text: UTF-8 when they are, else Windows-1252
 decodedLine <- function(bytes)
 {
 	text <- rawToChar(bytes)
@@ -77,10 +78,13 @@ splitTitleLine <- function(line)
 	list(titles = names, separator = separator)
 }
 
+#Two texts alike byte for byte, whatever their marked encodings
 sameText <- function(a, b) identical(charToRaw(a), charToRaw(b))
 
+#A separator as a message names it: tabs or ';'
 separatorName <- function(separator) if (separator == "\t") "tabs" else sprintf("'%s'", separator)
 
+#A title as a message names it
 titleName <- function(title) if (title == "") "a column without a title" else sprintf("'%s'", title)
 
 #The first difference between the file's titles and those the script was

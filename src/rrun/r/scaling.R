@@ -16,6 +16,7 @@ scalingDivisors <- function(data, covariates)
 	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
 }
 
+#Divisors as the notes give them, to 7 digits
 divisorText <- function(divisors) vapply(divisors, format, "", digits = 7, USE.NAMES = FALSE)
 
 #Each covariate to divide with its divisor, as the Comparison says it
@@ -26,6 +27,7 @@ dividedList <- function(divisors)
 	paste(paste(each[-length(each)], collapse = ", "), "and", each[length(each)])
 }
 
+#The Comparison's note on the divided covariates, NULL for none
 scalingNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -40,12 +42,12 @@ scalingNote <- function(divisors)
 		dividedList(divisors), if (one) "its" else "each one's", if (one) "covariate" else "covariates")
 }
 
-#One line for the warnings file per divided covariate, and the comment lines
-#the script prints into its transcript
+#One line for the warnings file per divided covariate
 scalingWarnings <- function(divisors)
 	sprintf("%s;standard deviation %s, outside 0.1 to 10: fitted divided by it, with the results per unit of the column",
 		names(divisors), divisorText(divisors))
 
+#The comment lines the script prints into its transcript, one per divided covariate
 scalingComments <- function(divisors)
 	sprintf("#'%s' is fitted divided by %s, its standard deviation over the rows used", names(divisors),
 		divisorText(divisors))
@@ -100,6 +102,7 @@ userUnitsFixed <- function(fit, multipliers)
 	table
 }
 
+#The fit's random-effect standard deviations per unit of the file's columns
 userUnitsRandom <- function(fit, multipliers)
 {
 	parts <- as.data.frame(lme4::VarCorr(fit))

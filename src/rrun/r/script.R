@@ -67,6 +67,7 @@ if (!workOffline)
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, ..encoding..)
 dataObj <- renameColumns(dataObj, ..columnStandIns..)
 decimalComma <- ..decimalComma..
+#A column of the data as numbers, or the stop naming what is not one
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 ..numberLines..
 
@@ -109,6 +110,7 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- ..warningHeader..
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
+#A model as it is fitted: with the row-level effect when the kind asks for it
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 #Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept

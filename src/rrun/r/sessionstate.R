@@ -5,6 +5,7 @@
 keepSessionState <- function()
 	list(error = getOption("error"), language = Sys.getenv("LANGUAGE", unset = NA))
 
+#Gives the session its error handler and language back
 restoreSessionState <- function(state)
 {
 	options(error = state$error)

@@ -26,6 +26,7 @@ missingPackages <- function(packages, workOffline, repos)
 	structure(missing, offline = workOffline)
 }
 
+#Why something could not be run: its package is not installed, and what to do
 notInstalledText <- function(package, what, offline)
 	sprintf(paste("%s: R's package %s is not installed, and %s. %s install the Debian package r-cran-%s."),
 		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
@@ -187,6 +188,7 @@ progressReport <- function(progressFile, simulations)
 		progressFile), silent = TRUE))
 }
 
+#The shares one after the other in this R, the simulations done reported after each
 sharesInTurn <- function(shares, statistics, report = function(done) NULL)
 {
 	parts <- vector("list", length(shares))
@@ -233,6 +235,7 @@ forkedShares <- function(shares, statistics, workers, report = function(done) NU
 	parts
 }
 
+#A share whose worker ended without its result, as a worker's error
 workerLost <- function()
 	structure("", class = "try-error", condition = simpleError("a worker of the bootstrap ended without its result"))
 
@@ -284,6 +287,7 @@ bootstrapText <- function(large, small, reference, simulations, seed, more = "")
 		format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more))
 }
 
+#The small-sample test's line: its result, or why it could not be run
 smallSampleHeadline <- function(choice, fits, dataObj, missing)
 {
 	heading <- choice$headings[["test"]]
@@ -327,6 +331,7 @@ fitMeasureValues <- function(fit)
 		icc = if (iccDefined) stats::setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
 }
 
+#A model's R-squared and ICC line of the Comparison
 fitMeasuresText <- function(values, label, heading)
 {
 	r2Text <- if (is.na(values$r2Marginal)) "no R-squared is defined for this model (performance::r2 gives none)"
@@ -338,6 +343,7 @@ fitMeasuresText <- function(values, label, heading)
 	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
 }
 
+#A model's R-squared and ICC line from its fit
 fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
 
 #The paragraphs of the Comparison file that come first after lme4's table:
