@@ -174,7 +174,7 @@ test_that("the row-level effect adds a level per row to the formula", {
   expect_equal(withObservationEffect(y ~ x + (1 | g)), y ~ x + (1 | g) + (1 | .observation))
 })
 
-test_that("the dispersion of count models is given, and above 1.5 called overdispersion", {
+test_that("the dispersion of count models (performance's) is Pearson's chi-squared over the residual df", {
   fits <- list(lme4::glmer(y ~ x + (1 | g), counts, family = poisson), lme4::glmer(over ~ x + (1 | g), counts,
     family = poisson))
   dispersion <- dispersionNotes(fits, c("Model A", "Model B"))
@@ -200,6 +200,7 @@ test_that("dispersion is given for Poisson counts and successes out of trials, n
   bin$k <- stats::rbinom(80, 10, stats::plogis(0.2 + 0.5 * bin$x + stats::rnorm(80, 0, 1.2)))
   fit <- lme4::glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial)
   expect_gt(dispersionOf(fit), 1.5)
+  expect_equal(dispersionOf(fit), sum(stats::residuals(fit, type = "pearson")^2) / stats::df.residual(fit))
   notes <- dispersionNotes(list(fit), "Model A", "successes")
   expect_match(notes$notes, paste("The successes are overdispersed, so the standard errors and the test are too",
     "optimistic: add the row-level effect, a random intercept by a column numbering the rows (an other random",
@@ -240,4 +241,26 @@ test_that("each kind's plots are drawn", {
     grDevices::dev.off()
     expect_gt(file.size(file), 3000)
   }
+})
+
+test_that("without performance the dispersion's note says why it is missing", {
+  counts <- data.frame(g = factor(rep(1:6, each = 5)), y = rep(0:4, 6))
+  fit <- suppressMessages(lme4::glmer(y ~ 1 + (1 | g), counts, family = poisson))
+  notes <- dispersionNotes(list(fit), "Model A", "count", structure("performance", offline = TRUE))
+  expect_match(notes$notes, paste0("^The dispersion of the models could not be computed: R's package performance",
+    " is not installed, and File->Work Offline is ticked"))
+  expect_length(notes$warnings, 0)
+})
+
+test_that("performance's binned residuals are other bins and bands, so the script keeps its own", {
+  set.seed(3)
+  binary <- data.frame(g = factor(rep(1:14, each = 10)), x = stats::rnorm(140))
+  binary$y <- stats::rbinom(140, 1, stats::plogis(0.3 + binary$x))
+  fit <- lme4::glmer(y ~ x + (1 | g), binary, family = binomial)
+  ours <- binnedResiduals(fit)
+  theirs <- as.data.frame(performance::binned_residuals(fit))
+  expect_equal(nrow(ours), floor(sqrt(140)))
+  expect_equal(nrow(theirs), round(sqrt(140)))
+  expect_equal(ours$bound, 2 * sqrt(ours$fitted * (1 - ours$fitted) / as.vector(table(cut(stats::fitted(fit),
+    unique(stats::quantile(stats::fitted(fit), seq(0, 1, length.out = 12))), include.lowest = TRUE)))))
 })

@@ -57,8 +57,7 @@ test_that("the bootstrap of a generalized pair is PBmodcomp's, on forked workers
 	set.seed(3)
 	byHand <- suppressWarnings(pbkrtest::PBmodcomp(large, small, nsim = 19, cl = 1))$test["PBtest", "p.value"]
 	reference <- suppressWarnings(bootstrapStatistics(large, small, 19, 3, workers = 3))
-	observed <- 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
-	expect_equal(bootstrapP(observed, reference), byHand)
+	expect_equal(bootstrapResult(large, small, reference)$p, byHand)
 })
 
 test_that("a missing package, offline, says which test could not be run and why", {
@@ -82,7 +81,7 @@ test_that("a missing package, offline, says which test could not be run and why"
 test_that("the packages a test needs", {
 	expect_equal(smallSamplePackages(NULL), character(0))
 	expect_equal(smallSamplePackages(choice("KR")), c("pbkrtest", "performance"))
-	expect_equal(smallSamplePackages(choice("PB")), "performance")
+	expect_equal(smallSamplePackages(choice("PB")), c("pbkrtest", "performance"))
 	expect_equal(smallSamplePackages(choice("exactRLRT")), c("RLRsim", "performance"))
 	expect_equal(smallSamplePackages(choice("")), "performance")
 })

@@ -140,10 +140,11 @@ clusterBootstrapTest <- function(large, small, simulations, seed, cluster)
 		readClusterShare(cluster$folder, share)$statistics))
 	if (length(reference) != simulations) stop("the shares of the cluster's jobs are not all there", call. = FALSE)
 	versions <- clusterVersions()
-	more <- sprintf("; refitted in %d shares on a cluster (%s, lme4 %s)%s; Monte-Carlo standard error of p %s",
+	more <- function(p) sprintf(paste("; refitted in %d shares on a cluster (%s, lme4 %s)%s; Monte-Carlo",
+		"standard error of p %s"),
 		as.integer(cluster$shares), versions[["R"]], versions[["lme4"]],
 		processDifferenceText(readRDS(clusterFitsFile(cluster$folder))$first, reference),
-		format(signif(monteCarloError(bootstrapP(observedStatistic(large, small), reference), reference), 3)))
+		format(signif(monteCarloError(p, reference), 3)))
 	bootstrapText(large, small, reference, simulations, seed, more)
 }
 
@@ -158,9 +159,6 @@ processDifferenceText <- function(first, reference)
 		"(lme4's last digits depend on the process on poorly conditioned fits)"), length(first),
 		format(signif(difference, 3)))
 }
-
-#The observed likelihood-ratio statistic of the larger model against the smaller
-observedStatistic <- function(large, small) 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
 
 #The standard error of a simulated p value: sqrt(p (1 - p) / n) over the
 #statistics above 0 that it counts

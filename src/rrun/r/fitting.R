@@ -10,12 +10,15 @@ withObservationEffect <- function(model) stats::update(model, . ~ . + (1 | .obse
 #which has no REML
 fitLinear <- function(model, dataObj) lme4::lmer(model, data = dataObj, REML = FALSE)
 
-#The fit for the kind of model: lmer, glmer with the family and nAGQ, or glmer.nb
+#The fit for the kind of model: lmer, glmer with the family and nAGQ, or
+#glmer.nb. glmer's call holds the family and nAGQ themselves, not this
+#function's names for them, so that the fit can be made again from its call
+#where the data are (as pbkrtest's PBmodcomp does)
 fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)
 	if (kind == "negativeBinomial") return(function(model, dataObj) lme4::glmer.nb(model, data = dataObj))
-	function(model, dataObj) lme4::glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+	function(model, dataObj) eval(bquote(lme4::glmer(model, data = dataObj, family = .(family), nAGQ = .(nAGQ))))
 }
 
 #The generalized fits use adaptive Gauss-Hermite quadrature with this many

@@ -50,7 +50,13 @@ plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
 #of their number), each bin's mean residual against its mean fitted value,
-#within about 95 % of them inside twice the standard error
+#within about 95 % of them inside twice the standard error. Not performance's
+#binned_residuals, which gives other numbers (tests/r/test-kinds.R): its bins
+#are cut at other rows (round(sqrt(n)) bins between the sorted fitted values)
+#and its bands come from the spread of the residuals within each bin, not
+#from the fitted probability, so a bin whose responses happen to agree gets
+#a narrow band; the diagnostic asks whether the residuals exceed what the
+#model itself expects, which the fitted probability says
 binnedResiduals <- function(fit)
 {
 	fittedValues <- stats::fitted(fit)

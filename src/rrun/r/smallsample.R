@@ -10,7 +10,7 @@
 smallSamplePackages <- function(choice)
 {
 	if (is.null(choice)) return(character(0))
-	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
+	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", PB = "pbkrtest", NULL), "performance")
 }
 
 #Installs the packages that are missing unless offline; those still missing,
@@ -254,14 +254,15 @@ socketShares <- function(shares, statistics, workers, report = function(done) NU
 	parts
 }
 
-#The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
-#above 0, the share at or above the observed one, counting the observed one.
-#(PBmodcomp itself refits the models from their calls, which name the
-#script's variables, so the script does not call it.)
-bootstrapP <- function(observed, reference)
+#The observed statistic and the p value, from pbkrtest's PBmodcomp given
+#the statistics simulated here (ref): p = (1 + simulated statistics above the
+#observed one) / (1 + simulated statistics above 0). PBmodcomp takes the
+#observed statistic from both models fitted again from their calls, where
+#their formulas were made (the script's data)
+bootstrapResult <- function(large, small, reference)
 {
-	positive <- reference[reference > 0]
-	(1 + sum(positive > observed)) / (1 + length(positive))
+	test <- pbkrtest::PBmodcomp(large, small, ref = reference)$test
+	list(observed = test["PBtest", "stat"], p = test["PBtest", "p.value"])
 }
 
 #On a cluster (`cluster` not NULL) the statistics come from its jobs' shares
@@ -275,16 +276,16 @@ bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWo
 	bootstrapText(large, small, reference, simulations, seed)
 }
 
-#The bootstrap's line from the simulated statistics; `more` is said last
-bootstrapText <- function(large, small, reference, simulations, seed, more = "")
+#The bootstrap's line from the simulated statistics; what `more` makes of
+#the p value is said last
+bootstrapText <- function(large, small, reference, simulations, seed, more = function(p) "")
 {
-	observed <- 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
-	p <- bootstrapP(observed, reference)
-	atLimit <- if (!any(reference[reference > 0] > observed))
+	result <- bootstrapResult(large, small, reference)
+	atLimit <- if (!any(reference[reference > 0] > result$observed))
 		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
 	sprintf(paste0("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
-		" is 1/(%d + 1) = %s%s)"), format(signif(observed, 5)), pText(p), simulations, seed, simulations, simulations,
-		format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more))
+		" is 1/(%d + 1) = %s%s)"), format(signif(result$observed, 5)), pText(result$p), simulations, seed, simulations,
+		simulations, format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more(result$p)))
 }
 
 #The small-sample test's line: its result, or why it could not be run

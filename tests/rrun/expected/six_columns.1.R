@@ -19,6 +19,7 @@
 keepSessionState <- function()
 	list(error = getOption("error"), language = Sys.getenv("LANGUAGE", unset = NA))
 
+#Gives the session its error handler and language back
 restoreSessionState <- function(state)
 {
 	options(error = state$error)
@@ -87,6 +88,7 @@ windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2
 	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
 	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
 
+#The first line's bytes as text: UTF-8 when they are, else Windows-1252
 decodedLine <- function(bytes)
 {
 	text <- rawToChar(bytes)
@@ -115,10 +117,13 @@ splitTitleLine <- function(line)
 	list(titles = names, separator = separator)
 }
 
+#Two texts alike byte for byte, whatever their marked encodings
 sameText <- function(a, b) identical(charToRaw(a), charToRaw(b))
 
+#A separator as a message names it: tabs or ';'
 separatorName <- function(separator) if (separator == "\t") "tabs" else sprintf("'%s'", separator)
 
+#A title as a message names it
 titleName <- function(title) if (title == "") "a column without a title" else sprintf("'%s'", title)
 
 #The first difference between the file's titles and those the script was
@@ -397,11 +402,15 @@ withObservationEffect <- function(model) stats::update(model, . ~ . + (1 | .obse
 #which has no REML
 fitLinear <- function(model, dataObj) lme4::lmer(model, data = dataObj, REML = FALSE)
 
+#The fit for the kind of model: lmer, glmer with the family and nAGQ, or
+#glmer.nb. glmer's call holds the family and nAGQ themselves, not this
+#function's names for them, so that the fit can be made again from its call
+#where the data are (as pbkrtest's PBmodcomp does)
 fitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(fitLinear)
 	if (kind == "negativeBinomial") return(function(model, dataObj) lme4::glmer.nb(model, data = dataObj))
-	function(model, dataObj) lme4::glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+	function(model, dataObj) eval(bquote(lme4::glmer(model, data = dataObj, family = .(family), nAGQ = .(nAGQ))))
 }
 
 #The generalized fits use adaptive Gauss-Hermite quadrature with this many
@@ -464,10 +473,12 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 #nloptwrap's BOBYQA in both stages beside glmer's bobyqa then Nelder-Mead
 secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
+#The linear model fitted again with the second optimizer
 refitLinear <- function(fit, dataObj)
 	lme4::lmer(stats::formula(fit), data = dataObj, REML = FALSE,
 		control = lme4::lmerControl(optimizer = secondOptimizers[["linear"]]))
 
+#The refit with the second optimizer for the kind of model
 refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)
@@ -659,14 +670,20 @@ writeWarnings <- function(warnings, file)
 #Poisson counts and successes out of trials: the dispersion (Pearson
 #chi-squared over residual df) of each model; above 1.5 the response is
 #overdispersed. Not for two outcomes (a row of one trial has none) nor once
-#the row-level effect is in the models (it takes up the overdispersion)
-dispersionOf <- function(fit) sum(stats::residuals(fit, type = "pearson")^2) / stats::df.residual(fit)
+#the row-level effect is in the models (it takes up the overdispersion).
+#performance's check_overdispersion gives this ratio (tests/r/test-kinds.R)
+dispersionOf <- function(fit) performance::check_overdispersion(fit)$dispersion_ratio
 
+#Whether the dispersion is given for this kind of response
 dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
 
-#The notes for the comparison, and for the overdispersed ones a line for the warnings
-dispersionNotes <- function(fits, labels, kind = "count")
+#The notes for the comparison, and for the overdispersed ones a line for the
+#warnings; a note that says why when performance is `missing`
+dispersionNotes <- function(fits, labels, kind = "count", missing = character(0))
 {
+	if ("performance" %in% missing)
+		return(list(notes = notInstalledText("performance", "The dispersion of the models could not be computed",
+			isTRUE(attr(missing, "offline"))), warnings = character(0)))
 	what <- if (kind == "successes") "successes" else "counts"
 	fix <- if (kind == "successes")
 		paste("add the row-level effect, a random intercept by a column numbering the rows (an other random factor),",
@@ -708,6 +725,7 @@ diagnosticsOf <- function(fit, kind, pointShape)
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
+#Draws the fitted values against the residuals on the open device
 drawFittedResiduals <- function(diagnostics, name)
 {
 	if (diagnostics$kind == "linear") print(diagnostics$fitted)
@@ -733,14 +751,22 @@ drawNormality <- function(diagnostics, name, report = FALSE)
 		else print(plots[[i]])
 }
 
+#The fitted values against the residuals of a fit, computed and drawn at once
 plotFittedResiduals <- function(fit, kind, pointShape, name)
 	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
 
+#The normality plot of a fit, computed and drawn at once
 plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
 
 #Two outcomes: the rows in bins of fitted probability (about the square root
 #of their number), each bin's mean residual against its mean fitted value,
-#within about 95 % of them inside twice the standard error
+#within about 95 % of them inside twice the standard error. Not performance's
+#binned_residuals, which gives other numbers (tests/r/test-kinds.R): its bins
+#are cut at other rows (round(sqrt(n)) bins between the sorted fitted values)
+#and its bands come from the spread of the residuals within each bin, not
+#from the fitted probability, so a bin whose responses happen to agree gets
+#a narrow band; the diagnostic asks whether the residuals exceed what the
+#model itself expects, which the fitted probability says
 binnedResiduals <- function(fit)
 {
 	fittedValues <- stats::fitted(fit)
@@ -756,6 +782,7 @@ binnedResiduals <- function(fit)
 		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
 }
 
+#Draws the binned residuals with their bands of twice the standard error
 drawBinnedResiduals <- function(bins, name)
 {
 	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
@@ -766,6 +793,7 @@ drawBinnedResiduals <- function(bins, name)
 	graphics::lines(bins$fitted, -bins$bound, col = "grey40")
 }
 
+#The binned residuals of a fit, computed and drawn at once
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
 
 #One model's block of the script, run for model A and then for model B
@@ -823,6 +851,7 @@ scalingDivisors <- function(data, covariates)
 	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
 }
 
+#Divisors as the notes give them, to 7 digits
 divisorText <- function(divisors) vapply(divisors, format, "", digits = 7, USE.NAMES = FALSE)
 
 #Each covariate to divide with its divisor, as the Comparison says it
@@ -833,6 +862,7 @@ dividedList <- function(divisors)
 	paste(paste(each[-length(each)], collapse = ", "), "and", each[length(each)])
 }
 
+#The Comparison's note on the divided covariates, NULL for none
 scalingNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -847,12 +877,12 @@ scalingNote <- function(divisors)
 		dividedList(divisors), if (one) "its" else "each one's", if (one) "covariate" else "covariates")
 }
 
-#One line for the warnings file per divided covariate, and the comment lines
-#the script prints into its transcript
+#One line for the warnings file per divided covariate
 scalingWarnings <- function(divisors)
 	sprintf("%s;standard deviation %s, outside 0.1 to 10: fitted divided by it, with the results per unit of the column",
 		names(divisors), divisorText(divisors))
 
+#The comment lines the script prints into its transcript, one per divided covariate
 scalingComments <- function(divisors)
 	sprintf("#'%s' is fitted divided by %s, its standard deviation over the rows used", names(divisors),
 		divisorText(divisors))
@@ -907,6 +937,7 @@ userUnitsFixed <- function(fit, multipliers)
 	table
 }
 
+#The fit's random-effect standard deviations per unit of the file's columns
 userUnitsRandom <- function(fit, multipliers)
 {
 	parts <- as.data.frame(lme4::VarCorr(fit))
@@ -962,7 +993,7 @@ printUserUnits <- function(fit, divisors)
 smallSamplePackages <- function(choice)
 {
 	if (is.null(choice)) return(character(0))
-	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
+	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", PB = "pbkrtest", NULL), "performance")
 }
 
 #Installs the packages that are missing unless offline; those still missing,
@@ -978,6 +1009,7 @@ missingPackages <- function(packages, workOffline, repos)
 	structure(missing, offline = workOffline)
 }
 
+#Why something could not be run: its package is not installed, and what to do
 notInstalledText <- function(package, what, offline)
 	sprintf(paste("%s: R's package %s is not installed, and %s. %s install the Debian package r-cran-%s."),
 		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
@@ -1139,6 +1171,7 @@ progressReport <- function(progressFile, simulations)
 		progressFile), silent = TRUE))
 }
 
+#The shares one after the other in this R, the simulations done reported after each
 sharesInTurn <- function(shares, statistics, report = function(done) NULL)
 {
 	parts <- vector("list", length(shares))
@@ -1185,6 +1218,7 @@ forkedShares <- function(shares, statistics, workers, report = function(done) NU
 	parts
 }
 
+#A share whose worker ended without its result, as a worker's error
 workerLost <- function()
 	structure("", class = "try-error", condition = simpleError("a worker of the bootstrap ended without its result"))
 
@@ -1203,14 +1237,15 @@ socketShares <- function(shares, statistics, workers, report = function(done) NU
 	parts
 }
 
-#The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
-#above 0, the share at or above the observed one, counting the observed one.
-#(PBmodcomp itself refits the models from their calls, which name the
-#script's variables, so the script does not call it.)
-bootstrapP <- function(observed, reference)
+#The observed statistic and the p value, from pbkrtest's PBmodcomp given
+#the statistics simulated here (ref): p = (1 + simulated statistics above the
+#observed one) / (1 + simulated statistics above 0). PBmodcomp takes the
+#observed statistic from both models fitted again from their calls, where
+#their formulas were made (the script's data)
+bootstrapResult <- function(large, small, reference)
 {
-	positive <- reference[reference > 0]
-	(1 + sum(positive > observed)) / (1 + length(positive))
+	test <- pbkrtest::PBmodcomp(large, small, ref = reference)$test
+	list(observed = test["PBtest", "stat"], p = test["PBtest", "p.value"])
 }
 
 #On a cluster (`cluster` not NULL) the statistics come from its jobs' shares
@@ -1224,18 +1259,19 @@ bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWo
 	bootstrapText(large, small, reference, simulations, seed)
 }
 
-#The bootstrap's line from the simulated statistics; `more` is said last
-bootstrapText <- function(large, small, reference, simulations, seed, more = "")
+#The bootstrap's line from the simulated statistics; what `more` makes of
+#the p value is said last
+bootstrapText <- function(large, small, reference, simulations, seed, more = function(p) "")
 {
-	observed <- 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
-	p <- bootstrapP(observed, reference)
-	atLimit <- if (!any(reference[reference > 0] > observed))
+	result <- bootstrapResult(large, small, reference)
+	atLimit <- if (!any(reference[reference > 0] > result$observed))
 		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
 	sprintf(paste0("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
-		" is 1/(%d + 1) = %s%s)"), format(signif(observed, 5)), pText(p), simulations, seed, simulations, simulations,
-		format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more))
+		" is 1/(%d + 1) = %s%s)"), format(signif(result$observed, 5)), pText(result$p), simulations, seed, simulations,
+		simulations, format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more(result$p)))
 }
 
+#The small-sample test's line: its result, or why it could not be run
 smallSampleHeadline <- function(choice, fits, dataObj, missing)
 {
 	heading <- choice$headings[["test"]]
@@ -1279,6 +1315,7 @@ fitMeasureValues <- function(fit)
 		icc = if (iccDefined) stats::setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
 }
 
+#A model's R-squared and ICC line of the Comparison
 fitMeasuresText <- function(values, label, heading)
 {
 	r2Text <- if (is.na(values$r2Marginal)) "no R-squared is defined for this model (performance::r2 gives none)"
@@ -1290,6 +1327,7 @@ fitMeasuresText <- function(values, label, heading)
 	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
 }
 
+#A model's R-squared and ICC line from its fit
 fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
 
 #The paragraphs of the Comparison file that come first after lme4's table:
@@ -1402,6 +1440,7 @@ comparisonHeadline <- function(rows, nested, alpha = .05)
 		chiSquaredSign, formatNumber(larger$df, 0), formatNumber(larger$chisq), pPhrase(larger$p))
 }
 
+#Which model has the smaller AIC, in words
 smallerAicText <- function(rows)
 {
 	aic <- formatNumber(rows$AIC)
@@ -1509,6 +1548,7 @@ inReportOrder <- function(blocks)
 	})
 }
 
+#Cells as UTF-8 text, NA as ""
 cellTexts <- function(cells)
 {
 	text <- as.character(unlist(cells))
@@ -1524,11 +1564,13 @@ writeUtf8 <- function(lines, file)
 #fields separated by tabs; a tab, CR or LF inside a field becomes a space
 reportField <- function(text) gsub("[\t\r\n]", " ", cellTexts(text))
 
+#One record of the content file: its type, then its fields
 reportRecord <- function(type, ...) paste(c(type, reportField(c(...))), collapse = "\t")
 
 #A text a block may leave out, as ""
 textOf <- function(text) if (length(text) == 0) "" else paste(cellTexts(text), collapse = " ")
 
+#A block as the content file's records
 blockRecords <- function(block)
 {
 	switch(block$type,
@@ -1539,6 +1581,7 @@ blockRecords <- function(block)
 		character(0))
 }
 
+#Writes the Results window's content file
 writeReportBlocks <- function(blocks, file)
 {
 	writeUtf8(c(reportRecord("pelvox-report", "1"), unlist(lapply(inReportOrder(blocks), blockRecords))), file)
@@ -1571,6 +1614,7 @@ base64Encode <- function(bytes)
 	paste(characters, collapse = "")
 }
 
+#A PNG file as a data: address for the page, NULL when it cannot be read
 pngDataUri <- function(file)
 {
 	bytes <- tryCatch(readBin(file, "raw", file.info(file)$size), error = function(e) raw(0), warning = function(w) raw(0))
@@ -1582,6 +1626,7 @@ pngDataUri <- function(file)
 #the last row, no others; numbers right-aligned. The styles are inline, so the
 #table keeps them when pasted into a word processor
 tableRule <- "1px solid #000"
+#The inline style of a table cell: its alignment and rules
 cellStyle <- function(align, top = FALSE, bottom = FALSE)
 	sprintf("padding:3pt 7pt;text-align:%s;vertical-align:top;white-space:nowrap;%s%s", align,
 		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
@@ -1590,6 +1635,7 @@ cellStyle <- function(align, top = FALSE, bottom = FALSE)
 looksNumeric <- function(cells)
 	any(cells != "") && all(grepl("^[][()<>=+ .,;%0-9-]*[0-9][][()<>=+ .,;%0-9-]*$", cells[cells != ""]))
 
+#A table block as HTML: caption, header and rows
 tableHtml <- function(block)
 {
 	columns <- seq_along(block$header)
@@ -1608,6 +1654,7 @@ tableHtml <- function(block)
 		"</tbody>", "</table>")
 }
 
+#A text block (headline, note, heading, table) as HTML
 textBlockHtml <- function(block)
 	switch(block$type,
 		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(textOf(block$text))),
@@ -1616,6 +1663,7 @@ textBlockHtml <- function(block)
 		table = tableHtml(block),
 		character(0))
 
+#An image block as a figure with its caption and embedded picture
 figureHtml <- function(block)
 {
 	uri <- pngDataUri(textOf(block$file))
@@ -1633,6 +1681,7 @@ reportSections <- function(blocks)
 	unname(split(blocks, starts))
 }
 
+#Whether a block is an image
 isImage <- function(block) identical(block$type, "image")
 
 #What is copied as the report: the text blocks, a heading only where its
@@ -1660,6 +1709,7 @@ figuresHtml <- function(sections)
 	c("<section class=\"figures\">", "<h2>Figures</h2>", figures, "</section>")
 }
 
+#The page's details: the formulas, rows, versions, script and data file
 detailsHtml <- function(details)
 {
 	item <- function(term, value) if (length(value) == 0 || all(value == ""))
@@ -1717,6 +1767,7 @@ writeReportPage <- function(blocks, file, details = list())
 #so that a:b and b:a are one term
 fixedTermLabels <- function(formula) attr(stats::terms(lme4::nobars(formula)), "term.labels")
 
+#A term's variables in sorted order, joined by ":"
 termKey <- function(labels)
 	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
 
@@ -1736,9 +1787,11 @@ testedTerms <- function(formulas)
 #"rate" or NA) and the scale its means are on
 linkOf <- function(fit) stats::family(fit)$link
 
+#The ratio exp(B) gives under the fit's link, NA for none
 ratioKind <- function(fit)
 	switch(linkOf(fit), logit = "Odds ratio", log = "Rate ratio", NA_character_)
 
+#The scale of the fit's means: probability, rate or mean
 meanScale <- function(fit)
 {
 	family <- stats::family(fit)$family
@@ -1847,6 +1900,7 @@ factorMeans <- function(fit, factors)
 	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
 }
 
+#What a contrast of the fit's means is: a ratio, a difference in probability or a difference
 contrastScale <- function(fit)
 {
 	ratio <- ratioKind(fit)
@@ -1892,12 +1946,15 @@ decimalsFor <- function(values)
 	min(max(2, 1 - floor(log10(min(values)))), 10)
 }
 
+#Numbers as the report's cells, with the same decimals
 numberCells <- function(values, decimals = decimalsFor(values))
 	vapply(values, function(value) formatNumber(value, decimals), "", USE.NAMES = FALSE)
 
+#Intervals as the report's cells: "[lower, upper]"
 intervalCells <- function(lower, upper, decimals)
 	sprintf("[%s, %s]", numberCells(lower, decimals), numberCells(upper, decimals))
 
+#A table block of the report from its caption, header and cells (a data frame)
 tableBlock <- function(caption, header, cells)
 	list(type = "table", caption = caption, header = header,
 		rows = lapply(seq_len(nrow(cells)), function(i) unname(unlist(cells[i, ]))))
@@ -1928,6 +1985,7 @@ coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term
 	tableBlock(caption, header, cells)
 }
 
+#A factor's estimated marginal means as a table block
 meansBlock <- function(means, factors, scale, caption)
 {
 	decimals <- decimalsFor(means$se)
@@ -1937,6 +1995,7 @@ meansBlock <- function(means, factors, scale, caption)
 	tableBlock(caption, c(factors, scale, "95% CI"), cells)
 }
 
+#A factor's pairwise contrasts as a table block
 contrastsBlock <- function(contrasts, by, scale, caption)
 {
 	decimals <- decimalsFor(contrasts$se)
@@ -2056,6 +2115,7 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
 }
 
+#The note on how the intervals and the contrasts' p values are made
 intervalNote <- function()
 	paste("The intervals are 95% Wald intervals: the estimate plus and minus 1.96 standard errors, from each",
 		"fit as it is, without refitting (profile or bootstrap intervals would refit each model many times, which",
@@ -2064,6 +2124,7 @@ intervalNote <- function()
 		"whose work grows with the square of the number of rows. The p values of the pairwise contrasts are",
 		"Holm-adjusted within each set of contrasts; their intervals are not adjusted.")
 
+#The note that the effects of divided covariates are per unit of the file's column; NULL for none
 dividedNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -2072,6 +2133,7 @@ dividedNote <- function(divisors)
 		paste(sprintf("'%s'", names(divisors)), collapse = ", "), dividedList(divisors))
 }
 
+#The note on the probit link's estimates, NULL when no model has it
 probitNote <- function(fits, labels)
 {
 	probit <- vapply(fits, function(fit) identical(linkOf(fit), "probit"), TRUE)
@@ -2113,6 +2175,7 @@ effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), im
 #more than a tenth of the binned residuals outside their 95% bands
 binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
 
+#The note on a model whose binned residuals show a pattern, NULL when they do not
 binnedResidualsNote <- function(bins, label)
 {
 	outside <- binnedResidualsOutside(bins)
@@ -2170,6 +2233,7 @@ reportPart <- function(what, blocks)
 	})
 }
 
+#The lines for the warnings a report part carries
 partWarnings <- function(blocks) attr(blocks, "warnings")
 
 #The report's functions run once in a script: R's compiler would take longer
@@ -2202,6 +2266,7 @@ reportPartsSideBySide <- function(parts, setting = "")
 	c(list(first), others)
 }
 
+#Whether the report's parts can be made in forked R processes
 canForkParts <- function(setting)
 	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
 		isTRUE(parallel::detectCores() > 1)
@@ -2215,8 +2280,10 @@ smallSampleReportParts <- function(paragraphs, choice)
 	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
 }
 
+#A formula as one line of text
 formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
 
+#The report's line on the rows used and left out
 reportRowsText <- function(used, leftOut)
 	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
 
@@ -2286,6 +2353,7 @@ if (!workOffline)
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, "UTF-8")
 dataObj <- renameColumns(dataObj, character(0))
 decimalComma <- TRUE
+#A column of the data as numbers, or the stop naming what is not one
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 dataObj$RT <- asNumbers("RT")
 dataObj$Freq <- asNumbers("Freq")
@@ -2330,6 +2398,7 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- "model;warning"
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
+#A model as it is fitted: with the row-level effect when the kind asks for it
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 #Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
@@ -2357,7 +2426,8 @@ modelDiagnostics <- list(modelA$diagnostics, modelB$diagnostics)
 
 #For Poisson counts and successes out of trials, the dispersion of each model
 dispersion <- if (dispersionApplies(responseKind, observationEffect))
-	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind)
+	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind,
+		missingPackages("performance", workOffline, "https://cloud.r-project.org"))
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
