@@ -242,3 +242,9 @@ test_that("the report's code runs uncompiled in the caller's frame, and the comp
 	expect_equal(assigned, 1)
 	expect_equal(compiler::enableJIT(-1), before)
 })
+
+test_that("the decimals show two significant digits of the smallest value, from two to ten", {
+	cases <- list(list(c(0.0123, 5), 3), list(c(123, 5), 2), list(c(0, NA), 2), list(1e-15, 10), list(-0.5, 2),
+		list(c(0.00049, -2), 5))
+	for (case in cases) expect_identical(decimalsFor(case[[1]]), case[[2]])
+})

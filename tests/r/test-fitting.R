@@ -152,3 +152,14 @@ test_that("models are fitted side by side only when both are large, R can fork a
     (parallel::detectCores() > 1))
   expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "twoOutcomes", thresholds = small))
 })
+
+test_that("quadrature needs exactly one random effect, a scalar intercept", {
+	cases <- list(list(y ~ x + (1 | g), TRUE), list(y ~ (x | g), FALSE), list(y ~ (1 | g) + (1 | h), FALSE),
+		list(y ~ (0 + x | g), FALSE), list(y ~ x, FALSE))
+	for (case in cases) expect_identical(oneScalarIntercept(case[[1]]), case[[2]])
+})
+
+test_that("the optimizers are named as the verdict names them, lme4's own names otherwise", {
+	expect_identical(vapply(c("Nelder_Mead", "nloptwrap", "bobyqa"), optimizerName, "", USE.NAMES = FALSE),
+		c("Nelder-Mead", "nloptwrap's BOBYQA", "bobyqa"))
+})

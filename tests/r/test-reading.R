@@ -106,3 +106,15 @@ test_that("a title line that changed stops the script naming the first column th
   expect_error(checkTitleLine(file.path(tempdir(), "gone.csv"), ";", titles, FALSE),
     "is not there any more", fixed = TRUE)
 })
+
+test_that("the first difference of the titles is named by its column, an empty title as one without a title", {
+  cases <- list(
+    list(found = c("a", "b"), expected = c("a", "b"), text = NULL),
+    list(found = c("a", ""), expected = c("a", "b"),
+      text = "Column 2 of the data file is now without a title; this script was written for 'b'."),
+    list(found = "a", expected = c("a", ""), text = paste("The data file now ends after column 1; this script was",
+      "written for 2 columns, column 2 being a column without a title.")),
+    list(found = c("a", "b", "c"), expected = c("a", "b"),
+      text = "Column 3 of the data file, 'c', is new; this script was written for 2 columns."))
+  for (case in cases) expect_identical(titleDifference(case$found, case$expected), case$text)
+})

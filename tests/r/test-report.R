@@ -209,3 +209,20 @@ test_that("the page holds the title, the copied fragment without images, the fig
 		sprintf("lme4 %s", utils::packageDescription("lme4")$Version), sprintf("R %s", getRversion())))
 		expect_match(details, text, fixed = TRUE)
 })
+
+test_that("the headline comes first, other blocks in their order, table rows as long as the header", {
+	blocks <- list(list(type = "note", text = "n"), "not a block", list(type = "headline", text = "h"),
+		list(type = "table", caption = "c", header = list("A", "B"), rows = list(list("1", NA), list("2"))))
+	ordered <- inReportOrder(blocks)
+	expect_identical(vapply(ordered, `[[`, "", "type"), c("headline", "note", "table"))
+	expect_identical(ordered[[3]]$header, c("A", "B"))
+	expect_identical(ordered[[3]]$rows, list(c("1", ""), c("2", "")))
+})
+
+test_that("R-squared and ICC columns: one per random factor, a column only where a model has a value", {
+	columns <- fitColumns(list(list(r2Marginal = 0.25, r2Conditional = 0.5, icc = c(participant = 0.3, item = 0.1)),
+		list(r2Marginal = NA, r2Conditional = NA, icc = numeric(0))))
+	expect_identical(names(columns), c("R\u00b2 marginal", "R\u00b2 conditional", "ICC (participant)", "ICC (item)"))
+	expect_identical(unname(unlist(columns)), c(".25", "", ".50", "", ".30", "", ".10", ""))
+	expect_identical(fitColumns(list(list(r2Marginal = NA, icc = numeric(0)))), setNames(list(), character(0)))
+})

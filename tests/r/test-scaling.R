@@ -122,3 +122,9 @@ test_that("a generalized model keeps its z values and p values", {
   expectSame(fixed[, "Estimate"], stats::coef(summary(plain))[, "Estimate"] / c(1, 1, 1, 1, 1000), tolerance = 1e-4)
   expectSame(fixed[, "z value"], stats::coef(summary(plain))[, "z value"], tolerance = 1e-3)
 })
+
+test_that("the divided covariates are listed with their divisors to 7 digits, the last after \"and\"", {
+  cases <- list(list(c(a = 2), "'a' by 2"), list(c(a = 2, b = 1234.56789), "'a' by 2 and 'b' by 1234.568"),
+    list(c(a = 2, b = 3, c = 0.01), "'a' by 2, 'b' by 3 and 'c' by 0.01"))
+  for (case in cases) expect_identical(dividedList(case[[1]]), case[[2]])
+})

@@ -203,3 +203,9 @@ test_that("forked workers count each simulation, so the count moves before a sha
 	expect_true(all(diff(reported) > 0))
 	expect_equal(reported[length(reported)], 16L)
 })
+
+test_that("p values are given to four digits, a simulated p of 0 as below one in the simulations", {
+	cases <- list(list(0.01234, NULL, "p = 0.01234"), list(0.123456, NULL, "p = 0.1235"), list(0, 999L, "p < 1/999"),
+		list(0.2, 49L, "p = 0.2"), list(1e-320, NULL, "p < 2.2e-308"))
+	for (case in cases) expect_identical(pText(case[[1]], case[[2]]), case[[3]])
+})
