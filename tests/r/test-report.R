@@ -224,5 +224,5 @@ test_that("R-squared and ICC columns: one per random factor, a column only where
 		list(r2Marginal = NA, r2Conditional = NA, icc = numeric(0))))
 	expect_identical(names(columns), c("R\u00b2 marginal", "R\u00b2 conditional", "ICC (participant)", "ICC (item)"))
 	expect_identical(unname(unlist(columns)), c(".25", "", ".50", "", ".30", "", ".10", ""))
-	expect_identical(fitColumns(list(list(r2Marginal = NA, icc = numeric(0)))), setNames(list(), character(0)))
+	expect_identical(fitColumns(list(list(r2Marginal = NA, icc = numeric(0)))), stats::setNames(list(), character(0)))
 })
