@@ -103,8 +103,7 @@ std::string folderScript(const std::vector<std::string>& formulas, unsigned shar
 }
 
 std::string withFunctions(std::string_view body) {
-  return std::string(RSources::smallsample) + "\n" + std::string(RSources::cluster) + "\n" +
-         std::string(body);
+  return std::string(RSources::bootstrap) + "\n" + std::string(RSources::cluster) + "\n" + std::string(body);
 }
 
 std::string rString(const std::string& text) { return "\"" + RName::escapeString(text) + "\""; }

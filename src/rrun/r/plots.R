@@ -85,3 +85,56 @@ drawBinnedResiduals <- function(bins, name)
 
 #The binned residuals of a fit, computed and drawn at once
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
+
+#The diagnostics for the report: each model's two plots as PNG images beside
+#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
+#line for the warnings) for a pattern the script can see: for two outcomes,
+#more than a tenth of the binned residuals outside their 95% bands
+binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
+
+#The note on a model whose binned residuals show a pattern, NULL when they do not
+binnedResidualsNote <- function(bins, label)
+{
+	outside <- binnedResidualsOutside(bins)
+	if (outside <= 0.1 * nrow(bins)) return(NULL)
+	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
+		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
+		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
+}
+
+#The patterns the diagnostics show, as notes for the Comparison (and the
+#report) and as lines for the warnings (and so the Results box)
+diagnosticPatterns <- function(models)
+{
+	notes <- character(0)
+	for (model in models)
+		if (model$diagnostics$kind == "twoOutcomes")
+			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
+	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
+		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
+}
+
+#models: one list per model of diagnostics (diagnosticsOf), label and images
+#(the linearity and normality PNG files)
+diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
+{
+	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
+	for (model in models)
+	{
+		diagnostics <- model$diagnostics
+		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
+		pngDevice(model$images[1], resolution)
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = grDevices::dev.off())
+		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = grDevices::dev.off())
+		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
+			twoOutcomes = "binned residuals against the fitted probability",
+			"fitted values against Pearson residuals")
+		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
+			"normal quantiles of the random effects"
+		blocks <- c(blocks, list(
+			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+	}
+	blocks
+}

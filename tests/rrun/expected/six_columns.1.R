@@ -796,6 +796,59 @@ drawBinnedResiduals <- function(bins, name)
 #The binned residuals of a fit, computed and drawn at once
 plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
 
+#The diagnostics for the report: each model's two plots as PNG images beside
+#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
+#line for the warnings) for a pattern the script can see: for two outcomes,
+#more than a tenth of the binned residuals outside their 95% bands
+binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
+
+#The note on a model whose binned residuals show a pattern, NULL when they do not
+binnedResidualsNote <- function(bins, label)
+{
+	outside <- binnedResidualsOutside(bins)
+	if (outside <= 0.1 * nrow(bins)) return(NULL)
+	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
+		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
+		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
+}
+
+#The patterns the diagnostics show, as notes for the Comparison (and the
+#report) and as lines for the warnings (and so the Results box)
+diagnosticPatterns <- function(models)
+{
+	notes <- character(0)
+	for (model in models)
+		if (model$diagnostics$kind == "twoOutcomes")
+			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
+	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
+		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
+}
+
+#models: one list per model of diagnostics (diagnosticsOf), label and images
+#(the linearity and normality PNG files)
+diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
+{
+	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
+	for (model in models)
+	{
+		diagnostics <- model$diagnostics
+		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
+		pngDevice(model$images[1], resolution)
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = grDevices::dev.off())
+		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = grDevices::dev.off())
+		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
+			twoOutcomes = "binned residuals against the fitted probability",
+			"fitted values against Pearson residuals")
+		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
+			"normal quantiles of the random effects"
+		blocks <- c(blocks, list(
+			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+	}
+	blocks
+}
+
 #One model's block of the script, run for model A and then for model B
 
 #The model's checks, its fit (the one made ahead side by side, else made now)
@@ -981,20 +1034,8 @@ printUserUnits <- function(fit, divisors)
 	invisible(NULL)
 }
 
-#Small samples: beside the chi-squared test, the test that holds for few
-#participants or items, and each model's R-squared and ICC. `choice` is the
-#test chosen from the two models' terms (NULL when the option is off): test
-#("KR", "exactRLRT", "PB" or "" when none applies), name, reason, larger (1 or
-#2), term (the added random effect, for exactRLRT), simulations, seed, the
-#headings the program looks for in the Comparison file and the file where
-#the bootstrap says how far it has come (progressFile, NULL for none)
-
-#The packages a choice needs: the test's, and performance for R-squared and ICC
-smallSamplePackages <- function(choice)
-{
-	if (is.null(choice)) return(character(0))
-	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", PB = "pbkrtest", NULL), "performance")
-}
+#R's packages beyond lme4: installed when missing unless offline, and the text
+#that says why something could not be run without one
 
 #Installs the packages that are missing unless offline; those still missing,
 #with whether the script was offline
@@ -1015,6 +1056,21 @@ notInstalledText <- function(package, what, offline)
 		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
 			"the script could not install it (R's reason is in the .Rout transcript)",
 		if (offline) "Untick Work Offline, or" else "Check the connection, or", tolower(package))
+
+#Small samples: beside the chi-squared test, the test that holds for few
+#participants or items, and each model's R-squared and ICC. `choice` is the
+#test chosen from the two models' terms (NULL when the option is off): test
+#("KR", "exactRLRT", "PB" or "" when none applies), name, reason, larger (1 or
+#2), term (the added random effect, for exactRLRT), simulations, seed, the
+#headings the program looks for in the Comparison file and the file where
+#the bootstrap says how far it has come (progressFile, NULL for none)
+
+#The packages a choice needs: the test's, and performance for R-squared and ICC
+smallSamplePackages <- function(choice)
+{
+	if (is.null(choice)) return(character(0))
+	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", PB = "pbkrtest", NULL), "performance")
+}
 
 #"p = 0.0123"; a simulated p value of 0 is below one in the number simulated
 pText <- function(p, simulations = NULL)
@@ -1050,6 +1106,49 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 	sprintf("RLRT = %s, %s (its null distribution simulated %d times, seed %d)",
 		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
 }
+
+#The small-sample test's line: its result, or why it could not be run
+smallSampleHeadline <- function(choice, fits, dataObj, missing)
+{
+	heading <- choice$headings[["test"]]
+	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
+	package <- smallSamplePackages(choice)[1]
+	if (package %in% missing)
+		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"),
+			isTRUE(attr(missing, "offline")))), "The chi-squared test above stands alone."))
+	large <- fits[[choice$larger]]
+	small <- fits[[3 - choice$larger]]
+	result <- tryCatch(switch(choice$test,
+		KR = kenwardRogerTest(large, small, dataObj),
+		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
+			choice$progressFile, choice$cluster)),
+		error = function(e) e)
+	if (inherits(result, "error"))
+		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
+	sprintf("%s: %s, %s.", heading, choice$name, result)
+}
+
+#The paragraphs of the Comparison file that come first after lme4's table:
+#the small-sample test, why it was chosen, then each model's R-squared and
+#ICC (their values, as fitMeasureValues gives them, in the attribute
+#"fitStatistics" for the report's table); NULL when the option is off
+smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
+{
+	if (is.null(choice)) return(NULL)
+	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
+	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
+	if ("performance" %in% missing)
+		return(c(notes, paste0(choice$headings[["fit"]], ": ", notInstalledText("performance",
+			"they could not be computed", isTRUE(attr(missing, "offline"))))))
+	values <- lapply(fits, fitMeasureValues)
+	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
+	structure(c(notes, unname(measures)), fitStatistics = values)
+}
+
+#The parametric bootstrap: the cores and workers it runs on, the responses
+#simulated from the smaller model, their statistics refitted in shares, and
+#its p value from pbkrtest's PBmodcomp
 
 #The cores this R may run on: parallelly's availableCores (CPU affinity,
 #cgroup limits, job schedulers' settings), else the rule for CPU affinity and
@@ -1271,28 +1370,6 @@ bootstrapText <- function(large, small, reference, simulations, seed, more = fun
 		simulations, format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more(result$p)))
 }
 
-#The small-sample test's line: its result, or why it could not be run
-smallSampleHeadline <- function(choice, fits, dataObj, missing)
-{
-	heading <- choice$headings[["test"]]
-	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
-	package <- smallSamplePackages(choice)[1]
-	if (package %in% missing)
-		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"),
-			isTRUE(attr(missing, "offline")))), "The chi-squared test above stands alone."))
-	large <- fits[[choice$larger]]
-	small <- fits[[3 - choice$larger]]
-	result <- tryCatch(switch(choice$test,
-		KR = kenwardRogerTest(large, small, dataObj),
-		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
-		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
-			choice$progressFile, choice$cluster)),
-		error = function(e) e)
-	if (inherits(result, "error"))
-		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
-	sprintf("%s: %s, %s.", heading, choice$name, result)
-}
-
 #Nakagawa's marginal and conditional R-squared and the ICC of each random
 #factor (named by it), from performance, with performance's warnings as
 #remarks; NA and no ICC where none is defined. The report's table of both
@@ -1329,23 +1406,6 @@ fitMeasuresText <- function(values, label, heading)
 
 #A model's R-squared and ICC line from its fit
 fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
-
-#The paragraphs of the Comparison file that come first after lme4's table:
-#the small-sample test, why it was chosen, then each model's R-squared and
-#ICC (their values, as fitMeasureValues gives them, in the attribute
-#"fitStatistics" for the report's table); NULL when the option is off
-smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
-{
-	if (is.null(choice)) return(NULL)
-	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
-	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
-	if ("performance" %in% missing)
-		return(c(notes, paste0(choice$headings[["fit"]], ": ", notInstalledText("performance",
-			"they could not be computed", isTRUE(attr(missing, "offline"))))))
-	values <- lapply(fits, fitMeasureValues)
-	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
-	structure(c(notes, unname(measures)), fitStatistics = values)
-}
 
 #The report of a comparison: its results as blocks (the headline, notes,
 #headings, tables and images), written as the Results window's content file
@@ -1752,6 +1812,86 @@ writeReportPage <- function(blocks, file, details = list())
 		figuresHtml(sections), detailsHtml(details), "</main>", "</body>", "</html>")
 	writeUtf8(page, file)
 	invisible(file)
+}
+
+#The report's parts: made side by side where R can fork, each part's blocks or
+#the note that it failed, its warnings, and the report's files written
+
+#The report's parts: each part's blocks, or, should it fail, a note saying
+#so; its lines for the warnings ride along as the blocks' "warnings"
+reportPart <- function(what, blocks)
+{
+	tryCatch(blocks, error = function(e)
+	{
+		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
+		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
+	})
+}
+
+#The lines for the warnings a report part carries
+partWarnings <- function(blocks) attr(blocks, "warnings")
+
+#The report's functions run once in a script: R's compiler would take longer
+#to compile them on their first call (some 0.2 s) than they take to run, so
+#they run as they are; the compiler's level is put back afterwards
+withoutCompiling <- function(code)
+{
+	level <- compiler::enableJIT(0)
+	on.exit(compiler::enableJIT(level))
+	code
+}
+
+#The report's parts, each a function giving its blocks, made side by side
+#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
+#"never"): the first here, each other in a forked R process; a part whose
+#process ends without its blocks is made here after all. In their order,
+#each through reportPart (named by the list's names)
+reportPartsSideBySide <- function(parts, setting = "")
+{
+	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
+	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
+	jobs <- lapply(seq_along(parts)[-1], function(i)
+		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
+	first <- made(1)
+	others <- lapply(seq_along(jobs), function(j)
+	{
+		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
+		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
+	})
+	c(list(first), others)
+}
+
+#Whether the report's parts can be made in forked R processes
+canForkParts <- function(setting)
+	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
+		isTRUE(parallel::detectCores() > 1)
+
+#The small-sample paragraphs as the report takes them: the test's line, each
+#model's R-squared and ICC line, and the others (why the test)
+smallSampleReportParts <- function(paragraphs, choice)
+{
+	if (is.null(choice) || length(paragraphs) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
+	fit <- startsWith(paragraphs, choice$headings[["fit"]])
+	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
+}
+
+#A formula as one line of text
+formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
+
+#The report's line on the rows used and left out
+reportRowsText <- function(used, leftOut)
+	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
+
+#Writes the content file and the page; the lines for the warnings should
+#either fail
+writeReport <- function(blocks, reportFile, pageFile, details)
+{
+	failed <- character(0)
+	for (write in list(function() writeReportBlocks(blocks, reportFile),
+		function() writeReportPage(blocks, pageFile, details)))
+		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
+			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
+	failed
 }
 
 #The effects of what the two models test, for the report: each fixed term in
@@ -2167,136 +2307,6 @@ effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), im
 		blocks <- c(blocks, term$blocks)
 	}
 	blocks
-}
-
-#The diagnostics for the report: each model's two plots as PNG images beside
-#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
-#line for the warnings) for a pattern the script can see: for two outcomes,
-#more than a tenth of the binned residuals outside their 95% bands
-binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
-
-#The note on a model whose binned residuals show a pattern, NULL when they do not
-binnedResidualsNote <- function(bins, label)
-{
-	outside <- binnedResidualsOutside(bins)
-	if (outside <= 0.1 * nrow(bins)) return(NULL)
-	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
-		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
-		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
-}
-
-#The patterns the diagnostics show, as notes for the Comparison (and the
-#report) and as lines for the warnings (and so the Results box)
-diagnosticPatterns <- function(models)
-{
-	notes <- character(0)
-	for (model in models)
-		if (model$diagnostics$kind == "twoOutcomes")
-			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
-	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
-		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
-}
-
-#models: one list per model of diagnostics (diagnosticsOf), label and images
-#(the linearity and normality PNG files)
-diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
-{
-	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
-	for (model in models)
-	{
-		diagnostics <- model$diagnostics
-		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
-		pngDevice(model$images[1], resolution)
-		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = grDevices::dev.off())
-		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
-		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = grDevices::dev.off())
-		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
-			twoOutcomes = "binned residuals against the fitted probability",
-			"fitted values against Pearson residuals")
-		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
-			"normal quantiles of the random effects"
-		blocks <- c(blocks, list(
-			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
-			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
-	}
-	blocks
-}
-
-#The report's parts: each part's blocks, or, should it fail, a note saying
-#so; its lines for the warnings ride along as the blocks' "warnings"
-reportPart <- function(what, blocks)
-{
-	tryCatch(blocks, error = function(e)
-	{
-		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
-		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
-	})
-}
-
-#The lines for the warnings a report part carries
-partWarnings <- function(blocks) attr(blocks, "warnings")
-
-#The report's functions run once in a script: R's compiler would take longer
-#to compile them on their first call (some 0.2 s) than they take to run, so
-#they run as they are; the compiler's level is put back afterwards
-withoutCompiling <- function(code)
-{
-	level <- compiler::enableJIT(0)
-	on.exit(compiler::enableJIT(level))
-	code
-}
-
-#The report's parts, each a function giving its blocks, made side by side
-#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
-#"never"): the first here, each other in a forked R process; a part whose
-#process ends without its blocks is made here after all. In their order,
-#each through reportPart (named by the list's names)
-reportPartsSideBySide <- function(parts, setting = "")
-{
-	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
-	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
-	jobs <- lapply(seq_along(parts)[-1], function(i)
-		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
-	first <- made(1)
-	others <- lapply(seq_along(jobs), function(j)
-	{
-		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
-		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
-	})
-	c(list(first), others)
-}
-
-#Whether the report's parts can be made in forked R processes
-canForkParts <- function(setting)
-	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
-		isTRUE(parallel::detectCores() > 1)
-
-#The small-sample paragraphs as the report takes them: the test's line, each
-#model's R-squared and ICC line, and the others (why the test)
-smallSampleReportParts <- function(paragraphs, choice)
-{
-	if (is.null(choice) || length(paragraphs) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
-	fit <- startsWith(paragraphs, choice$headings[["fit"]])
-	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
-}
-
-#A formula as one line of text
-formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
-
-#The report's line on the rows used and left out
-reportRowsText <- function(used, leftOut)
-	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
-
-#Writes the content file and the page; the lines for the warnings should
-#either fail
-writeReport <- function(blocks, reportFile, pageFile, details)
-{
-	failed <- character(0)
-	for (write in list(function() writeReportBlocks(blocks, reportFile),
-		function() writeReportPage(blocks, pageFile, details)))
-		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
-			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
-	failed
 }
 
 
