@@ -2,7 +2,7 @@
 #the one draw, so that together they give the desktop's statistics; the
 #merge refuses what is missing, failed, incomplete or of another lme4
 
-sleep <- droplevels(sleepstudy[sleepstudy$Subject %in% levels(sleepstudy$Subject)[1:8], ])
+sleep <- droplevels(lme4::sleepstudy[lme4::sleepstudy$Subject %in% levels(lme4::sleepstudy$Subject)[1:8], ])
 small <- lme4::lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
 large <- lme4::lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE)
 

@@ -2,7 +2,7 @@
 #the same fits; the bootstrap gives the same p on any number of workers
 
 #Few participants, as the program's users often have: 8 of sleepstudy's 18
-sleep <- droplevels(sleepstudy[sleepstudy$Subject %in% levels(sleepstudy$Subject)[1:8], ])
+sleep <- droplevels(lme4::sleepstudy[lme4::sleepstudy$Subject %in% levels(lme4::sleepstudy$Subject)[1:8], ])
 fitML <- function(model) lme4::lmer(model, data = sleep, REML = FALSE)
 intercepts <- fitML(Reaction ~ Days + (1 | Subject))
 noDays <- fitML(Reaction ~ 1 + (1 | Subject))
@@ -51,7 +51,7 @@ test_that("the bootstrap's statistics are the same on 1 and on 4 workers for one
 })
 
 test_that("the bootstrap of a generalized pair is PBmodcomp's, on forked workers", {
-	herds <- cbpp
+	herds <- lme4::cbpp
 	small <- lme4::glmer(cbind(incidence, size - incidence) ~ 1 + (1 | herd), family = binomial, data = herds)
 	large <- lme4::glmer(cbind(incidence, size - incidence) ~ period + (1 | herd), family = binomial, data = herds)
 	set.seed(3)
