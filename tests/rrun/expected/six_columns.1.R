@@ -856,7 +856,9 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 #names the model (name, label) and its files (summary, linearity, normality
 #and the two images); `shared` holds what both blocks use: the data, the
 #factor columns, the fit and refit, the divisors, the kind and the plots'
-#point. A model lme4 refuses stops the script with lme4's reason
+#point. A model lme4 refuses stops the script with lme4's reason. The plots
+#are made with the PDF open, whose settings lme4's plot reads (with none
+#open, R would open its own device, Rplots.pdf in the working folder)
 modelBlock <- function(model, files, shared)
 {
 	checkModel(model, files$label, shared$data, shared$factorColumns)
@@ -865,8 +867,8 @@ modelBlock <- function(model, files, shared)
 	if (inherits(fit, "error")) stop(paste0(files$label, " could not be fitted: ", conditionMessage(fit)), call. = FALSE)
 	convergence <- checkConvergence(fit, files$label, shared$data, shared$refit)
 	writeSummary(fit, shared$divisors, files$summary)
-	diagnostics <- diagnosticsOf(fit, shared$kind, shared$pointShape)
 	grDevices::pdf(file = files$linearity)
+	diagnostics <- diagnosticsOf(fit, shared$kind, shared$pointShape)
 	drawFittedResiduals(diagnostics, files$name)
 	grDevices::dev.off()
 	grDevices::pdf(file = files$normality)
