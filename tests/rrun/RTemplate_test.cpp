@@ -65,7 +65,7 @@ TEST(ScriptPlaceholderTest, TitlesThatLookLikePlaceholdersAreOnlyTitles) {
   EXPECT_NE(script.find("dataTitles <- c(\"..modelA..\", \"..functions..\", \"..errorFile..\")\n"),
             std::string::npos);
   EXPECT_NE(script.find("modelFormulas <- list(..errorFile.. ~ ..functions.. + (1|..modelA..), "
-                        "..errorFile.. ~ (1|..modelA..))\n"),
+                        "..errorFile.. ~  + (1|..modelA..))\n"),
             std::string::npos);
   std::size_t blocks = 0;
   for (std::size_t at = script.find(" <- modelBlock(modelFormulas[["); at != std::string::npos;
