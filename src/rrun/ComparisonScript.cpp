@@ -162,7 +162,8 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
          std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
+         std::string(RSources::effects) + "\n" + std::string(RSources::plotpoints) +
+         (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace

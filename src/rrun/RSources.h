@@ -22,6 +22,8 @@ extern const std::string_view report;
 // The effects of what the two models test, their plots and the diagnostics'
 // images, for the report.
 extern const std::string_view effects;
+// The points of the diagnostic plots: circles, dots or a sample, by the rows.
+extern const std::string_view plotpoints;
 // The bootstrap on a cluster: its functions, and the fit, share, merge and
 // check scripts of the folder Pelvox writes for it.
 extern const std::string_view cluster;

@@ -444,7 +444,8 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
 			"normal quantiles of the random effects"
 		blocks <- c(blocks, list(
-			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[1],
+				caption = paste0(model$label, ": ", fittedPlotCaption(fittedCaption, diagnostics$fitted))),
 			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
 	}
 	blocks

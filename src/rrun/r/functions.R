@@ -641,10 +641,10 @@ dispersionNotes <- function(fits, labels, kind = "count")
 #plot reads the settings of the device open when it is called, so one must be
 diagnosticsOf <- function(fit, kind, pointShape)
 {
-	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+	fittedPlot <- if (kind == "linear") fittedPointsPlot(fit, type = c("p", "smooth"), pch = pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
-		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-			abline = 0, ylab = "Pearson residuals")
+		else fittedPointsPlot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"),
+			pch = pointShape, abline = 0, ylab = "Pearson residuals")
 	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }

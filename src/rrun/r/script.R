@@ -130,7 +130,7 @@ modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, second
 convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
-plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+plotPoint <- plotPointShape(nrow(dataObj))
 modelDiagnostics <- list()
 ..models..
 
