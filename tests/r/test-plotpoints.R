@@ -1,0 +1,109 @@
+#The points of the diagnostic plots: circles, dots, or above 50,000 rows a sample said under the plot and in
+#the report's caption, drawn with the session's random numbers left as they were
+
+#Rows of a response like reaction times around participants' own means, with a few far-out ones
+rowsOf <- function(rows, seed = 3)
+{
+	set.seed(seed)
+	participants <- max(10, rows %/% 1000)
+	data <- data.frame(participant = factor(sample.int(participants, rows, replace = TRUE)), x = runif(rows))
+	data$y <- 2 + rnorm(participants)[data$participant] + 0.5 * data$x + rt(rows, 4)
+	data$count <- rpois(rows, exp(0.3 + 0.3 * data$x + rnorm(participants, 0, 0.3)[data$participant]))
+	data
+}
+
+#diagnosticsOf with a device open, as the script calls it; and the report's blocks of its pictures
+diagnosticsWith <- function(fit, kind, rows)
+{
+	grDevices::pdf(NULL)
+	on.exit(grDevices::dev.off())
+	diagnosticsOf(fit, kind, plotPointShape(rows))
+}
+
+pictureBlocks <- function(diagnostics)
+{
+	folder <- tempfile("points")
+	dir.create(folder)
+	images <- file.path(folder, c("linearity.png", "normality.png"))
+	diagnosticBlocks(list(list(diagnostics = diagnostics, label = "Model A", images = images)), 96)
+}
+
+test_that("circles up to 2,000 rows, dots above, and above 50,000 rows a sample said under the plot", {
+	cases <- data.frame(rows = c(180, 2000, 2001, 50000, 50001), kind = "linear", shape = c("1", "1", ".", ".",
+		"."), drawn = c(180, 2000, 2001, 50000, 50000), sampled = c(FALSE, FALSE, FALSE, FALSE, TRUE),
+		stringsAsFactors = FALSE)
+	cases <- rbind(cases, data.frame(rows = 60000, kind = "count", shape = ".", drawn = 50000, sampled = TRUE))
+	for (i in seq_len(nrow(cases)))
+	{
+		case <- cases[i, ]
+		data <- rowsOf(case$rows)
+		fit <- if (case$kind == "linear") lmer(y ~ x + (1 | participant), data = data, REML = FALSE) else
+			glmer(count ~ x + (1 | participant), data = data, family = poisson)
+		diagnostics <- diagnosticsWith(fit, case$kind, case$rows)
+		plot <- diagnostics$fitted
+		panel <- plot$panel.args[[1]]
+		label <- sprintf("%s, %d rows", case$kind, case$rows)
+		expect_identical(as.character(plot$panel.args.common$pch), case$shape, label = label)
+		expect_length(panel$x, case$drawn)
+		expect_identical(plot$panel.args.common$type, c("p", "smooth"), label = label)
+		caption <- pictureBlocks(diagnostics)[[2]]$caption
+		if (case$sampled)
+		{
+			note <- sprintf("Drawn from 50,000 of %s points: the 100 largest residuals and 49,900 chosen at random",
+				formatC(case$rows, format = "d", big.mark = ","))
+			expect_identical(plot$sub$label, note, label = label)
+			expect_identical(attr(plot, "pointsNote"), note, label = label)
+			expect_match(caption, paste0("(", sub("^D", "d", note), ")"), fixed = TRUE, label = label)
+			residual <- unname(residuals(fit, type = "pearson"))
+			drawn <- plottedRows(residual)
+			expect_equal(panel$y, residual[drawn], label = label)
+			expect_true(all(order(abs(residual), decreasing = TRUE)[1:100] %in% drawn), label = label)
+			expect_equal(c(plot$x.limits, plot$y.limits), c(extendrange(fitted(fit), f = 0.07),
+				extendrange(residual, f = 0.07)), label = label)
+		}
+		else
+		{
+			expect_null(plot$sub, label = label)
+			expect_null(attr(plot, "pointsNote"), label = label)
+			expect_false(grepl("drawn from", caption, fixed = TRUE), label = label)
+		}
+	}
+})
+
+test_that("the sample leaves the session's random numbers, their kind included, as they were", {
+	residual <- rowsOf(60000)$y
+	set.seed(42)
+	first <- plottedRows(residual)
+	after <- runif(3)
+	set.seed(42)
+	expect_identical(runif(3), after)
+	RNGkind("L'Ecuyer-CMRG")
+	set.seed(42)
+	expect_identical(plottedRows(residual), first)
+	after <- rnorm(3)
+	set.seed(42)
+	expect_identical(rnorm(3), after)
+	expect_identical(RNGkind()[1], "L'Ecuyer-CMRG")
+	RNGkind("default", "default", "default")
+	rm(".Random.seed", envir = globalenv())
+	plottedRows(residual)
+	expect_false(exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+	expect_identical(plottedRows(residual[1:50000]), 1:50000)
+})
+
+test_that("a million rows: the plot from its sample, the histogram of all residuals, both on PDF and PNG", {
+	data <- rowsOf(1e6)
+	fit <- lmer(y ~ x + (1 | participant), data = data, REML = FALSE)
+	diagnostics <- diagnosticsWith(fit, "linear", nrow(data))
+	expect_length(diagnostics$normality, 1e6)
+	file <- tempfile(fileext = ".pdf")
+	grDevices::pdf(file)
+	drawFittedResiduals(diagnostics, "lmm.model_1")
+	drawNormality(diagnostics, "lmm.model_1")
+	grDevices::dev.off()
+	expect_gt(file.size(file), 0)
+	blocks <- pictureBlocks(diagnostics)
+	expect_true(all(file.size(c(blocks[[2]]$file, blocks[[3]]$file)) > 0))
+	expect_match(blocks[[2]]$caption, "drawn from 50,000 of 1,000,000 points", fixed = TRUE)
+	expect_identical(blocks[[3]]$caption, "Model A: histogram of the residuals")
+})
