@@ -655,10 +655,10 @@ dispersionNotes <- function(fits, labels, kind = "count")
 #plot reads the settings of the device open when it is called, so one must be
 diagnosticsOf <- function(fit, kind, pointShape)
 {
-	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+	fittedPlot <- if (kind == "linear") fittedPointsPlot(fit, type = c("p", "smooth"), pch = pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
-		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-			abline = 0, ylab = "Pearson residuals")
+		else fittedPointsPlot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"),
+			pch = pointShape, abline = 0, ylab = "Pearson residuals")
 	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
@@ -2080,7 +2080,8 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
 			"normal quantiles of the random effects"
 		blocks <- c(blocks, list(
-			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[1],
+				caption = paste0(model$label, ": ", fittedPlotCaption(fittedCaption, diagnostics$fitted))),
 			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
 	}
 	blocks
@@ -2157,6 +2158,86 @@ writeReport <- function(blocks, reportFile, pageFile, details)
 		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
 			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
 	failed
+}
+
+#The points of the diagnostic plots, drawn at a cost below a fit's at every size of data: circles up to a
+#couple of thousand rows, dots above, and above a larger size a sample of the rows, said so under the plot
+
+#The point shape for this many rows: circles up to circlesUpTo, where a circle plot starts to cost more than a
+#fit; dots (a quarter of a circle's cost) above
+plotPointShape <- function(rows, circlesUpTo = 2000)
+	if (rows > circlesUpTo) "." else 1
+
+#Runs expr with the random numbers started from seed, and gives the session its own stream back (kind and
+#state, or none when it had drawn none), so that whatever draws after (the bootstrap) draws the same numbers
+withOwnSeed <- function(seed, expr)
+{
+	hadSeed <- exists(".Random.seed", envir = globalenv(), inherits = FALSE)
+	savedSeed <- if (hadSeed) get(".Random.seed", envir = globalenv(), inherits = FALSE)
+	savedKind <- RNGkind()
+	on.exit(
+	{
+		RNGkind(savedKind[1], savedKind[2], savedKind[3])
+		if (hadSeed) assign(".Random.seed", savedSeed, envir = globalenv())
+		else if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+			rm(".Random.seed", envir = globalenv())
+	})
+	set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion", sample.kind = "Rejection")
+	expr
+}
+
+#The rows a plot of these residuals draws: all of them up to limit; above, the extremes largest residuals
+#(the points a reader looks for, as many as the whole plot shows out there) and a random rest, in row order
+plottedRows <- function(residuals, limit = 50000, extremes = 100, seed = 20270102L)
+{
+	rows <- length(residuals)
+	if (rows <= limit) return(seq_len(rows))
+	largest <- order(abs(residuals), decreasing = TRUE)[seq_len(extremes)]
+	others <- setdiff(seq_len(rows), largest)
+	sort(c(largest, withOwnSeed(seed, others[sample.int(length(others), limit - extremes)])))
+}
+
+#What a plot drawn from some of the rows says under it
+sampledPointsNote <- function(drawn, rows, extremes = 100)
+	sprintf("Drawn from %s of %s points: the %s largest residuals and %s chosen at random", groupedCount(drawn),
+		groupedCount(rows), groupedCount(extremes), groupedCount(drawn - extremes))
+
+groupedCount <- function(count) formatC(count, format = "d", big.mark = ",")
+
+#lme4's plot of a fit's fitted values against its Pearson residuals, called as lme4's plot is (with its own
+#formula, if any, that one); above limit rows
+#the same plot drawn from plottedRows' rows, its smooth computed on them, its axes those of all the rows, and
+#the note as its subtitle and its attribute "pointsNote" (for the report's caption)
+fittedPointsPlot <- function(fit, ..., limit = 50000)
+{
+	if (stats::nobs(fit) <= limit) return(graphics::plot(fit, ...))
+	fitted <- unname(stats::fitted(fit))
+	residual <- unname(stats::residuals(fit, type = "pearson"))
+	drawn <- plottedRows(residual, limit)
+	note <- sampledPointsNote(length(drawn), length(residual))
+	given <- list(...)
+	given <- given[nzchar(names(given))]
+	settings <- utils::modifyList(list(xlab = "fitted(.)", ylab = "resid(., type = \"pearson\")", abline = 0,
+		cex = graphics::par("cex"), adj = graphics::par("adj")), given)
+	line <- settings$abline
+	settings$abline <- NULL
+	padding <- lattice::lattice.getOption("axis.padding")$numeric
+	plot <- do.call(lattice::xyplot, c(list(residual[drawn] ~ fitted[drawn],
+		xlim = grDevices::extendrange(fitted, f = padding), ylim = grDevices::extendrange(residual, f = padding),
+		sub = list(label = note, cex = 0.8, font = 1), panel = function(x, y, ...)
+		{
+			lattice::panel.grid()
+			lattice::panel.xyplot(x, y, ...)
+			lattice::panel.abline(h = line)
+		}), settings))
+	structure(plot, pointsNote = note)
+}
+
+#The report's caption of a fitted-against-residuals plot: what it shows, and what it was drawn from
+fittedPlotCaption <- function(caption, plot)
+{
+	note <- attr(plot, "pointsNote")
+	if (is.null(note)) caption else paste0(caption, " (", sub("^D", "d", note), ")")
 }
 
 
@@ -2278,7 +2359,7 @@ modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, second
 convergenceNotes <- character(0)
 
 #Then specify models (as well as summary and diagnostic plots)
-plotPoint <- if (nrow(dataObj) > 10000) "." else 1
+plotPoint <- plotPointShape(nrow(dataObj))
 modelDiagnostics <- list()
 checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A", dataObj, factorColumns)
 lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
