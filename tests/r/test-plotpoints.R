@@ -107,3 +107,52 @@ test_that("a million rows: the plot from its sample, the histogram of all residu
 	expect_match(blocks[[2]]$caption, "drawn from 50,000 of 1,000,000 points", fixed = TRUE)
 	expect_identical(blocks[[3]]$caption, "Model A: histogram of the residuals")
 })
+
+test_that("a random factor of more levels than the limit: its quantile plot from evenly spaced sorted effects", {
+	data <- rowsOf(4000)
+	fit <- lmer(y ~ x + (x | participant), data = data, REML = FALSE)
+	plots <- lattice::qqmath(ranef(fit, condVar = TRUE))
+	expect_identical(thinnedQuantilePlots(plots, limit = 10), plots)
+	expect_identical(quantilePlotsCaption("normal quantiles of the random effects", plots),
+		"normal quantiles of the random effects")
+	thinned <- thinnedQuantilePlots(plots, limit = 4)
+	for (panel in seq_along(plots$participant$panel.args))
+	{
+		all <- plots$participant$panel.args[[panel]]
+		drawn <- thinned$participant$panel.args[[panel]]
+		expect_length(drawn$x, 4)
+		expect_equal(range(drawn$x), range(all$x))
+		expect_equal(drawn$y, all$y[c(1, 4, 7, 10)])
+		expect_equal(drawn$subscripts, all$subscripts[c(1, 4, 7, 10)])
+	}
+	note <- "Drawn from 4 of 10 levels, evenly spaced in their order"
+	expect_identical(thinned$participant$sub$label, note)
+	expect_identical(quantilePlotsCaption("normal quantiles of the random effects", thinned),
+		"normal quantiles of the random effects (participant: drawn from 4 of 10 levels, evenly spaced in their order)")
+	file <- tempfile(fileext = ".png")
+	grDevices::png(file)
+	drawNormality(list(kind = "count", normality = thinned), "Model A", report = TRUE)
+	grDevices::dev.off()
+	expect_gt(file.size(file), 0)
+})
+
+test_that("above the levels that intervals allow, the quantile plots are drawn without them and say so", {
+	data <- rowsOf(4000)
+	fit <- glmer(count ~ x + (1 | participant), data = data, family = poisson)
+	cases <- list(list(intervalsUpTo = 10, limit = 50000, intervals = TRUE, note = NULL),
+		list(intervalsUpTo = 9, limit = 50000, intervals = FALSE,
+			note = "Without the 95% intervals: their computation for 10 levels would take longer than the fit"),
+		list(intervalsUpTo = 9, limit = 4, intervals = FALSE, note = paste("Drawn from 4 of 10 levels, evenly spaced",
+			"in their order; Without the 95% intervals: their computation for 10 levels would take longer than the fit")))
+	effects <- ranef(fit)$participant[[1]]
+	for (case in cases)
+	{
+		plot <- randomEffectsPlots(fit, case$intervalsUpTo, case$limit)$participant
+		label <- sprintf("up to %d levels with intervals, %d drawn", case$intervalsUpTo, case$limit)
+		expect_identical(is.null(plot$panel.args.common$se), !case$intervals, label = label)
+		expect_identical(attr(plot, "pointsNote"), case$note, label = label)
+		drawn <- plot$panel.args[[1]]$x
+		expect_equal(unname(sort(drawn)), if (case$limit < 10) sort(effects)[c(1, 4, 7, 10)] else sort(effects), label = label)
+	}
+	expect_equal(diagnosticsWith(fit, "count", nrow(data))$normality, randomEffectsPlots(fit))
+})

@@ -446,7 +446,8 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		blocks <- c(blocks, list(
 			list(type = "image", file = model$images[1],
 				caption = paste0(model$label, ": ", fittedPlotCaption(fittedCaption, diagnostics$fitted))),
-			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+			list(type = "image", file = model$images[2],
+				caption = paste0(model$label, ": ", quantilePlotsCaption(normalityCaption, diagnostics$normality)))))
 	}
 	blocks
 }

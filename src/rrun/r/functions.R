@@ -645,7 +645,7 @@ diagnosticsOf <- function(fit, kind, pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
 		else fittedPointsPlot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"),
 			pch = pointShape, abline = 0, ylab = "Pearson residuals")
-	normalityPlot <- if (kind == "linear") unname(residuals(fit)) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	normalityPlot <- if (kind == "linear") unname(residuals(fit)) else randomEffectsPlots(fit)
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 

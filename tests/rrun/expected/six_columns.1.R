@@ -659,7 +659,7 @@ diagnosticsOf <- function(fit, kind, pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
 		else fittedPointsPlot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"),
 			pch = pointShape, abline = 0, ylab = "Pearson residuals")
-	normalityPlot <- if (kind == "linear") unname(residuals(fit)) else lattice::qqmath(ranef(fit, condVar = TRUE))
+	normalityPlot <- if (kind == "linear") unname(residuals(fit)) else randomEffectsPlots(fit)
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
@@ -2082,7 +2082,8 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		blocks <- c(blocks, list(
 			list(type = "image", file = model$images[1],
 				caption = paste0(model$label, ": ", fittedPlotCaption(fittedCaption, diagnostics$fitted))),
-			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+			list(type = "image", file = model$images[2],
+				caption = paste0(model$label, ": ", quantilePlotsCaption(normalityCaption, diagnostics$normality)))))
 	}
 	blocks
 }
@@ -2238,6 +2239,61 @@ fittedPlotCaption <- function(caption, plot)
 {
 	note <- attr(plot, "pointsNote")
 	if (is.null(note)) caption else paste0(caption, " (", sub("^D", "d", note), ")")
+}
+
+#The normal quantile plots of the random effects (lme4's qqmath of ranef, one plot per random factor), with
+#their 95% intervals up to intervalsUpTo levels of the largest factor: lme4's conditional variances take time
+#growing with the square of the levels (0.8 s at 10,000, a Poisson fit of as many taking 1.3 s; 5 minutes at
+#200,000), so above that the plots are drawn without them and say so
+randomEffectsPlots <- function(fit, intervalsUpTo = 10000, limit = 50000)
+{
+	levels <- max(vapply(lme4::getME(fit, "flist"), nlevels, 0))
+	withIntervals <- levels <= intervalsUpTo
+	plots <- thinnedQuantilePlots(lattice::qqmath(lme4::ranef(fit, condVar = withIntervals)), limit)
+	if (withIntervals) return(plots)
+	lapply(plots, withPlotNote, sprintf(
+		"Without the 95%% intervals: their computation for %s levels would take longer than the fit", groupedCount(levels)))
+}
+
+#A plot with one more sentence under it and in its attribute "pointsNote"
+withPlotNote <- function(plot, note)
+{
+	said <- c(attr(plot, "pointsNote"), note)
+	plot$sub <- list(label = paste(said, collapse = ". "), cex = 0.8, font = 1)
+	structure(plot, pointsNote = paste(said, collapse = "; "))
+}
+
+#The quantile plots of random factors of more than limit levels drawn from limit of their sorted effects
+#evenly spaced in their order, the smallest and the largest among them (the same curve, without random
+#numbers), said under each such plot
+thinnedQuantilePlots <- function(plots, limit = 50000)
+	lapply(plots, thinnedQuantilePlot, limit = limit)
+
+#One plot: lme4's with intervals holds each panel's effects sorted (x) against their normal quantiles (y);
+#without, lattice's qqmath holds the effects (x) only, and sorts them when it draws
+thinnedQuantilePlot <- function(plot, limit = 50000)
+{
+	levels <- max(vapply(plot$panel.args, function(points) length(points$x), 0))
+	if (levels <= limit) return(plot)
+	plot$panel.args <- lapply(plot$panel.args, function(points)
+	{
+		if (is.null(points$y)) points$x <- sort(points$x)
+		kept <- unique(round(seq(1, length(points$x), length.out = min(limit, length(points$x)))))
+		lapply(points, function(values) values[kept])
+	})
+	withPlotNote(plot, sprintf("Drawn from %s of %s levels, evenly spaced in their order", groupedCount(limit),
+		groupedCount(levels)))
+}
+
+#The report's caption of the quantile plots: what they show, and what each large one was drawn from
+quantilePlotsCaption <- function(caption, plots)
+{
+	if (!is.list(plots)) return(caption)
+	notes <- vapply(plots, function(plot) if (is.null(attr(plot, "pointsNote"))) "" else attr(plot, "pointsNote"), "")
+	if (!any(nzchar(notes))) return(caption)
+	said <- nzchar(notes)
+	paste0(caption, " (", paste(sprintf("%s: %s", names(plots)[said], sub("^D", "d", notes[said])), collapse = "; "),
+		")")
 }
 
 
