@@ -151,8 +151,10 @@ test_that("above the levels that intervals allow, the quantile plots are drawn w
 		label <- sprintf("up to %d levels with intervals, %d drawn", case$intervalsUpTo, case$limit)
 		expect_identical(is.null(plot$panel.args.common$se), !case$intervals, label = label)
 		expect_identical(attr(plot, "pointsNote"), case$note, label = label)
-		drawn <- plot$panel.args[[1]]$x
-		expect_equal(unname(sort(drawn)), if (case$limit < 10) sort(effects)[c(1, 4, 7, 10)] else sort(effects), label = label)
+		expect_equal(unname(sort(plot$panel.args[[1]]$x)), sort(effects), label = label)
+		probabilities <- if (case$limit < 10) ppoints(10)[c(1, 4, 7, 10)] else NULL
+		expect_equal(if (is.function(plot$panel.args.common$f.value)) plot$panel.args.common$f.value(10),
+			probabilities, label = label)
 	}
 	expect_equal(diagnosticsWith(fit, "count", nrow(data))$normality, randomEffectsPlots(fit))
 })

@@ -96,7 +96,7 @@ randomEffectsPlots <- function(fit, intervalsUpTo = 10000, limit = 50000)
 withPlotNote <- function(plot, note)
 {
 	said <- c(attr(plot, "pointsNote"), note)
-	plot$sub <- list(label = paste(said, collapse = ". "), cex = 0.8, font = 1)
+	plot$sub <- list(label = paste(said, collapse = "\n"), cex = 0.8, font = 1)
 	structure(plot, pointsNote = paste(said, collapse = "; "))
 }
 
@@ -106,18 +106,21 @@ withPlotNote <- function(plot, note)
 thinnedQuantilePlots <- function(plots, limit = 50000)
 	lapply(plots, thinnedQuantilePlot, limit = limit)
 
-#One plot: lme4's with intervals holds each panel's effects sorted (x) against their normal quantiles (y);
-#without, lattice's qqmath holds the effects (x) only, and sorts them when it draws
+#One plot: lme4's with intervals holds each panel's effects sorted (x) against their normal quantiles (y), of
+#which it keeps the rows; without, lattice's qqmath holds the effects (x) and computes the quantiles as it
+#draws, at the probabilities f.value gives, here those of the kept rows among all
 thinnedQuantilePlot <- function(plot, limit = 50000)
 {
 	levels <- max(vapply(plot$panel.args, function(points) length(points$x), 0))
 	if (levels <= limit) return(plot)
-	plot$panel.args <- lapply(plot$panel.args, function(points)
+	evenlySpaced <- function(count) unique(round(seq(1, count, length.out = min(limit, count))))
+	if (is.null(plot$panel.args[[1]]$y))
 	{
-		if (is.null(points$y)) points$x <- sort(points$x)
-		kept <- unique(round(seq(1, length(points$x), length.out = min(limit, length(points$x)))))
-		lapply(points, function(values) values[kept])
-	})
+		plot$panel.args.common$f.value <- function(count) stats::ppoints(count)[evenlySpaced(count)]
+		plot$panel.args.common$qtype <- 1 #the effects themselves, not between two
+	}
+	else plot$panel.args <- lapply(plot$panel.args, function(points)
+		lapply(points, function(values) values[evenlySpaced(length(points$x))]))
 	withPlotNote(plot, sprintf("Drawn from %s of %s levels, evenly spaced in their order", groupedCount(limit),
 		groupedCount(levels)))
 }
