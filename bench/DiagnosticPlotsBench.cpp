@@ -21,14 +21,16 @@ namespace {
 const char* const kRFolder = "/usr/lib/R";
 
 struct Size {
+  const char* rows;  // as the table writes them
   int participants, trials;
 };
 
 // The script's functions, written to files and sourced as the script defines them.
 void loadFunctions(Bench::RunningR& r, const std::string& folder) {
   const std::vector<std::pair<std::string, std::string_view>> files = {
-      {"functions", RSources::functions}, {"scaling", RSources::scaling}, {"smallsample", RSources::smallsample},
-      {"report", RSources::report},       {"effects", RSources::effects}, {"plotpoints", RSources::plotpoints}};
+      {"functions", RSources::functions},     {"scaling", RSources::scaling},
+      {"smallsample", RSources::smallsample}, {"report", RSources::report},
+      {"effects", RSources::effects},         {"plotpoints", RSources::plotpoints}};
   for (const auto& [name, text] : files) {
     const std::string path = folder + "/" + name + ".R";
     std::ofstream(path) << text;
@@ -44,9 +46,13 @@ double feedMs(Bench::RunningR& r, const std::string& code) {
 
 // The model block's PDFs, as model.R draws them.
 std::string pdfsCode(const std::string& folder) {
-  return "pdf(file = '" + folder + "/linearity.pdf'); diagnostics <- diagnosticsOf(fit, 'linear', "
-         "plotPointShape(nrow(dataObj))); drawFittedResiduals(diagnostics, 'lmm.model_1'); invisible(dev.off()); "
-         "pdf(file = '" + folder + "/normality.pdf'); drawNormality(diagnostics, 'lmm.model_1'); "
+  return "pdf(file = '" + folder +
+         "/linearity.pdf'); diagnostics <- diagnosticsOf(fit, 'linear', "
+         "plotPointShape(nrow(dataObj))); drawFittedResiduals(diagnostics, 'lmm.model_1'); "
+         "invisible(dev.off()); "
+         "pdf(file = '" +
+         folder +
+         "/normality.pdf'); drawNormality(diagnostics, 'lmm.model_1'); "
          "invisible(dev.off())";
 }
 
@@ -69,8 +75,7 @@ void benchSize(Bench::RunningR& r, const std::string& folder, const Size& size) 
                                     pdfMs.push_back(feedMs(r, pdfsCode(folder)));
                                     pngMs.push_back(feedMs(r, pngsCode(folder)));
                                   }});
-  const int rows = size.participants * size.trials;
-  const std::string of = std::to_string(rows) + " rows (" + std::to_string(size.participants) + " x " +
+  const std::string of = std::string(size.rows) + " rows (" + std::to_string(size.participants) + " x " +
                          std::to_string(size.trials) + ", median of " + std::to_string(rounds) + ")";
   const double fit = Bench::median(fitMs), pdf = Bench::median(pdfMs), png = Bench::median(pngMs);
   Bench::printRow(of + ": both diagnostic plots of one model (PDFs and PNGs) vs one lmer fit", fit, pdf + png,
@@ -82,7 +87,9 @@ int run() {
   const Bench::TempFolder scratch;
   Bench::RunningR r(kRFolder);
   loadFunctions(r, scratch.path());
-  for (const Size& size : {Size{100, 100}, Size{500, 200}, Size{1000, 1000}}) benchSize(r, scratch.path(), size);
+  for (const Size& size :
+       {Size{"10,000", 100, 100}, Size{"100,000", 500, 200}, Size{"1,000,000", 1000, 1000}})
+    benchSize(r, scratch.path(), size);
   return 0;
 }
 
