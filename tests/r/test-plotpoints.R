@@ -143,7 +143,7 @@ test_that("above the levels that intervals allow, the quantile plots are drawn w
 		list(intervalsUpTo = 9, limit = 50000, intervals = FALSE,
 			note = "Without the 95% intervals: their computation for 10 levels would take longer than the fit"),
 		list(intervalsUpTo = 9, limit = 4, intervals = FALSE, note = paste("Drawn from 4 of 10 levels, evenly spaced",
-			"in their order; Without the 95% intervals: their computation for 10 levels would take longer than the fit")))
+			"in their order; without the 95% intervals: their computation for 10 levels would take longer than the fit")))
 	effects <- ranef(fit)$participant[[1]]
 	for (case in cases)
 	{

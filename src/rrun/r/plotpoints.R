@@ -40,12 +40,12 @@ sampledPointsNote <- function(drawn, rows, extremes = 100)
 	sprintf("Drawn from %s of %s points: the %s largest residuals and %s chosen at random", groupedCount(drawn),
 		groupedCount(rows), groupedCount(extremes), groupedCount(drawn - extremes))
 
+#A count with its thousands grouped, as the report writes them
 groupedCount <- function(count) formatC(count, format = "d", big.mark = ",")
 
-#lme4's plot of a fit's fitted values against its Pearson residuals, called as lme4's plot is (with its own
-#formula, if any, that one); above limit rows
-#the same plot drawn from plottedRows' rows, its smooth computed on them, its axes those of all the rows, and
-#the note as its subtitle and its attribute "pointsNote" (for the report's caption)
+#lme4's plot of a fit's fitted values against its Pearson residuals, called as lme4's plot is (a formula given
+#is that one); above limit rows the same plot drawn from plottedRows' rows, its smooth computed on them, its
+#axes those of all the rows, and the note as its subtitle and its attribute "pointsNote" (the report's caption)
 fittedPointsPlot <- function(fit, ..., limit = 50000)
 {
 	if (stats::nobs(fit) <= limit) return(graphics::plot(fit, ...))
@@ -75,8 +75,11 @@ fittedPointsPlot <- function(fit, ..., limit = 50000)
 fittedPlotCaption <- function(caption, plot)
 {
 	note <- attr(plot, "pointsNote")
-	if (is.null(note)) caption else paste0(caption, " (", sub("^D", "d", note), ")")
+	if (is.null(note)) caption else paste0(caption, " (", lowerFirst(note), ")")
 }
+
+#A note's sentence as it continues a caption
+lowerFirst <- function(text) sub("^(.)", "\\L\\1", text, perl = TRUE)
 
 #The normal quantile plots of the random effects (lme4's qqmath of ranef, one plot per random factor), with
 #their 95% intervals up to intervalsUpTo levels of the largest factor: lme4's conditional variances take time
@@ -97,7 +100,7 @@ withPlotNote <- function(plot, note)
 {
 	said <- c(attr(plot, "pointsNote"), note)
 	plot$sub <- list(label = paste(said, collapse = "\n"), cex = 0.8, font = 1)
-	structure(plot, pointsNote = paste(said, collapse = "; "))
+	structure(plot, pointsNote = paste(c(said[1], lowerFirst(said[-1])), collapse = "; "))
 }
 
 #The quantile plots of random factors of more than limit levels drawn from limit of their sorted effects
@@ -132,6 +135,6 @@ quantilePlotsCaption <- function(caption, plots)
 	notes <- vapply(plots, function(plot) if (is.null(attr(plot, "pointsNote"))) "" else attr(plot, "pointsNote"), "")
 	if (!any(nzchar(notes))) return(caption)
 	said <- nzchar(notes)
-	paste0(caption, " (", paste(sprintf("%s: %s", names(plots)[said], sub("^D", "d", notes[said])), collapse = "; "),
+	paste0(caption, " (", paste(sprintf("%s: %s", names(plots)[said], lowerFirst(notes[said])), collapse = "; "),
 		")")
 }
