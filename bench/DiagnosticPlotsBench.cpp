@@ -5,8 +5,8 @@
 // (cond + cov + (cov|participant), by maximum likelihood as the script fits
 // it), in an R already running with lme4 and the script's functions, at
 // 10,000 (100 x 100), 100,000 (500 x 200) and 1,000,000 rows (1,000 x
-// 1,000); and at each size the PNGs against the PDFs. Median of
-// PELVOX_BENCH_ROUNDS rounds (3). Needs R with lme4 and lattice.
+// 1,000); and at each size the PNGs against the PDFs. Median of 7, 5 and 3
+// rounds (PELVOX_BENCH_ROUNDS overrides). Needs R with lme4 and lattice.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@ const char* const kRFolder = "/usr/lib/R";
 struct Size {
   const char* rows;  // as the table writes them
   int participants, trials;
+  int rounds;
 };
 
 // The script's functions, written to files and sourced as the script defines them.
@@ -69,7 +70,7 @@ void benchSize(Bench::RunningR& r, const std::string& folder, const Size& size) 
   const std::string model = "fit <- fitLinear(y ~ cond + cov + (cov | participant), dataObj)";
   r.feed(model);
   std::vector<double> fitMs, pdfMs, pngMs;
-  const int rounds = Bench::rounds(3);
+  const int rounds = Bench::rounds(size.rounds);
   Bench::inRotatingOrder(rounds, {[&] { fitMs.push_back(feedMs(r, model)); },
                                   [&] {
                                     pdfMs.push_back(feedMs(r, pdfsCode(folder)));
@@ -88,7 +89,7 @@ int run() {
   Bench::RunningR r(kRFolder);
   loadFunctions(r, scratch.path());
   for (const Size& size :
-       {Size{"10,000", 100, 100}, Size{"100,000", 500, 200}, Size{"1,000,000", 1000, 1000}})
+       {Size{"10,000", 100, 100, 7}, Size{"100,000", 500, 200, 5}, Size{"1,000,000", 1000, 1000, 3}})
     benchSize(r, scratch.path(), size);
   return 0;
 }

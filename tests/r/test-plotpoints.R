@@ -45,7 +45,9 @@ test_that("circles up to 2,000 rows, dots above, and above 50,000 rows a sample 
 		label <- sprintf("%s, %d rows", case$kind, case$rows)
 		expect_identical(as.character(plot$panel.args.common$pch), case$shape, label = label)
 		expect_length(panel$x, case$drawn)
-		expect_identical(plot$panel.args.common$type, c("p", "smooth"), label = label)
+		expect_identical(plot$panel.args.common$type, "p", label = label)
+		expect_equal(attr(plot, "smooth"), loess.smooth(panel$x, panel$y, span = 2 / 3, degree = 1,
+			family = "symmetric", evaluation = 50), label = label)
 		caption <- pictureBlocks(diagnostics)[[2]]$caption
 		if (case$sampled)
 		{

@@ -2206,32 +2206,39 @@ sampledPointsNote <- function(drawn, rows, extremes = 100)
 #A count with its thousands grouped, as the report writes them
 groupedCount <- function(count) formatC(count, format = "d", big.mark = ",")
 
-#lme4's plot of a fit's fitted values against its Pearson residuals, called as lme4's plot is (a formula given
-#is that one); above limit rows the same plot drawn from plottedRows' rows, its smooth computed on them, its
-#axes those of all the rows, and the note as its subtitle and its attribute "pointsNote" (the report's caption)
+#lme4's plot of a fit's fitted values against its Pearson residuals (lattice, its labels, grid and line at
+#zero), called with lme4's plot's arguments but its formula (it is always this one); its smooth (lattice's loess
+#of type "smooth") computed once here rather than again on each device, and kept as the attribute "smooth".
+#Above limit rows the plot is drawn from plottedRows' rows, its smooth computed on them, its axes those of all
+#the rows, with the note as its subtitle and its attribute "pointsNote" (the report's caption)
 fittedPointsPlot <- function(fit, ..., limit = 50000)
 {
-	if (stats::nobs(fit) <= limit) return(graphics::plot(fit, ...))
 	fitted <- unname(stats::fitted(fit))
 	residual <- unname(stats::residuals(fit, type = "pearson"))
 	drawn <- plottedRows(residual, limit)
-	note <- sampledPointsNote(length(drawn), length(residual))
 	given <- list(...)
 	given <- given[nzchar(names(given))]
-	settings <- utils::modifyList(list(xlab = "fitted(.)", ylab = "resid(., type = \"pearson\")", abline = 0,
-		cex = graphics::par("cex"), adj = graphics::par("adj")), given)
+	settings <- utils::modifyList(list(type = "p", xlab = "fitted(.)", ylab = "resid(., type = \"pearson\")",
+		abline = 0, cex = graphics::par("cex"), adj = graphics::par("adj")), given)
 	line <- settings$abline
 	settings$abline <- NULL
+	smooth <- if ("smooth" %in% settings$type) stats::loess.smooth(fitted[drawn], residual[drawn], span = 2 / 3,
+		degree = 1, family = "symmetric", evaluation = 50)
+	settings$type <- setdiff(settings$type, "smooth")
+	sampled <- length(drawn) < length(residual)
+	note <- if (sampled) sampledPointsNote(length(drawn), length(residual))
 	padding <- lattice::lattice.getOption("axis.padding")$numeric
 	plot <- do.call(lattice::xyplot, c(list(residual[drawn] ~ fitted[drawn],
 		xlim = grDevices::extendrange(fitted, f = padding), ylim = grDevices::extendrange(residual, f = padding),
-		sub = list(label = note, cex = 0.8, font = 1), panel = function(x, y, ...)
+		sub = if (sampled) list(label = note, cex = 0.8, font = 1), panel = function(x, y, ...)
 		{
 			lattice::panel.grid()
 			lattice::panel.xyplot(x, y, ...)
+			curve <- lattice::trellis.par.get("plot.line")
+			if (!is.null(smooth)) lattice::panel.lines(smooth$x, smooth$y, col = curve$col, lty = curve$lty, lwd = curve$lwd)
 			lattice::panel.abline(h = line)
 		}), settings))
-	structure(plot, pointsNote = note)
+	structure(plot, pointsNote = note, smooth = smooth)
 }
 
 #The report's caption of a fitted-against-residuals plot: what it shows, and what it was drawn from
