@@ -41,7 +41,10 @@ class LMMdata {
     // PNG pictures: model n's two diagnostic plots and the n-th effect plot.
     LinearityImage = 12,
     NormalityImage = 13,
-    EffectImage = 14
+    EffectImage = 14,
+    // The bootstrap's first simulations as the desktop computed them, kept
+    // for a cluster folder of the same comparison (rrun/ClusterFolder).
+    FirstSimulations = 15
   };
 
   // --- header reader and classification (data/LMMdata.cpp)

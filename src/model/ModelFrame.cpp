@@ -18,6 +18,7 @@
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/MenuText.h"
+#include "rrun/ClusterFolder.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ void ModelFrame::buildMenuBar() {
                      "Open the roles and models of an earlier comparison again from its .Choices file");
   // The bootstrap as jobs on a Slurm cluster, and their result back.
   m_fileMenu->AppendSeparator();
-  m_fileMenu->Append(CommandId::ClusterBootstrap, "Bootstrap on a C&luster...",
-                     "Write the bootstrap as jobs for a Slurm cluster, in a folder beside the data file");
+  m_fileMenu->Append(CommandId::ClusterBootstrap, ClusterFolder::kCommandLabel, ClusterFolder::kCommandHelp);
   m_fileMenu->Append(CommandId::OpenClusterResult, "Open Cluster Res&ult...",
                      "Show the merged result of a bootstrap on a cluster in a Results window");
 

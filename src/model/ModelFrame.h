@@ -149,6 +149,9 @@ class ModelFrame : public wxFrame {
   // window, its files copied beside the data file; a box says why when it
   // cannot.
   void openClusterResult(const std::string& folder);
+  // The running comparison's bootstrap written as a cluster folder, as the
+  // progress strip offers it; says how to go on. True when written.
+  bool writeClusterFolderOfRun();
 
   // The next identifier for a run-time menu item: m_NextID + 1, skipping the
   // toolkit's reserved range; stores and returns it. wxID_NONE once the

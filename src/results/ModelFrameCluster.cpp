@@ -4,6 +4,8 @@
 // in a Results window like any other comparison's.
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <string>
@@ -50,15 +52,34 @@ void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
     return;
   }
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
-  const ClusterFolder::Written written =
-      ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  const wxString before = GetStatusBar() ? GetStatusBar()->GetStatusText() : wxString();
+  if (GetStatusBar()) SetStatusText("Writing the bootstrap for a cluster...");
+  const ClusterFolder::Written written = [&] {
+    wxBusyCursor measuring;
+    // The short run takes the R a press would, without settling where R is.
+    return ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations),
+                                LMMdata::getRDirectory() ? LMMdata::m_RDirectory : m_GuessedRDirectory);
+  }();
   if (!written.problem.empty()) {
+    if (GetStatusBar()) SetStatusText(before);
     tell(this, written.problem, kClusterCaption, wxICON_ERROR);
     return;
   }
   if (GetStatusBar())
     SetStatusText("Comparison " + std::to_string(LMMdata::getIComparison()) + " written for a cluster");
   tell(this, written.instructions, kClusterCaption, wxICON_INFORMATION);
+}
+
+bool ModelFrame::writeClusterFolderOfRun() {
+  const ClusterFolder::Written written = ClusterFolder::writeForRunning(
+      printModels(), ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  if (!written.problem.empty()) {
+    tell(this, written.problem, kClusterCaption, wxICON_ERROR);
+    return false;
+  }
+  tell(this, written.instructions + ClusterFolder::runningNote(LMMdata::getIComparison()), kClusterCaption,
+       wxICON_INFORMATION);
+  return true;
 }
 
 // The result file of the folder is asked for (any file in it will do), so

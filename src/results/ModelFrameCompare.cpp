@@ -150,8 +150,10 @@ RunReport runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
   Platform::WhileWaiting* waiting = nullptr;
-  RunProgress progress(frame->controlsPanel(), frame->mainSizer(), LMMdata::printPath(LMMdata::Progress, -1),
-                       LMMdata::getIComparison(), [&waiting] { waiting->cancel(); });
+  RunProgress progress(
+      frame->controlsPanel(), frame->mainSizer(), LMMdata::printPath(LMMdata::Progress, -1),
+      LMMdata::getIComparison(), [&waiting] { waiting->cancel(); },
+      [frame] { return frame->writeClusterFolderOfRun(); });
   NoInput noInput(frame, progress);
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");

@@ -137,7 +137,7 @@ std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" :
 std::string clusterCode(const ScriptValues::SmallSample& test) {
   if (test.clusterShares == 0) return {};
   return ", cluster = list(shares = " + std::to_string(test.clusterShares) +
-         "L, folder = " + rString(test.clusterFolder) + ")";
+         "L, folder = " + rString(test.clusterFolder) + ", first = " + rString(test.clusterFirstFile) + ")";
 }
 
 bool onCluster(const ScriptValues& parts) {
@@ -154,15 +154,17 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
          "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
          ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
-         "), progressFile = " + textOrNull(test->progressFile) + clusterCode(*test) + ")";
+         "), progressFile = " + textOrNull(test->progressFile) +
+         ", firstFile = " + textOrNull(test->firstFile) + clusterCode(*test) + ")";
 }
 
 // The script's functions: those of every comparison, then the small-sample
 // ones, and on a cluster those of its jobs.
 std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects) + "\n" + std::string(RSources::plotpoints) +
+         std::string(RSources::smallsample) + "\n" + std::string(RSources::clusterfirst) + "\n" +
+         std::string(RSources::report) + "\n" + std::string(RSources::effects) + "\n" +
+         std::string(RSources::plotpoints) +
          (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 

@@ -188,6 +188,7 @@ ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
     parts.smallSample =
         SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
     parts.smallSample->progressFile = LMMdata::printPath(LMMdata::Progress, -1);
+    parts.smallSample->firstFile = LMMdata::printPath(LMMdata::FirstSimulations, -1);
     parts.smallSample->workers = LMMdata::m_BootstrapWorkers;
   }
   parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);

@@ -48,10 +48,14 @@ struct ScriptValues {
     unsigned seed = kBootstrapSeed;
     // Where the bootstrap says how many simulations are done while it runs.
     std::string progressFile;
+    // Where the bootstrap keeps its first simulations (ClusterFolder reads
+    // them for the cluster's time, memory and comparison).
+    std::string firstFile;
     // On a cluster: the number of jobs that share the simulations, each
     // refitting its own (0 on the desktop), and the folder of their results.
     unsigned clusterShares = 0;
     std::string clusterFolder;
+    std::string clusterFirstFile;  // the desktop's first simulations, in the folder
   };
   static constexpr unsigned kBootstrapSeed = 20231;
 
