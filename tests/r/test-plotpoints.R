@@ -160,3 +160,17 @@ test_that("above the levels that intervals allow, the quantile plots are drawn w
 	}
 	expect_equal(diagnosticsWith(fit, "count", nrow(data))$normality, randomEffectsPlots(fit))
 })
+
+test_that("fitted values all one (a random intercept estimated at zero) are drawn on lattice's widened axis", {
+	set.seed(1)
+	data <- data.frame(y = 250 + rnorm(80, 0, 20), participant = factor(rep(1:8, each = 10)))
+	fit <- suppressMessages(lmer(y ~ (1 | participant), data = data, REML = FALSE))
+	expect_identical(diff(range(fitted(fit))), 0)
+	diagnostics <- suppressWarnings(diagnosticsWith(fit, "linear", nrow(data)))
+	file <- tempfile(fileext = ".png")
+	grDevices::png(file)
+	suppressWarnings(drawFittedResiduals(diagnostics, "lmm.model_2"))
+	grDevices::dev.off()
+	expect_gt(file.size(file), 0)
+	expect_gt(diff(diagnostics$fitted$x.limits), 0)
+})

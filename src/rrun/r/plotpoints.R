@@ -59,14 +59,12 @@ fittedPointsPlot <- function(fit, ..., limit = 50000)
 		abline = 0, cex = graphics::par("cex"), adj = graphics::par("adj")), given)
 	line <- settings$abline
 	settings$abline <- NULL
-	smooth <- if ("smooth" %in% settings$type) stats::loess.smooth(fitted[drawn], residual[drawn], span = 2 / 3,
-		degree = 1, family = "symmetric", evaluation = 50)
+	smooth <- if ("smooth" %in% settings$type) tryCatch(stats::loess.smooth(fitted[drawn], residual[drawn],
+		span = 2 / 3, degree = 1, family = "symmetric", evaluation = 50), error = function(e) NULL)
 	settings$type <- setdiff(settings$type, "smooth")
 	sampled <- length(drawn) < length(residual)
 	note <- if (sampled) sampledPointsNote(length(drawn), length(residual))
-	padding <- lattice::lattice.getOption("axis.padding")$numeric
 	plot <- do.call(lattice::xyplot, c(list(residual[drawn] ~ fitted[drawn],
-		xlim = grDevices::extendrange(fitted, f = padding), ylim = grDevices::extendrange(residual, f = padding),
 		sub = if (sampled) list(label = note, cex = 0.8, font = 1), panel = function(x, y, ...)
 		{
 			lattice::panel.grid()
@@ -74,8 +72,17 @@ fittedPointsPlot <- function(fit, ..., limit = 50000)
 			curve <- lattice::trellis.par.get("plot.line")
 			if (!is.null(smooth)) lattice::panel.lines(smooth$x, smooth$y, col = curve$col, lty = curve$lty, lwd = curve$lwd)
 			lattice::panel.abline(h = line)
-		}), settings))
+		}), allRowsLimits(fitted, residual, sampled), settings))
 	structure(plot, pointsNote = note, smooth = smooth)
+}
+
+#A sampled plot's axes: those of all the rows, as lattice pads them; lattice's own (from the rows drawn) for
+#the others and where all values are one (lattice widens that range itself)
+allRowsLimits <- function(fitted, residual, sampled)
+{
+	if (!sampled || diff(range(fitted)) == 0 || diff(range(residual)) == 0) return(list())
+	padding <- lattice::lattice.getOption("axis.padding")$numeric
+	list(xlim = grDevices::extendrange(fitted, f = padding), ylim = grDevices::extendrange(residual, f = padding))
 }
 
 #The report's caption of a fitted-against-residuals plot: what it shows, and what it was drawn from
