@@ -29,7 +29,7 @@ namespace {
 
 using ComparePress::kRFolder;
 using ComparePress::readFile;
-const std::string kPointChoice = "plotPoint <- if (nrow(dataObj) > 10000) \".\" else 1";
+const std::string kPointChoice = "plotPoint <- plotPointShape(nrow(dataObj))";
 const std::string kCircles = "plotPoint <- 1";
 const std::string kFolderMark = "@FOLDER@";
 

@@ -19,6 +19,12 @@ const char* const kMakeData =
     "participant = paste0('p', p), cond = ifelse(t %% 2 == 1, 'trt', 'ctl'), cov = cov), "
     "'warm-up.csv', row.names = FALSE)})\n";
 
+// The report's parts made in this R rather than in R processes forked from
+// it, so that their first calls (emmeans loaded, its methods found, the
+// first PNG) are paid here once and inherited by every press's forks. The
+// prepared R's reset puts the variable back.
+const char* const kReportPartsHere = "Sys.setenv(PELVOX_SIDE_BY_SIDE = 'never')\n";
+
 ScriptValues::Model model(int n) {
   ScriptValues::Model m;
   m.name = LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
@@ -27,6 +33,8 @@ ScriptValues::Model model(int n) {
   m.summaryFile = file + ".summary.txt";
   m.linearityFile = file + ".linearity.pdf";
   m.normalityFile = file + ".normality.pdf";
+  m.linearityImage = file + ".linearity.png";
+  m.normalityImage = file + ".normality.png";
   return m;
 }
 
@@ -65,10 +73,15 @@ ScriptValues values() {
   parts.resultFile = base + "Result.txt";
   parts.warningFile = base + "Warnings.txt";
   parts.comparisonFile = base + "Comparison.txt";
+  parts.reportFile = base + "Report.txt";
+  parts.reportPage = base + "Report.html";
+  parts.effectImages = {base + "effect_1.png", base + "effect_2.png"};
   parts.warningHeader = LMMdata::m_WarningModelStr + ";warning";
   return parts;
 }
 
 }  // namespace
 
-std::string PreparedRWarmUp::code() { return kMakeData + ComparisonScript::compose(values()); }
+std::string PreparedRWarmUp::code() {
+  return std::string(kMakeData) + kReportPartsHere + ComparisonScript::compose(values());
+}

@@ -42,6 +42,8 @@ extern const std::string_view report;
 extern const std::string_view reportparts;
 // The effects of what the two models test and their plots, for the report.
 extern const std::string_view effects;
+// The points of the diagnostic plots: circles, dots or a sample, by the rows.
+extern const std::string_view plotpoints;
 // The bootstrap on a cluster: its functions, and the fit, share, merge and
 // check scripts of the folder Pelvox writes for it.
 extern const std::string_view cluster;

@@ -299,9 +299,10 @@ TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
       (std::vector<std::string>{
           "dataObj$`x[system('id')]` <- as.factor(type.convert(dataObj$`x[system('id')]`, as.is = TRUE))",
           "dataObj$`cond \"A\"` <- as.factor(type.convert(dataObj$`cond \"A\"`, as.is = TRUE))"}));
-  EXPECT_NE(script.find("modelFormulas <- list(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`), `RT\\`s` ~  + "
-                        "(1|`subject id`))\n"),
-            std::string::npos);
+  EXPECT_NE(
+      script.find("modelFormulas <- list(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`), `RT\\`s` ~  + "
+                  "(1|`subject id`))\n"),
+      std::string::npos);
 }
 
 }  // namespace

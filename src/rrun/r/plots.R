@@ -7,11 +7,11 @@
 #plot reads the settings of the device open when it is called, so one must be
 diagnosticsOf <- function(fit, kind, pointShape)
 {
-	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+	fittedPlot <- if (kind == "linear") fittedPointsPlot(fit, type = c("p", "smooth"), pch = pointShape)
 		else if (kind == "twoOutcomes") binnedResiduals(fit)
-		else plot(fit, resid(., type = "pearson") ~ fitted(.), # nolint: qualified_call_linter. lme4 reads the formula
+		else fittedPointsPlot(fit, resid(., type = "pearson") ~ fitted(.), # nolint: qualified_call_linter. lme4's formula
 			type = c("p", "smooth"), pch = pointShape, abline = 0, ylab = "Pearson residuals")
-	normalityPlot <- if (kind == "linear") stats::residuals(fit) else lattice::qqmath(lme4::ranef(fit, condVar = TRUE))
+	normalityPlot <- if (kind == "linear") unname(stats::residuals(fit)) else randomEffectsPlots(fit)
 	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
 }
 
@@ -133,8 +133,10 @@ diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
 		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
 			"normal quantiles of the random effects"
 		blocks <- c(blocks, list(
-			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
-			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+			list(type = "image", file = model$images[1],
+				caption = paste0(model$label, ": ", fittedPlotCaption(fittedCaption, diagnostics$fitted))),
+			list(type = "image", file = model$images[2],
+				caption = paste0(model$label, ": ", quantilePlotsCaption(normalityCaption, diagnostics$normality)))))
 	}
 	blocks
 }

@@ -127,7 +127,7 @@ if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side b
 blockShared <- list(data = dataObj, factorColumns = factorColumns,
 	fit = function(model) blockFit(modelToFit(model), dataObj, fitsAhead, modelFit),
 	refit = function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer),
-	divisors = scaling$divisors, kind = responseKind, pointShape = if (nrow(dataObj) > 10000) "." else 1)
+	divisors = scaling$divisors, kind = responseKind, pointShape = plotPointShape(nrow(dataObj)))
 modelA <- modelBlock(modelFormulas[[1]], ..modelA.., blockShared)
 modelB <- modelBlock(modelFormulas[[2]], ..modelB.., blockShared)
 lmm.model_1 <- modelA$fit # nolint: object_name_linter. The name of the fits since the first Pelvox
