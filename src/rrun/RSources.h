@@ -7,6 +7,9 @@
 namespace RSources {
 // The functions of the comparison script, each taking what it needs.
 extern const std::string_view functions;
+// The fits a kept R made before, taken again for the same data, formula and
+// options.
+extern const std::string_view fitcache;
 // The covariates fitted divided by their standard deviation, and the
 // summaries given back per unit of the columns as in the data file.
 extern const std::string_view scaling;
