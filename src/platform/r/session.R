@@ -28,7 +28,8 @@ invisible(try(suppressWarnings(suppressMessages(local({
 #fits and bytes; those that took some seconds also as files in the cache
 #folder the program names in PELVOX_FIT_CACHE_FOLDER (none: memory only),
 #written once a comparison's result is shown and kept under a size, the
-#longest unused out first. Among the autoloads, as the reset below
+#longest unused out first (PELVOX_FIT_DISK_SECONDS sets the seconds, 2 by
+#default). Among the autoloads, as the reset below
 local({
 	store <- new.env()
 	store$folder <- Sys.getenv("PELVOX_FIT_CACHE_FOLDER")
@@ -37,7 +38,8 @@ local({
 	store$pending <- list()
 	store$mostFits <- 8
 	store$mostBytes <- 2^30
-	store$diskSeconds <- 2
+	store$diskSeconds <- suppressWarnings(as.numeric(Sys.getenv("PELVOX_FIT_DISK_SECONDS", "2")))
+	if (is.na(store$diskSeconds)) store$diskSeconds <- 2
 	store$mostDiskBytes <- 2 * 2^30
 	assign(".PelvoxFitStore", store, envir = .AutoloadEnv)
 })
@@ -76,7 +78,8 @@ local({
 	}
 	#The fits the script left for the cache folder, each written under a name
 	#of its own and then renamed (another kept R may read the folder), then the
-	#longest unused files removed beyond the folder's size
+	#longest unused files removed beyond the folder's size, and the parts an R
+	#ended while writing left over a day ago
 	writePendingFits <- function(store)
 	{
 		pending <- store$pending
@@ -93,6 +96,8 @@ local({
 		details <- file.info(files)
 		details <- details[order(details$mtime, decreasing = TRUE), ]
 		unlink(rownames(details)[cumsum(details$size) > store$mostDiskBytes])
+		parts <- list.files(store$folder, pattern = "[.]part$", full.names = TRUE)
+		unlink(parts[difftime(Sys.time(), file.info(parts)$mtime, units = "days") > 1])
 	}
 	#The ready line first, where it is seen whatever sinks the script left open,
 	#so that the program shows the result at once; R reads the next script only
