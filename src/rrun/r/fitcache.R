@@ -39,7 +39,7 @@ fitKeysOf <- function(models, data, settings)
 {
 	columns <- unique(unlist(lapply(models, all.vars)))
 	columnHashes <- vapply(columns, function(column) valueHash(data[[column]]), "")
-	rowsHash <- valueHash(attr(data, "row.names"))
+	rowsHash <- valueHash(.row_names_info(data, type = 0L))
 	vapply(models, function(model) valueHash(list(columns = columnHashes[all.vars(model)], rows = rowsHash,
 		formula = format(model), settings = settings)), "")
 }
