@@ -57,7 +57,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 Variables startVariables(std::uintmax_t dataBytes) {
   Variables variables = PreparedR::initialHeap(dataBytes);
   const std::string cache = Platform::cacheFolder();
-  variables.emplace_back("PELVOX_FIT_CACHE_FOLDER", cache.empty() ? cache : Platform::joinPath(cache, "fits"));
+  variables.emplace_back("PELVOX_FIT_CACHE_FOLDER",
+                         cache.empty() ? cache : Platform::joinPath(cache, "fits"));
   return variables;
 }
 

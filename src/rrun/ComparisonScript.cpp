@@ -161,9 +161,9 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 // ones, and on a cluster those of its jobs.
 std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::fitcache) + "\n" +
-         std::string(RSources::smallsample) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
+         std::string(RSources::fitcache) + "\n" + std::string(RSources::smallsample) + "\n" +
+         std::string(RSources::report) + "\n" + std::string(RSources::effects) +
+         (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace

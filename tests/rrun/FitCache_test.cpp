@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ std::string crossedData(int participants, int items) {
 const std::string kModelA = "cond + freq + (1|participant) + (1|item)";
 const std::string kModelB = "freq + (1|participant) + (1|item)";
 const std::string kOtherModelB = "cond + (1|participant) + (1|item)";
+const char* const kSideBySideLine =
+    "\nModel A and model B were fitted side by side, model B in a second R process\n";
 
 // What a comparison left: its result, summaries, warnings and Comparison, and
 // its transcript.
@@ -129,7 +132,7 @@ class FitCacheTest : public testing::Test {
       const std::string path = LMMdata::printPath(kind, n);
       return TestFiles::exists(path) ? TestFiles::readFile(path) : std::string("absent");
     };
-    return {read(LMMdata::Result),  read(LMMdata::Summary, 1),  read(LMMdata::Summary, 2),
+    return {read(LMMdata::Result),  read(LMMdata::Summary, 1), read(LMMdata::Summary, 2),
             read(LMMdata::Warning), read(LMMdata::Comparison), read(LMMdata::Output)};
   }
 
@@ -148,24 +151,44 @@ class FitCacheTest : public testing::Test {
   int m_Personality = 0;
 };
 
-TEST_F(FitCacheTest, SecondPressWithTheSameModelATakesItsFitAndGivesAFreshFitsFiles) {
-  classify(crossedData(30, 12));
-  auto prepared = keptR();
-  write(kModelA, kModelB);
-  const Files first = run(prepared.get());
-  EXPECT_FALSE(saysReuse(first.transcript));
+// Left to the data (fitted one after the other) and side by side: the first
+// press fits both models; the second, with model B changed, takes model A's
+// fit and fits model B alone in the script's own process; a third press of
+// the first two models takes both fits, model B's made in the second process.
+TEST_F(FitCacheTest, PressesWithTheSameModelTakeItsFitAndGiveAFreshFitsFiles) {
+  for (const std::optional<std::string>& way :
+       {std::optional<std::string>(), std::optional<std::string>("always")}) {
+    SCOPED_TRACE(way.value_or("left to the data"));
+    const RRunTest::EnvGuard sideBySide("PELVOX_SIDE_BY_SIDE", way);
+    classify(crossedData(30, 12));
+    auto prepared = keptR();
+    write(kModelA, kModelB);
+    const Files first = run(prepared.get());
+    EXPECT_FALSE(saysReuse(first.transcript));
+    EXPECT_EQ(holds(first.transcript, kSideBySideLine), way.has_value());
 
-  write(kModelA, kOtherModelB);
-  const Files second = run(prepared.get());
-  // The same script, run by hand: every model fitted.
-  const Files byHand = run(nullptr);
+    write(kModelA, kOtherModelB);
+    const Files second = run(prepared.get());
+    // The same script, run by hand: every model fitted.
+    const Files byHand = run(nullptr);
 
-  expectSameFits(second, byHand);
-  EXPECT_EQ(withoutReuseNotes(second.comparison, {reuseLine("Model A", 1)}), byHand.comparison);
-  EXPECT_TRUE(holds(second.transcript, "\n" + reuseLine("Model A", 1) + "\n")) << second.transcript;
-  EXPECT_FALSE(holds(second.transcript, "Model B: the fit made"));
-  EXPECT_FALSE(saysReuse(byHand.transcript)) << byHand.transcript;
-  EXPECT_FALSE(saysReuse(byHand.comparison));
+    expectSameFits(second, byHand);
+    const int firstNumber = static_cast<int>(LMMdata::m_IComparison) - 1;
+    EXPECT_EQ(withoutReuseNotes(second.comparison, {reuseLine("Model A", firstNumber)}), byHand.comparison);
+    EXPECT_TRUE(holds(second.transcript, "\n" + reuseLine("Model A", firstNumber) + "\n"))
+        << second.transcript;
+    EXPECT_FALSE(holds(second.transcript, "Model B: the fit made"));
+    EXPECT_FALSE(holds(second.transcript, kSideBySideLine));
+    EXPECT_FALSE(saysReuse(byHand.transcript)) << byHand.transcript;
+    EXPECT_FALSE(saysReuse(byHand.comparison));
+
+    write(kModelA, kModelB);
+    const Files third = run(prepared.get());
+    expectSameFits(third, first);
+    EXPECT_EQ(withoutReuseNotes(third.comparison,
+                                {reuseLine("Model A", firstNumber), reuseLine("Model B", firstNumber)}),
+              first.comparison);
+  }
 }
 
 TEST_F(FitCacheTest, AChangedValueOrOptionIsFittedAnew) {
