@@ -2,10 +2,9 @@
 // R with the program's warm-up:
 // - on the 73,000-row crossed design (bench/CrossedData.h), the second press
 //   of a session with model B changed against its first press: model A's fit
-//   is taken again and only model B is fitted. Two changes of model B, each
-//   in its own rounds: freq dropped (its fit costs about what the first B's
-//   did) and the by-item priming slope dropped (a cheaper fit). Each round
-//   starts a new kept R with an empty cache folder of its own;
+//   is taken again and only model B is fitted, here without its by-item
+//   priming slope (kChanges). Each round starts a new kept R with an empty
+//   cache folder of its own;
 // - when PELVOX_BENCH_MILLION is set, on 1,000,000 rows (1,000 participants
 //   x 1,000 trials, bench/CompareData.h): the kept R's first press and a
 //   second press of the same models against the two lmer fits typed by hand
@@ -43,8 +42,10 @@ struct Change {
   std::string modelB;
 };
 
+// Dropping a fixed term of model B (freq or group) would be as realistic, but
+// on these data lme4 then warns that model B failed to converge and the
+// check refits it with Nelder-Mead, some 30 s whether model A is kept or not.
 const Change kChanges[] = {
-    {"freq dropped from model B", "cond + group + (cond|participant) + (cond|item)"},
     {"model B's by-item priming slope dropped", "cond + group + freq + (cond|participant) + (1|item)"},
 };
 
