@@ -117,9 +117,11 @@ void benchMillion(const std::string& folder) {
     byHand = (Bench::nowNs() - start) / 1e6;
   }
 
-  const auto kept = ComparePress::readyPreparedR(bytes);
+  // Written first: the R is prepared for the store's settings that the script sets.
   ComparePress::writeScript(dataPath);
+  const auto kept = ComparePress::readyPreparedR(bytes);
   const double first = ComparePress::timedPressMs(kept.get());
+  ComparePress::expectPreparedRUsed();
   // R writes the fits after the result; the next script waits for them.
   const std::string spare = folder + "/spare.R";
   std::ofstream(spare) << "x <- 1\n";
@@ -128,9 +130,14 @@ void benchMillion(const std::string& folder) {
     throw std::runtime_error("the kept R did not run the spare script");
   const double written = (Bench::nowNs() - start) / 1e6;
   ComparePress::writeScript(dataPath);
+  if (!kept->alive()) throw std::runtime_error("the kept R was worn out after the first press");
   const double second = ComparePress::timedPressMs(kept.get());
-  if (!saidReused(kReuseA) || !saidReused("\nModel B: the fit made in comparison "))
-    throw std::runtime_error("the second press fitted again");
+  ComparePress::expectPreparedRUsed();
+  if (!saidReused(kReuseA) || !saidReused("\nModel B: the fit made in comparison ")) {
+    const std::string transcript = readFile(LMMdata::printPath(LMMdata::Output, -1));
+    throw std::runtime_error("the second press fitted again; its transcript after the fits: " +
+                             transcript.substr(transcript.find("writeLines(keptFitLines)"), 400));
+  }
 
   Bench::printRow(
       "1,000,000 rows: the kept R's first press vs the two lmer fits typed in an R running with lme4", byHand,
