@@ -70,13 +70,20 @@ keptFitsOf <- function(store, keys)
 	lapply(keys, function(key) keptFit(store, key))
 }
 
-#A fit's size in memory, estimated from its model frame and the fields of its predictor and response
+#A fit's size in memory, estimated from its model frame and the fields of its predictor and response: eight
+#bytes a value, twelve a value of a sparse matrix (object.size would count every row name of lme4's X, a
+#second at a million rows)
 fitBytes <- function(fit)
 {
 	fieldValues <- function(object) lapply(names(object$getClass()@fieldClasses), function(name) object[[name]])
-	values <- c(list(fit@frame), fieldValues(fit@pp), fieldValues(fit@resp))
-	sum(vapply(values, function(value) if (is.function(value) || is.environment(value)) 0 else
-		as.numeric(utils::object.size(value)), 0))
+	valueBytes <- function(value)
+	{
+		if (is.atomic(value)) return(8 * length(value))
+		if (isS4(value) && methods::.hasSlot(value, "x")) return(12 * length(value@x))
+		if (is.list(value)) return(sum(vapply(value, valueBytes, 0)))
+		0
+	}
+	sum(vapply(c(list(fit@frame), fieldValues(fit@pp), fieldValues(fit@resp)), valueBytes, 0))
 }
 
 #Keeps the fit in memory as the latest used, dropping the longest unused beyond the store's number of fits
