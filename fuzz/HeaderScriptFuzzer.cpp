@@ -19,9 +19,9 @@
 
 #include "RCodeChecker.h"
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #if PELVOX_FUZZ_HAS_TERMS
-#include "model/ModelTerm.h"
+#include "model/ModelPair.h"
 #endif
 
 namespace {
@@ -170,17 +170,11 @@ Roles chooseRoles(const std::vector<std::string>& titles) {
   return roles;
 }
 
-std::string formulaName(unsigned i) {
-#if PELVOX_FUZZ_HAS_TERMS
-  return ModelTerm(i).getFormulaString();
-#else
-  return RName::code(LMMdata::m_ColumnTitleVec[i]);
-#endif
-}
+std::string formulaName(unsigned i) { return RName::code(LMMdata::m_ColumnTitleVec[i]); }
 
 std::string interactionName(unsigned a, unsigned b) {
 #if PELVOX_FUZZ_HAS_TERMS
-  return ModelTerm(std::vector<unsigned>{a, b}).getFormulaString();
+  return ModelPair::termCode(ModelTerm(std::vector<unsigned>{a, b}), formulaName);
 #else
   return formulaName(a) + ":" + formulaName(b);
 #endif

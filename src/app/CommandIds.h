@@ -51,6 +51,9 @@ constexpr int BootstrapWorkersField = 131;
 constexpr int RunProgressBar = 125;
 constexpr int RunProgressText = 126;
 constexpr int RunCancel = 127;
+// The strip's offer of the bootstrap on a cluster, when much is left.
+constexpr int RunCluster = 119;
+constexpr int RunTimeLeft = 118;  // the line beside it: the time left here
 // File > Change Roles..., Open Data File... (the Select window for another
 // file) and Open Comparison... (also in the Select window's File menu).
 constexpr int ChangeRoles = 120;

@@ -140,7 +140,7 @@ void closeWindowsOfTheFileBefore() {
 bool askAndOpen(wxWindow* parent) {
   wxFileDialog dialog(parent, "Open comparison", "", "", FileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() == wxID_CANCEL) return false;
-  const std::string path = dialog.GetPath().ToStdString();
+  const std::string path = wxToLocale(dialog.GetPath());
   return !path.empty() && open(parent, path);
 }
 

@@ -8,6 +8,7 @@
 #include "app/OpenComparison.h"
 #include "app/PngImageHandler.h"
 #include "app/SelectFrame.h"
+#include "app/WxText.h"
 #include "cli/CommandLine.h"
 #include "data/ComparisonChoices.h"
 
@@ -36,8 +37,8 @@ namespace {
 void reportAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
                      const wxString& message) {
   std::fprintf(stderr, "pelvox: toolkit assertion \"%s\" failed in %s at %s:%d: %s\n",
-               condition.utf8_string().c_str(), function.utf8_string().c_str(), file.utf8_string().c_str(),
-               line, message.utf8_string().c_str());
+               wxToUtf8(condition).c_str(), wxToUtf8(function).c_str(), wxToUtf8(file).c_str(), line,
+               wxToUtf8(message).c_str());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
+#include "app/WxText.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
@@ -66,8 +67,7 @@ SelectFrame::SelectFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, tit
 void SelectFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
 void SelectFrame::OnAbout(wxCommandEvent&) {
-  wxMessageBox(aboutText(wxGetOsDescription().ToStdString()), "About Pelvox", wxOK | wxICON_INFORMATION,
-               this);
+  wxMessageBox(aboutText(wxToLocale(wxGetOsDescription())), "About Pelvox", wxOK | wxICON_INFORMATION, this);
 }
 
 void SelectFrame::OnMiniReview(wxCommandEvent&) { showMiniReview(); }
@@ -80,7 +80,7 @@ void SelectFrame::OnSelectButton(wxCommandEvent&) {
   if (!closeOpenClassifyWindow()) return;
   const wxString chosen = askForDataFile();
   if (chosen.empty()) return;
-  const std::string path = chosen.ToStdString();
+  const std::string path = wxToLocale(chosen);
   if (path.empty()) {
     reportUnconvertiblePath(chosen);
     return;
@@ -151,7 +151,7 @@ bool SelectFrame::openDataFile(const std::string& path) {
 void SelectFrame::openClassifyWindow() {
   auto* classify = new ClassifyFrame("Classify Variables", this);
   classify->CreateStatusBar();
-  classify->SetStatusText(wxString::FromUTF8(classifyStatusText()));
+  classify->SetStatusText(narrowToWx(classifyStatusText()));
   classify->Show(true);
   ChildFrames::setLastChild(classify);
 }

@@ -22,9 +22,9 @@
 #include "classify/NumericColumns.h"
 #include "data/ColumnValues.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
-#include "rrun/RName.h"
 
 namespace {
 
@@ -382,7 +382,7 @@ void ClassifyFrame::listEventValues() {
   m_EventValues = LMMdata::columnValues(response);
   if (m_EventValues.size() != 2) m_EventValues.clear();
   m_EventChoice->Clear();
-  for (const std::string& value : m_EventValues) m_EventChoice->Append(wxString::FromUTF8(value));
+  for (const std::string& value : m_EventValues) m_EventChoice->Append(narrowToWx(value));
   const auto chosen = std::find(m_EventValues.begin(), m_EventValues.end(),
                                 ColumnValues::defaultEvent(m_EventValues, LMMdata::hasDecimalComma()));
   if (chosen != m_EventValues.end())
@@ -633,7 +633,7 @@ void ClassifyFrame::OnNextButton(wxCommandEvent&) {
   const std::string titleProblem =
       RName::titleProblem(LMMdata::getColumnTitleVec(), LMMdata::getFirstColumnRowNames() ? 1 : 0);
   if (!titleProblem.empty()) {
-    wxMessageDialog box(this, wxString::FromUTF8(titleProblem), ColumnTitleErrorTitle, wxOK | wxICON_ERROR);
+    wxMessageDialog box(this, narrowToWx(titleProblem), ColumnTitleErrorTitle, wxOK | wxICON_ERROR);
     box.ShowModal();
     return;
   }

@@ -30,7 +30,7 @@ const std::vector<std::pair<Role, std::string>>& roleNames() {
 
 const std::vector<std::pair<Structure, std::string>>& structureNames() {
   static const std::vector<std::pair<Structure, std::string>> names = {
-      {Structure::InterceptOnly, "intercept only"},
+      {Structure::Intercept, "intercept only"},
       {Structure::UncorrelatedSlopes, "uncorrelated slopes"},
       {Structure::CorrelatedSlopes, "correlated slopes"}};
   return names;

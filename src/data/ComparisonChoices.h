@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/RandomStructure.h"
 #include "data/ResponseKind.h"
 
 struct ParsedChoices;
@@ -16,13 +17,13 @@ struct ParsedChoices;
 // with a version line, so that the comparison can be opened again later.
 struct ComparisonChoices {
   enum class Role { Factor, Response, Participant, OtherRandom, Covariate };
-  enum class RandomStructure { InterceptOnly, UncorrelatedSlopes, CorrelatedSlopes };
+  using RandomStructure = ::RandomStructure;
   // The titles of one term's columns, in column order: one for a main
   // effect, several for an interaction.
   using Term = std::vector<std::string>;
-  // One random factor's part of a model. A part with slopes but no slope
-  // ticked, or one that is not InterceptOnly without slopes, adds no term to
-  // the formula; it is kept as the menus show it.
+  // One random factor's part of a model, never None. A part with slopes but
+  // no slope ticked adds no term to the formula; it is kept as the menus show
+  // it.
   struct RandomPart {
     std::string factor;
     RandomStructure structure = RandomStructure::CorrelatedSlopes;

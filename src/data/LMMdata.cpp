@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "data/ColumnValues.h"
+#include "data/RName.h"
 #include "data/TextEncoding.h"
-#include "rrun/RName.h"
 
 // Defined in this order on purpose: m_SummarySuffix is formed from m_TxtSuffix.
 std::string LMMdata::m_InputFilePath = "_NO_PATH_ENTERED_";

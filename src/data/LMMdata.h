@@ -10,6 +10,7 @@
 #include "data/ResponseKind.h"
 
 class PreparedR;
+struct ModelPair;
 
 // The one process-wide data store: the data file, the roles of its columns,
 // the run options, the R location, the comparison counter and the last run's
@@ -41,7 +42,10 @@ class LMMdata {
     // PNG pictures: model n's two diagnostic plots and the n-th effect plot.
     LinearityImage = 12,
     NormalityImage = 13,
-    EffectImage = 14
+    EffectImage = 14,
+    // The bootstrap's first simulations as the desktop computed them, kept
+    // for a cluster folder of the same comparison (rrun/ClusterFolder).
+    FirstSimulations = 15
   };
 
   // --- header reader and classification (data/LMMdata.cpp)
@@ -85,6 +89,11 @@ class LMMdata {
   static unsigned getIComparison();
 
   // --- R script (rrun/LMMdataScript.cpp)
+  // Writes the script of these two models under the next free comparison
+  // number (m_LastInputWritten says whether it was written).
+  static void write(const ModelPair& models);
+  // The same for two right-hand sides as lme4 takes them, model A's first,
+  // for callers that have only text.
   static void write(std::vector<std::string> formulas);
   // What was chosen for the comparison just written (its roles, kind, run
   // options and m_ChosenModels), beside its script (rrun/LMMdataChoices.cpp).

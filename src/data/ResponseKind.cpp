@@ -50,12 +50,14 @@ std::string ResponseKind::scriptName(Kind kind) {
   return "linear";
 }
 
+bool ResponseKind::isLinear(Kind kind) { return kind == Measurement; }
+
 bool ResponseKind::hasObservationEffect(Kind kind) { return kind == CountWithObservationEffect; }
 
 std::string ResponseKind::linkName(Link link) { return link == Probit ? "probit" : "logit"; }
 
 std::string ResponseKind::function(Kind kind) {
-  if (kind == Measurement) return "lmer";
+  if (isLinear(kind)) return "lmer";
   return kind == NegativeBinomialCount ? "glmer.nb" : "glmer";
 }
 

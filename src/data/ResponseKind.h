@@ -9,8 +9,9 @@
 // two binomial kinds take a link, logit or probit.
 //
 // Each kind's texts live here once: the label the Classify window offers,
-// the lme4 function and the family that the script and the Model Creation
-// window's formulas name.
+// the lme4 function, the family and the row-level effect that the script and
+// the Model Creation window's formulas name (the script's R reads them from
+// the values ComparisonScript writes in).
 class ResponseKind {
  public:
   // The last two are the fixes for overdispersed counts: a negative binomial
@@ -40,6 +41,8 @@ class ResponseKind {
   // "lmer" for Measurement, "glmer.nb" for the negative binomial count,
   // "glmer" for the others.
   static std::string function(Kind kind);
+  // Whether the kind is fitted by a linear mixed model (lmer): Measurement.
+  static bool isLinear(Kind kind);
   // The kind's name in the comparison script: "linear", "twoOutcomes",
   // "successes", "count" (both Poisson kinds) or "negativeBinomial".
   static std::string scriptName(Kind kind);

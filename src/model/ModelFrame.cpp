@@ -15,9 +15,11 @@
 #include "app/PelvoxIcon.h"
 #include "app/StandardMenuBar.h"
 #include "app/WindowLayout.h"
+#include "app/WxText.h"
 #include "data/LMMdata.h"
 #include "data/Txt.h"
 #include "model/MenuText.h"
+#include "rrun/ClusterFolder.h"
 
 namespace {
 
@@ -141,8 +143,7 @@ void ModelFrame::buildMenuBar() {
                      "Open the roles and models of an earlier comparison again from its .Choices file");
   // The bootstrap as jobs on a Slurm cluster, and their result back.
   m_fileMenu->AppendSeparator();
-  m_fileMenu->Append(CommandId::ClusterBootstrap, "Bootstrap on a C&luster...",
-                     "Write the bootstrap as jobs for a Slurm cluster, in a folder beside the data file");
+  m_fileMenu->Append(CommandId::ClusterBootstrap, ClusterFolder::kCommandLabel, ClusterFolder::kCommandHelp);
   m_fileMenu->Append(CommandId::OpenClusterResult, "Open Cluster Res&ult...",
                      "Show the merged result of a bootstrap on a cluster in a Results window");
 
@@ -219,11 +220,10 @@ void ModelFrame::addFixed(wxMenu* menu, CompareModel model, std::string factor) 
       else
         Bind(wxEVT_MENU, &ModelFrame::OnMenuFixed, this, id);
       m_IdToModel[id] = model;
-      m_IdToFormula[id] = term.getFormulaString();
       m_IdToTerm[id] = term;
       items.emplace_back(submenu, id, level, name, isSlopes, factor);
     }
-    menu->Append(wxID_ANY, wxString::FromUTF8(Mnemonic::mark(kind.getName(), taken)), submenu, "");
+    menu->Append(wxID_ANY, narrowToWx(Mnemonic::mark(kind.getName(), taken)), submenu, "");
   }
   if (!allTermsOffered()) {
     menu->AppendSeparator();

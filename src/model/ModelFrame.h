@@ -16,6 +16,7 @@
 
 #include "data/ComparisonChoices.h"
 #include "model/Create.h"
+#include "model/ModelPair.h"
 #include "model/TermInfo.h"
 #include "platform/PreparedR.h"
 
@@ -29,14 +30,6 @@
 class ModelFrame : public wxFrame {
  public:
   enum CompareModel { ModelAFixed = 1, ModelARandom = 2, ModelBFixed = 3, ModelBRandom = 4 };
-
-  enum RandomStructure {
-    NotIncluded = 1,
-    InterceptOnly = 2,
-    UncorrelatedSlope = 3,
-    CorrelatedSlope = 4,
-    MenuItemNotSelected = 5
-  };
 
   // One check item of a term menu.
   class TermInfoForMenu {
@@ -67,22 +60,23 @@ class ModelFrame : public wxFrame {
     // One random factor in one model.
     struct termInfo {
       std::string m_Name;
+      unsigned m_Column;
       std::int32_t m_InterceptID;
       std::int32_t m_CorrelatedID;
       wxMenu* m_SlopesMenu;  // not owned
       wxMenu* m_FactorMenu;  // not owned
-      RandomStructure m_Structure;
+      // Intercept or slopes, as its two check items say (never None).
+      ModelPair::Random m_Structure;
     };
 
     randomStyle();
     void addTerms(ModelFrame* window, bool isModelB);
     static void update(wxCommandEvent& event);
-    std::string printTerms();
+    // Whether the model has a random-effects term as the menus show it.
     bool any() const;
 
     static ModelFrame* m_Parent;  // not owned
 
-    bool m_Any;
     bool m_IsModelB;
     std::vector<termInfo> m_Factors;
   };
@@ -125,9 +119,12 @@ class ModelFrame : public wxFrame {
   void addFixed(wxMenu* menu, CompareModel model, std::string factor);
   static int CompareModelToInt(CompareModel model);
   void UpdateTermInfo(CompareModel model, int id);
-  std::vector<std::string> printModels();
+  // Both models as the menus show them: what the window's lines, the
+  // script and the choices are made of.
+  ModelPair chosenModels() const;
+  // Both models' right-hand sides as the window shows them.
+  std::vector<std::string> printModels() const;
   void updateModelStaticText();
-  static std::string RandomStructureToString(RandomStructure structure);
   void newResultsFrame();
 
   void OnQuit(wxCommandEvent& event);
@@ -149,6 +146,9 @@ class ModelFrame : public wxFrame {
   // window, its files copied beside the data file; a box says why when it
   // cannot.
   void openClusterResult(const std::string& folder);
+  // The running comparison's bootstrap written as a cluster folder, as the
+  // progress strip offers it; says how to go on. True when written.
+  bool writeClusterFolderOfRun();
 
   // The next identifier for a run-time menu item: m_NextID + 1, skipping the
   // toolkit's reserved range; stores and returns it. wxID_NONE once the
@@ -174,16 +174,17 @@ class ModelFrame : public wxFrame {
   TermTable m_Terms;
   std::map<std::int32_t, CompareModel> m_IdToModel;
   std::vector<std::vector<TermInfoForMenu>> m_TermInfo;
-  // Formula text (names as R code) of every term item, by identifier.
-  std::map<std::int32_t, std::string> m_IdToFormula;
   // The term of every term item (fixed or slope), by identifier.
   std::map<std::int32_t, ModelTerm> m_IdToTerm;
 
  private:
   void buildMenuBar();
-  // Both models' right-hand sides when they can be compared; otherwise a box
-  // says why, and none.
-  std::optional<std::vector<std::string>> comparableModels();
+  // Both models when they can be compared; otherwise a box says why, and
+  // none.
+  std::optional<ModelPair> comparableModels();
+  // One model's terms as its menus show them: the ticked fixed terms, and
+  // each random factor that enters it.
+  ModelPair::Model chosenTerms(std::size_t model) const;
   // Records both models in the data store for the choices file.
   void recordModels() const;
   bool applyFixed(std::size_t model, const ComparisonChoices::Term& term);

@@ -13,9 +13,9 @@
 #include "app/WxText.h"
 #include "classify/ClassifyFrame.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/Txt.h"
 #include "model/ModelFrame.h"
-#include "rrun/RName.h"
 
 namespace {
 
@@ -49,15 +49,9 @@ std::string termText(const ComparisonChoices::Term& term) {
 
 std::string modelLetter(std::size_t model) { return model == 0 ? "A" : "B"; }
 
-Structure structureOf(ModelFrame::RandomStructure structure) {
-  if (structure == ModelFrame::InterceptOnly) return Structure::InterceptOnly;
-  if (structure == ModelFrame::UncorrelatedSlope) return Structure::UncorrelatedSlopes;
-  return Structure::CorrelatedSlopes;
-}
-
-// Whether the part puts a term into the formula (see printTerms).
+// Whether the part puts a term into the formula (see ModelFrame::chosenTerms).
 bool addsTerm(const ComparisonChoices::RandomPart& part) {
-  return part.structure == Structure::InterceptOnly || !part.slopes.empty();
+  return part.structure == Structure::Intercept || !part.slopes.empty();
 }
 
 std::string droppedText(const std::vector<std::string>& dropped) {
@@ -77,7 +71,7 @@ ComparisonChoices::Model ModelFrame::chosenModel(std::size_t model) const {
   for (const TermInfoForMenu& item : m_TermInfo[model])
     if (!item.m_Info.m_IsRandom && item.m_Checked) chosen.fixed.push_back(termOf(item.m_ID));
   for (const randomStyle::termInfo& factor : m_RandomStyles[model].m_Factors) {
-    ComparisonChoices::RandomPart part{factor.m_Name, structureOf(factor.m_Structure), {}};
+    ComparisonChoices::RandomPart part{factor.m_Name, factor.m_Structure, {}};
     for (const TermInfoForMenu& item : m_TermInfo[model])
       if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name &&
           item.m_Menu->IsChecked(item.m_ID))
@@ -123,11 +117,9 @@ bool ModelFrame::applyRandomPart(std::size_t model, const ComparisonChoices::Ran
     return f.m_Name == part.factor;
   });
   if (factor == factors.end()) return false;
-  factor->m_FactorMenu->Check(factor->m_InterceptID, part.structure == Structure::InterceptOnly);
+  factor->m_FactorMenu->Check(factor->m_InterceptID, part.structure == Structure::Intercept);
   factor->m_FactorMenu->Check(factor->m_CorrelatedID, part.structure == Structure::CorrelatedSlopes);
-  factor->m_Structure = part.structure == Structure::InterceptOnly        ? InterceptOnly
-                        : part.structure == Structure::UncorrelatedSlopes ? UncorrelatedSlope
-                                                                          : CorrelatedSlope;
+  factor->m_Structure = part.structure;
   for (const ComparisonChoices::Term& slope : part.slopes)
     if (!applySlope(model, part.factor, slope))
       dropped.push_back("model " + modelLetter(model) + ": slope of " + termText(slope) + " by " +

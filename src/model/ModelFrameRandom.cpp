@@ -1,40 +1,48 @@
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/ResponseKind.h"
 #include "model/MenuText.h"
 #include "model/ModelFrame.h"
-#include "rrun/RName.h"
 
 namespace {
+
+// A column as the window's formulas name it.
+std::string columnCode(unsigned column) {
+  const std::vector<std::string>& titles = LMMdata::m_ColumnTitleVec;
+  return column < titles.size() ? RName::code(titles[column]) : std::string();
+}
 
 // A model's line as the window shows it: the formula's right-hand side for a
 // measurement, else the glmer call with the response (and trials) and family.
 std::string shownModel(const std::string& rightHandSide) {
-  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
-  const auto code = [&titles](unsigned column) {
-    return column < titles.size() ? RName::code(titles[column]) : std::string();
-  };
   const std::optional<unsigned> trials = LMMdata::getTrials();
   return ResponseKind::shownModel(LMMdata::getResponseKind(), LMMdata::getLink(),
-                                  code(LMMdata::getDependent()), trials ? code(*trials) : std::string(),
-                                  rightHandSide);
+                                  columnCode(LMMdata::getDependent()),
+                                  trials ? columnCode(*trials) : std::string(), rightHandSide);
+}
+
+// The column of a random factor's title.
+unsigned columnOf(const std::string& title) {
+  const std::vector<std::string>& titles = LMMdata::m_ColumnTitleVec;
+  return static_cast<unsigned>(std::find(titles.begin(), titles.end(), title) - titles.begin());
 }
 
 }  // namespace
 
-ModelFrame::randomStyle::randomStyle() : m_Any(false), m_IsModelB(false) {}
+ModelFrame::randomStyle::randomStyle() : m_IsModelB(false) {}
 
 void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
   m_IsModelB = isModelB;
   m_Parent = window;
   // A window built after another starts afresh: no factor of the old one.
   m_Factors.clear();
-  m_Any = false;
   window->m_PopupOwners.push_back(std::make_unique<wxMenu>("Random-effects"));
   wxMenu* randomMenu = window->m_PopupOwners.back().get();
   window->m_RandomMenus.push_back(randomMenu);
@@ -57,7 +65,8 @@ void ModelFrame::randomStyle::addTerms(ModelFrame* window, bool isModelB) {
     window->addFixed(slopesMenu, isModelB ? ModelBRandom : ModelARandom, name);
     factorMenu->Append(wxID_ANY, "&slopes", slopesMenu, "");
 
-    m_Factors.push_back({name, interceptId, correlatedId, slopesMenu, factorMenu, CorrelatedSlope});
+    m_Factors.push_back({name, columnOf(name), interceptId, correlatedId, slopesMenu, factorMenu,
+                         ModelPair::Random::CorrelatedSlopes});
     randomMenu->Append(wxID_ANY, MenuText::label(RName::columnName(name)), factorMenu, "");
   }
 }
@@ -68,90 +77,49 @@ void ModelFrame::randomStyle::update(wxCommandEvent& event) {
     for (termInfo& factor : style.m_Factors) {
       wxMenu* menu = factor.m_FactorMenu;
       if (id == factor.m_InterceptID && menu->IsChecked(id)) {
-        factor.m_Structure = InterceptOnly;
+        factor.m_Structure = ModelPair::Random::Intercept;
         menu->Check(factor.m_CorrelatedID, false);
       } else if (id == factor.m_CorrelatedID && menu->IsChecked(id)) {
-        factor.m_Structure = CorrelatedSlope;
+        factor.m_Structure = ModelPair::Random::CorrelatedSlopes;
         menu->Check(factor.m_InterceptID, false);
       }
       if (!menu->IsChecked(factor.m_InterceptID) && !menu->IsChecked(factor.m_CorrelatedID))
-        factor.m_Structure = UncorrelatedSlope;
+        factor.m_Structure = ModelPair::Random::UncorrelatedSlopes;
     }
   }
   if (m_Parent) m_Parent->updateModelStaticText();
 }
 
-namespace {
-
-// The formula text of every ticked slope, by kind level and table order. The
-// text is looked up by item identifier, so that names needing quotes in R
-// reach the formula quoted whatever the label shows.
-std::string slopesText(const wxMenu* slopesMenu, const std::map<std::int32_t, std::string>& idToFormula) {
-  std::string slopes;
-  bool first = true;
-  for (const wxMenuItem* kindItem : slopesMenu->GetMenuItems()) {
-    const wxMenu* kindMenu = kindItem->GetSubMenu();
-    if (!kindMenu) continue;
-    for (const wxMenuItem* item : kindMenu->GetMenuItems()) {
-      if (!item->IsCheckable() || !item->IsChecked()) continue;
-      if (!first) slopes += " + ";
-      first = false;
-      const auto formula = idToFormula.find(item->GetId());
-      slopes += formula != idToFormula.end() ? formula->second : item->GetItemLabelText().ToStdString();
-    }
-  }
-  return slopes;
+bool ModelFrame::randomStyle::any() const {
+  return m_Parent && m_Parent->chosenTerms(m_IsModelB ? 1 : 0).hasRandomEffects();
 }
 
-}  // namespace
-
-std::string ModelFrame::randomStyle::printTerms() {
-  static const std::map<std::int32_t, std::string> noFormulas;
-  const auto& idToFormula = m_Parent ? m_Parent->m_IdToFormula : noFormulas;
-  std::string result;
-  bool anyTerm = false;
-  for (const termInfo& factor : m_Factors) {
-    const std::string slopes = slopesText(factor.m_SlopesMenu, idToFormula);
-    const std::string group = RName::code(factor.m_Name);
-    std::string part = " + (";
-    bool present = false;
-    if (factor.m_Structure == InterceptOnly) {
-      part += "1|" + group;
-      present = true;
-    } else {
-      part += slopes;
-      if (factor.m_Structure == UncorrelatedSlope) part += "||" + group;
-      if (factor.m_Structure == CorrelatedSlope) part += "|" + group;
-      present = !slopes.empty();
-    }
-    part += ")";
-    if (present) {
-      result += part;
-      anyTerm = true;
-    }
+ModelPair::Model ModelFrame::chosenTerms(std::size_t model) const {
+  ModelPair::Model terms;
+  const auto termOf = [this](std::int32_t id) { return m_IdToTerm.at(id); };
+  for (const TermInfoForMenu& item : m_TermInfo[model])
+    if (!item.m_Info.m_IsRandom && item.m_Checked) terms.fixed.push_back(termOf(item.m_ID));
+  for (const randomStyle::termInfo& factor : m_RandomStyles[model].m_Factors) {
+    ModelPair::RandomPart part{factor.m_Column, factor.m_Structure, {}};
+    // Intercept only hides the ticked slopes; slopes enter only when ticked.
+    if (part.structure != ModelPair::Random::Intercept)
+      for (const TermInfoForMenu& item : m_TermInfo[model])
+        if (item.m_Info.m_IsRandom && item.m_Info.m_Factor == factor.m_Name &&
+            item.m_Menu->IsChecked(item.m_ID))
+          part.slopes.push_back(termOf(item.m_ID));
+    const bool enters = part.structure == ModelPair::Random::Intercept ||
+                        (part.structure != ModelPair::Random::None && !part.slopes.empty());
+    if (enters) terms.random.push_back(part);
   }
-  m_Any = anyTerm;
-  return result;
+  return terms;
 }
 
-bool ModelFrame::randomStyle::any() const { return m_Any; }
-
-std::vector<std::string> ModelFrame::printModels() {
-  std::vector<std::string> formulas;
-  for (std::size_t model = 0; model < 2; ++model) {
-    std::string formula;
-    bool first = true;
-    for (const TermInfoForMenu& item : m_TermInfo[model]) {
-      if (!item.m_Checked) continue;
-      if (!first) formula += " + ";
-      first = false;
-      formula += m_IdToFormula[item.m_ID];
-    }
-    formula += m_RandomStyles[model].printTerms();
-    formulas.push_back(formula);
-  }
-  return formulas;
+ModelPair ModelFrame::chosenModels() const {
+  if (m_TermInfo.size() < 2) return {};
+  return {{chosenTerms(0), chosenTerms(1)}};
 }
+
+std::vector<std::string> ModelFrame::printModels() const { return chosenModels().rightHandSides(columnCode); }
 
 void ModelFrame::updateModelStaticText() {
   const std::vector<std::string> formulas = printModels();
@@ -159,20 +127,4 @@ void ModelFrame::updateModelStaticText() {
   m_ModelBText->SetLabelText("Model B is : " + narrowToWx(shownModel(formulas[1])));
   recordModels();
   fitToContent();
-}
-
-std::string ModelFrame::RandomStructureToString(RandomStructure structure) {
-  switch (structure) {
-    case NotIncluded:
-      return "Not Included";
-    case InterceptOnly:
-      return "Intercept only";
-    case UncorrelatedSlope:
-      return "Uncorrelated Slope";
-    case CorrelatedSlope:
-      return "Correlated Slope";
-    case MenuItemNotSelected:
-      return "Menu item not selected";
-  }
-  return "";
 }

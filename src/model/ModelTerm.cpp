@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 namespace {
 
@@ -31,8 +31,4 @@ int ModelTerm::getOrder() const { return static_cast<int>(m_Variables.size()) - 
 // Shown as the windows show a column: by the name R gives it.
 std::string ModelTerm::getString() const {
   return joinTitles(m_Variables, [](const std::string& title) { return RName::columnName(title); });
-}
-
-std::string ModelTerm::getFormulaString() const {
-  return joinTitles(m_Variables, [](const std::string& title) { return RName::code(title); });
 }

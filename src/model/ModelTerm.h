@@ -14,9 +14,6 @@ class ModelTerm {
   // The column titles of the term's variables joined by ":", in column order
   // (the menu label).
   std::string getString() const;
-  // The same term as R formula text: every title as the name R code uses for
-  // that column (backquoted where needed), joined by ":".
-  std::string getFormulaString() const;
 
   std::vector<unsigned> m_Variables;
 };

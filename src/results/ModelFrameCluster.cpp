@@ -4,6 +4,8 @@
 // in a Results window like any other comparison's.
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <string>
@@ -28,12 +30,11 @@ void tell(wxWindow* parent, const std::string& text, const std::string& caption,
 }
 
 // Why these models' small-sample test is not the bootstrap; empty when it is.
-std::string notTheBootstrap(const std::vector<std::string>& formulas) {
+std::string notTheBootstrap(const ModelPair& models) {
   if (!LMMdata::m_SmallSampleTest)
     return "The bootstrap on a cluster is the small-sample test's parametric bootstrap: tick File > "
            "Small-sample test first.";
-  const ScriptValues::SmallSample test = SmallSampleChoice::forModels(
-      formulas, ResponseKind::scriptName(LMMdata::getResponseKind()), LMMdata::m_BootstrapSimulations);
+  const ScriptValues::SmallSample test = SmallSampleChoice::forStore(models);
   if (test.test == "PB") return {};
   return "The small-sample test of these two models is not the parametric bootstrap but " +
          (test.test.empty() ? std::string("none: ") + test.reason : test.name + ", which needs no cluster.");
@@ -42,23 +43,42 @@ std::string notTheBootstrap(const std::vector<std::string>& formulas) {
 }  // namespace
 
 void ModelFrame::OnClusterBootstrap(wxCommandEvent&) {
-  const std::optional<std::vector<std::string>> formulas = comparableModels();
-  if (!formulas) return;
-  const std::string why = notTheBootstrap(*formulas);
+  const std::optional<ModelPair> models = comparableModels();
+  if (!models) return;
+  const std::string why = notTheBootstrap(*models);
   if (!why.empty()) {
     tell(this, why, kClusterCaption, wxICON_INFORMATION);
     return;
   }
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
-  const ClusterFolder::Written written =
-      ClusterFolder::write(*formulas, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  const wxString before = GetStatusBar() ? GetStatusBar()->GetStatusText() : wxString();
+  if (GetStatusBar()) SetStatusText("Writing the bootstrap for a cluster...");
+  const ClusterFolder::Written written = [&] {
+    wxBusyCursor measuring;
+    // The short run takes the R a press would, without settling where R is.
+    return ClusterFolder::write(*models, ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations),
+                                LMMdata::getRDirectory() ? LMMdata::m_RDirectory : m_GuessedRDirectory);
+  }();
   if (!written.problem.empty()) {
+    if (GetStatusBar()) SetStatusText(before);
     tell(this, written.problem, kClusterCaption, wxICON_ERROR);
     return;
   }
   if (GetStatusBar())
     SetStatusText("Comparison " + std::to_string(LMMdata::getIComparison()) + " written for a cluster");
   tell(this, written.instructions, kClusterCaption, wxICON_INFORMATION);
+}
+
+bool ModelFrame::writeClusterFolderOfRun() {
+  const ClusterFolder::Written written = ClusterFolder::writeForRunning(
+      chosenModels(), ClusterFolder::defaultShares(LMMdata::m_BootstrapSimulations));
+  if (!written.problem.empty()) {
+    tell(this, written.problem, kClusterCaption, wxICON_ERROR);
+    return false;
+  }
+  tell(this, written.instructions + ClusterFolder::runningNote(LMMdata::getIComparison()), kClusterCaption,
+       wxICON_INFORMATION);
+  return true;
 }
 
 // The result file of the folder is asked for (any file in it will do), so

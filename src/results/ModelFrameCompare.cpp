@@ -150,8 +150,10 @@ RunReport runRShowingItRuns(ModelFrame* frame) {
   const wxString before = frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText() : wxString();
   wxBusyCursor busy;
   Platform::WhileWaiting* waiting = nullptr;
-  RunProgress progress(frame->controlsPanel(), frame->mainSizer(), LMMdata::printPath(LMMdata::Progress, -1),
-                       LMMdata::getIComparison(), [&waiting] { waiting->cancel(); });
+  RunProgress progress(
+      frame->controlsPanel(), frame->mainSizer(), LMMdata::printPath(LMMdata::Progress, -1),
+      LMMdata::getIComparison(), [&waiting] { waiting->cancel(); },
+      [frame] { return frame->writeClusterFolderOfRun(); });
   NoInput noInput(frame, progress);
   setStatusText(frame,
                 "R is running comparison " + std::to_string(LMMdata::getIComparison()) + ", please wait...");
@@ -174,30 +176,29 @@ RunReport runRShowingItRuns(ModelFrame* frame) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ModelFrame::comparableModels() {
-  for (const randomStyle& style : m_RandomStyles) {
-    if (!style.any()) {
+std::optional<ModelPair> ModelFrame::comparableModels() {
+  const ModelPair models = chosenModels();
+  for (const ModelPair::Model& model : models.models) {
+    if (!model.hasRandomEffects()) {
       showBox(this, "At least one model does not contain any random-effects terms", "Missing random effects",
               wxOK | wxICON_ERROR);
       return std::nullopt;
     }
   }
-  std::vector<std::string> formulas = printModels();
-  if (formulas.at(0) == formulas.at(1)) {
+  if (models.models[0] == models.models[1]) {
     showBox(this, identicalModelsText(), "Identical models", wxOK | wxICON_ERROR);
     return std::nullopt;
   }
-  return formulas;
+  return models;
 }
 
 void ModelFrame::OnGoButton(wxCommandEvent&) {
-  const std::optional<std::vector<std::string>> models = comparableModels();
+  const std::optional<ModelPair> models = comparableModels();
   if (!models) return;
-  const std::vector<std::string>& formulas = *models;
 
   // The script's pictures are made for the screen this window is on.
   LMMdata::setImageResolution(static_cast<unsigned>(GetDPI().y));
-  LMMdata::write(formulas);
+  LMMdata::write(*models);
   // A script that was not written is reported at once: R must not be asked
   // about, nor run on, a file that is not there.
   if (LMMdata::GetLastErrorR() == LMMdata::ScriptNotWritten) {

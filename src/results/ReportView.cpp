@@ -229,7 +229,7 @@ wxRect ReportView::thumbnailRect(std::size_t index) const {
 }
 
 void ReportView::onLink(wxHtmlLinkEvent& event) {
-  const std::string href = event.GetLinkInfo().GetHref().utf8_string();
+  const std::string href = wxToUtf8(event.GetLinkInfo().GetHref());
   const std::string prefix = kPictureLink;
   if (href.rfind(prefix, 0) != 0) return;  // the page has no other links; none is followed
   try {

@@ -14,6 +14,7 @@
 #include "app/WindowLayout.h"
 #include "app/WxText.h"
 #include "data/Txt.h"
+#include "rrun/ClusterFolder.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ std::string RunProgress::countText(unsigned done, unsigned total) {
   return "Bootstrap: " + withThousands(done) + " of " + withThousands(total) + " simulations";
 }
 
+std::optional<std::chrono::seconds> RunProgress::timeLeft(unsigned firstDone,
+                                                          std::chrono::steady_clock::duration since,
+                                                          unsigned done, unsigned total) {
+  if (done <= firstDone || since < kPaceOver || done > total) return std::nullopt;
+  const double secondsEach = std::chrono::duration<double>(since).count() / (done - firstDone);
+  return std::chrono::seconds(static_cast<long long>(secondsEach * (total - done) + 0.5));
+}
+
+std::string RunProgress::timeLeftText(std::chrono::seconds left) {
+  const long long minutes = (left.count() + 30) / 60;
+  std::string time =
+      minutes >= 60 ? std::to_string(minutes / 60) + (minutes >= 120 ? " hours" : " hour") : "";
+  if (minutes % 60 != 0 || minutes < 60)
+    time += (time.empty() ? "" : " ") + std::to_string(minutes % 60) +
+            (minutes % 60 == 1 ? " minute" : " minutes");
+  return "About " + time + " left on this computer; a cluster shares the simulations out among many:";
+}
+
 std::optional<std::pair<unsigned, unsigned>> RunProgress::readCount(const std::string& progressFile) {
   std::ifstream in(progressFile);
   long long done = -1, total = -1;
@@ -77,12 +96,13 @@ std::optional<std::pair<unsigned, unsigned>> RunProgress::readCount(const std::s
 }
 
 RunProgress::RunProgress(wxWindow* parent, wxSizer* sizer, std::string progressFile, unsigned iComparison,
-                         std::function<void()> onCancel)
+                         std::function<void()> onCancel, std::function<bool()> onCluster)
     : m_Parent(parent),
       m_Sizer(sizer),
       m_ProgressFile(std::move(progressFile)),
       m_IComparison(iComparison),
-      m_OnCancel(std::move(onCancel)) {}
+      m_OnCancel(std::move(onCancel)),
+      m_OnCluster(std::move(onCluster)) {}
 
 RunProgress::~RunProgress() {
   if (!m_Strip) return;
@@ -104,6 +124,11 @@ void RunProgress::growWindowForStrip() {
   WindowLayout::growClientTo(window, whole->GetMinSize());
 }
 
+void RunProgress::growWindowToFit() {
+  wxSizer* whole = m_Parent->GetSizer() ? m_Parent->GetSizer() : m_Sizer;
+  WindowLayout::growClientTo(wxGetTopLevelParent(m_Parent), whole->GetMinSize());
+}
+
 bool RunProgress::holds(const wxObject* object) const {
   for (auto* window = dynamic_cast<const wxWindow*>(object); m_Strip && window; window = window->GetParent())
     if (window == m_Strip) return true;
@@ -123,6 +148,7 @@ void RunProgress::update() {
     m_Counted = true;
     // Until the first simulation is counted the bar pulses: a bar standing
     // at 0 looks like a run that does not move.
+    if (!m_FirstCount) m_FirstCount = std::make_pair(count->first, now);
     if (count->first == 0) {
       m_Bar->Pulse();
       m_Text->SetLabel(narrowToWx(startingText(count->second)));
@@ -132,6 +158,7 @@ void RunProgress::update() {
       m_Bar->SetRange(static_cast<int>(count->second));
     m_Bar->SetValue(static_cast<int>(count->first));
     m_Text->SetLabel(narrowToWx(countText(count->first, count->second)));
+    offerClusterIfLong(*count, now);
   } else {
     m_Bar->Pulse();
     m_Text->SetLabel(narrowToWx(runningText(m_IComparison, m_Counted)));
@@ -150,7 +177,20 @@ void RunProgress::show() {
   row->Add(m_Bar, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
   row->Add(m_Text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
   row->Add(m_Cancel, 0, wxALIGN_CENTER_VERTICAL);
-  m_Strip->SetSizer(row);
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  rows->Add(row, 0, wxEXPAND);
+  if (m_OnCluster) {
+    m_TimeLeft = new wxStaticText(m_Strip, CommandId::RunTimeLeft, wxEmptyString);
+    m_Cluster = new wxButton(m_Strip, CommandId::RunCluster, ClusterFolder::kCommandLabel);
+    m_Cluster->SetToolTip(ClusterFolder::kCommandHelp);
+    m_Cluster->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseCluster(); });
+    m_OfferRow = new wxBoxSizer(wxHORIZONTAL);
+    m_OfferRow->Add(m_TimeLeft, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    m_OfferRow->Add(m_Cluster, 0, wxALIGN_CENTER_VERTICAL);
+    rows->Add(m_OfferRow, 0, wxEXPAND | wxTOP, m_Parent->FromDIP(4));
+    rows->Hide(m_OfferRow);
+  }
+  m_Strip->SetSizer(rows);
   if (m_Sizer) {
     m_Sizer->Add(m_Strip, 0, wxEXPAND | wxALL, m_Parent->FromDIP(5));
     growWindowForStrip();
@@ -164,6 +204,32 @@ void RunProgress::show() {
   }
   m_Bar->Pulse();
   m_Strip->Show();
+}
+
+// Offered once, when the time left is long; the line then says how long.
+void RunProgress::offerClusterIfLong(const std::pair<unsigned, unsigned>& count,
+                                     std::chrono::steady_clock::time_point now) {
+  if (!m_Cluster || !m_FirstCount) return;
+  const auto left = timeLeft(m_FirstCount->first, now - m_FirstCount->second, count.first, count.second);
+  if (!left || (!m_ClusterOffered && *left <= kOfferClusterOver)) return;
+  m_TimeLeft->SetLabel(narrowToWx(timeLeftText(*left)));
+  if (m_ClusterOffered) return;
+  m_ClusterOffered = true;
+  m_Strip->GetSizer()->Show(m_OfferRow);
+  if (m_Sizer) {
+    growWindowToFit();
+    m_Parent->Layout();
+  } else {
+    m_Strip->SetSize(m_Strip->GetSize().x, m_Strip->GetBestSize().y);
+    m_Strip->Move(m_Strip->GetPosition().x,
+                  m_Parent->GetClientSize().y - m_Strip->GetSize().y - m_Parent->FromDIP(6));
+  }
+  m_Strip->Layout();
+}
+
+void RunProgress::chooseCluster() {
+  if (m_Cancelling || !m_OnCluster) return;
+  if (m_OnCluster()) m_Cluster->Disable();
 }
 
 void RunProgress::cancel() {

@@ -3,9 +3,10 @@
 #include <map>
 #include <set>
 
+#include "data/RName.h"
+#include "data/ResponseKind.h"
 #include "data/TextEncoding.h"
 #include "rrun/ComparisonHeadlines.h"
-#include "rrun/RName.h"
 #include "rrun/RSources.h"
 #include "rrun/RTemplate.h"
 
@@ -32,9 +33,9 @@ std::string rPdfFileName(const std::string& path) {
 // lme4 cannot take a column whose name R refuses in source text (one with
 // a bidirectional formatting character): the script names it without those
 // characters, made unique among the columns, right after reading the file.
-class ColumnCode {
+class ScriptNames {
  public:
-  explicit ColumnCode(const std::vector<std::string>& columns) {
+  explicit ScriptNames(const std::vector<std::string>& columns) {
     std::set<std::string> taken(columns.begin(), columns.end());
     for (const std::string& column : columns) {
       if (!RName::hasRefusedCharacter(column) || m_StandIns.count(column)) continue;
@@ -63,18 +64,6 @@ class ColumnCode {
 
   std::string inData(const std::string& column) const { return "dataObj$" + inFormula(column); }
 
-  // A formula with every refused name replaced by the script's name.
-  std::string formula(std::string text) const {
-    for (const auto& [column, standIn] : m_StandIns) {
-      const std::string code = RName::nameCode(column);
-      const std::string replacement = RName::nameCode(standIn);
-      for (std::size_t at = text.find(code); at != std::string::npos;
-           at = text.find(code, at + replacement.size()))
-        text.replace(at, code.size(), replacement);
-    }
-    return text;
-  }
-
   // c("script's name" = "column's name", ...)
   std::string standInsVector() const {
     if (m_StandIns.empty()) return "character(0)";
@@ -88,27 +77,40 @@ class ColumnCode {
   std::map<std::string, std::string> m_StandIns;
 };
 
-std::string numberLines(const ScriptValues& parts, const ColumnCode& code) {
+std::string numberLines(const ScriptValues& parts, const ScriptNames& code) {
   std::string lines;
   for (const std::string& column : parts.numberColumns)
     lines += code.inData(column) + " <- asNumbers(" + rString(code.name(column)) + ")\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
-std::string factorLines(const ScriptValues& parts, const ColumnCode& code) {
+std::string factorLines(const ScriptValues& parts, const ScriptNames& code) {
   std::string lines;
   for (const std::string& column : parts.fixedFactorColumns)
     lines += code.inData(column) + " <- as.factor(type.convert(" + code.inData(column) + ", as.is = TRUE))\n";
   return lines.empty() ? lines : lines.substr(0, lines.size() - 1);
 }
 
+// The models' columns in formulas, by the script's names.
+ModelPair::ColumnCode termCode(const ScriptValues& parts, const ScriptNames& code) {
+  return [&parts, &code](unsigned column) {
+    const std::size_t columns = parts.termColumns.size();
+    return column < columns ? code.inFormula(parts.termColumns[column])
+                            : parts.otherTermCodes.at(column - columns);
+  };
+}
+
+std::string formulaOf(const ScriptValues& parts, std::size_t model, const ScriptNames& code) {
+  return ModelPair::rightHandSide(parts.terms.models.at(model), termCode(parts, code));
+}
+
 std::string modelBlock(const ScriptValues::Model& model, const std::string& response,
-                       const ColumnCode& code) {
+                       const std::string& formula) {
   return RTemplate::fill(RSources::model, {{"name", model.name},
                                            {"nameText", rString(model.name)},
                                            {"label", rString(model.label)},
                                            {"response", response},
-                                           {"formula", code.formula(model.formula)},
+                                           {"formula", formula},
                                            {"summaryFile", rString(model.summaryFile)},
                                            {"linearityFile", rPdfFileName(model.linearityFile)},
                                            {"normalityFile", rPdfFileName(model.normalityFile)},
@@ -118,17 +120,23 @@ std::string modelBlock(const ScriptValues::Model& model, const std::string& resp
 
 // The left-hand side of the formulas: the response, or for successes out of
 // trials the successes and the failures.
-std::string responseCode(const ScriptValues& parts, const ColumnCode& code) {
-  const std::string response = code.inFormula(parts.response);
-  if (parts.responseKind != "successes") return response;
-  return "cbind(" + response + ", " + code.inFormula(parts.trials) + " - " + response + ")";
+std::string responseCode(const ScriptValues& parts, const ScriptNames& code) {
+  const bool trials = ResponseKind::takesTrials(parts.responseKind);
+  return ResponseKind::responseSide(parts.responseKind, code.inFormula(parts.response),
+                                    trials ? code.inFormula(parts.trials) : std::string());
 }
 
-std::string modelBlocks(const ScriptValues& parts, const ColumnCode& code) {
+std::string modelBlocks(const ScriptValues& parts, const ScriptNames& code) {
   std::string blocks;
-  for (const ScriptValues::Model& model : parts.models)
-    blocks += modelBlock(model, responseCode(parts, code), code);
+  for (std::size_t n = 0; n < parts.models.size(); ++n)
+    blocks += modelBlock(parts.models[n], responseCode(parts, code), formulaOf(parts, n, code));
   return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
+}
+
+// The family glmer fits the kind with, as R code; NULL for lmer and glmer.nb.
+std::string familyCode(const ScriptValues& parts) {
+  const std::string family = ResponseKind::family(parts.responseKind, parts.link);
+  return family.empty() ? "NULL" : family;
 }
 
 std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" : rString(text); }
@@ -137,7 +145,7 @@ std::string textOrNull(const std::string& text) { return text.empty() ? "NULL" :
 std::string clusterCode(const ScriptValues::SmallSample& test) {
   if (test.clusterShares == 0) return {};
   return ", cluster = list(shares = " + std::to_string(test.clusterShares) +
-         "L, folder = " + rString(test.clusterFolder) + ")";
+         "L, folder = " + rString(test.clusterFolder) + ", first = " + rString(test.clusterFirstFile) + ")";
 }
 
 bool onCluster(const ScriptValues& parts) {
@@ -145,16 +153,18 @@ bool onCluster(const ScriptValues& parts) {
 }
 
 // The small-sample test as the script's list, NULL when the option is off.
-std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test, const ColumnCode& code) {
+std::string smallSampleCode(const ScriptValues& parts, const ScriptNames& code) {
+  const std::optional<ScriptValues::SmallSample>& test = parts.smallSample;
   if (!test) return "NULL";
+  const std::string added = test->added ? ModelPair::effectCode(*test->added, termCode(parts, code)) : "";
   return "list(test = " + rString(test->test) + ", name = " + rString(test->name) +
          ", reason = " + rString(test->reason) + ", larger = " + std::to_string(test->larger) +
-         "L, term = " + rString(code.formula(test->term)) +
-         ", simulations = " + std::to_string(test->simulations) +
+         "L, term = " + rString(added) + ", simulations = " + std::to_string(test->simulations) +
          "L, workers = " + std::to_string(test->workers) + "L, seed = " + std::to_string(test->seed) +
          "L, headings = c(test = " + rString(ComparisonHeadlines::kTestHeading) +
          ", fit = " + rString(ComparisonHeadlines::kFitHeading) +
-         "), progressFile = " + textOrNull(test->progressFile) + clusterCode(*test) + ")";
+         "), progressFile = " + textOrNull(test->progressFile) +
+         ", firstFile = " + textOrNull(test->firstFile) + clusterCode(*test) + ")";
 }
 
 // The script's functions: those of every comparison, then the small-sample
@@ -162,6 +172,7 @@ std::string smallSampleCode(const std::optional<ScriptValues::SmallSample>& test
 std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
          std::string(RSources::fitcache) + "\n" + std::string(RSources::smallsample) + "\n" +
+         std::string(RSources::clusterfirst) + "\n" +
          std::string(RSources::report) + "\n" + std::string(RSources::effects) +
          (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
@@ -169,57 +180,59 @@ std::string functionsText(bool cluster) {
 }  // namespace
 
 std::string ComparisonScript::compose(const ScriptValues& parts) {
-  const ColumnCode code(parts.columns);
+  const ScriptNames code(parts.columns);
   const ScriptValues::Notes& notes = parts.notes;
-  return RTemplate::fill(RSources::script,
-                         {{"transcriptSuffix", parts.transcriptSuffix},
-                          {"helpPageAddress", parts.helpPageAddress},
-                          {"miniReviewAddress", parts.miniReviewAddress},
-                          {"functions", functionsText(onCluster(parts))},
-                          {"errorFile", rString(parts.errorFile)},
-                          {"workOffline", rBool(parts.workOffline)},
-                          {"createUserLibrary", rBool(parts.createUserLibrary)},
-                          {"cranAddress", rString(parts.cranAddress)},
-                          {"smallSample", smallSampleCode(parts.smallSample, code)},
-                          {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(parts.dataFile))},
-                          {"dataFile", rString(parts.dataFile)},
-                          {"separator", rString(parts.separator)},
-                          {"titles", rStrings(parts.columns)},
-                          {"headerLines", std::to_string(parts.headerLines)},
-                          {"rowNames", rBool(parts.firstColumnRowNames)},
-                          {"encoding", rString(parts.encoding)},
-                          {"decimalComma", rBool(parts.separator == ";")},
-                          {"numberLines", numberLines(parts, code)},
-                          {"factorLines", factorLines(parts, code)},
-                          {"columnStandIns", code.standInsVector()},
-                          {"factorColumns", code.names(parts.factorColumns)},
-                          {"covariates", code.names(parts.covariates)},
-                          {"responseKind", rString(parts.responseKind)},
-                          {"family", parts.family},
-                          {"observationEffect", rBool(parts.observationEffect)},
-                          {"responseColumn", rString(code.name(parts.response))},
-                          {"trialsColumn", parts.trials.empty() ? "NULL" : rString(code.name(parts.trials))},
-                          {"event", textOrNull(parts.event)},
-                          {"eventHeading", rString(ComparisonHeadlines::kEventHeading)},
-                          {"responseCode", responseCode(parts, code)},
-                          {"formulaA", code.formula(parts.models.at(0).formula)},
-                          {"formulaB", code.formula(parts.models.at(1).formula)},
-                          {"warningHeader", rString(parts.warningHeader)},
-                          {"models", modelBlocks(parts, code)},
-                          {"nestingNote", rString(notes.nesting)},
-                          {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
-                          {"boundaryText", rString(notes.boundaryText)},
-                          {"noCorrectionNote", textOrNull(notes.noCorrection)},
-                          {"comparisonFile", rString(parts.comparisonFile)},
-                          {"resultFile", rString(parts.resultFile)},
-                          {"warningFile", rString(parts.warningFile)},
-                          {"nested", rBool(notes.nested)},
-                          {"reportFile", rString(parts.reportFile)},
-                          {"reportPage", rString(parts.reportPage)},
-                          {"effectImage", rStrings(parts.effectImages)},
-                          {"imageResolution", std::to_string(parts.imageResolution)},
-                          {"comparisonNumber", std::to_string(parts.comparisonNumber) + "L"},
-                          {"scriptName", rString(parts.scriptName)}});
+  return RTemplate::fill(
+      RSources::script, {{"transcriptSuffix", parts.transcriptSuffix},
+                         {"helpPageAddress", parts.helpPageAddress},
+                         {"miniReviewAddress", parts.miniReviewAddress},
+                         {"functions", functionsText(onCluster(parts))},
+                         {"errorFile", rString(parts.errorFile)},
+                         {"workOffline", rBool(parts.workOffline)},
+                         {"createUserLibrary", rBool(parts.createUserLibrary)},
+                         {"cranAddress", rString(parts.cranAddress)},
+                         {"smallSample", smallSampleCode(parts, code)},
+                         {"dataPathIsUtf8", rBool(TextEncoding::isValidUtf8(parts.dataFile))},
+                         {"dataFile", rString(parts.dataFile)},
+                         {"separator", rString(parts.separator)},
+                         {"titles", rStrings(parts.columns)},
+                         {"headerLines", std::to_string(parts.headerLines)},
+                         {"rowNames", rBool(parts.firstColumnRowNames)},
+                         {"encoding", rString(parts.encoding)},
+                         {"decimalComma", rBool(parts.separator == ";")},
+                         {"numberLines", numberLines(parts, code)},
+                         {"factorLines", factorLines(parts, code)},
+                         {"columnStandIns", code.standInsVector()},
+                         {"factorColumns", code.names(parts.factorColumns)},
+                         {"covariates", code.names(parts.covariates)},
+                         {"responseKind", rString(ResponseKind::scriptName(parts.responseKind))},
+                         {"family", familyCode(parts)},
+                         {"observationEffect", rBool(ResponseKind::hasObservationEffect(parts.responseKind))},
+                         {"fitFunction", rString(ResponseKind::function(parts.responseKind))},
+                         {"observationTerm", rString(ResponseKind::kObservationEffect)},
+                         {"responseColumn", rString(code.name(parts.response))},
+                         {"trialsColumn", parts.trials.empty() ? "NULL" : rString(code.name(parts.trials))},
+                         {"event", textOrNull(parts.event)},
+                         {"eventHeading", rString(ComparisonHeadlines::kEventHeading)},
+                         {"responseCode", responseCode(parts, code)},
+                         {"formulaA", formulaOf(parts, 0, code)},
+                         {"formulaB", formulaOf(parts, 1, code)},
+                         {"warningHeader", rString(parts.warningHeader)},
+                         {"models", modelBlocks(parts, code)},
+                         {"nestingNote", rString(notes.nesting)},
+                         {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
+                         {"boundaryText", rString(notes.boundaryText)},
+                         {"noCorrectionNote", textOrNull(notes.noCorrection)},
+                         {"comparisonFile", rString(parts.comparisonFile)},
+                         {"resultFile", rString(parts.resultFile)},
+                         {"warningFile", rString(parts.warningFile)},
+                         {"nested", rBool(notes.nested)},
+                         {"reportFile", rString(parts.reportFile)},
+                         {"reportPage", rString(parts.reportPage)},
+                         {"effectImage", rStrings(parts.effectImages)},
+                         {"imageResolution", std::to_string(parts.imageResolution)},
+                         {"comparisonNumber", std::to_string(parts.comparisonNumber) + "L"},
+                         {"scriptName", rString(parts.scriptName)}});
 }
 
 std::string ComparisonScript::sourceLine(const std::string& scriptPath) {

@@ -37,6 +37,8 @@ std::string tailOf(LMMdata::Suffix kind, int n) {
       return modelTail(n, ".linearity.png");
     case LMMdata::NormalityImage:
       return modelTail(n, ".normality.png");
+    case LMMdata::FirstSimulations:
+      return ".FirstSimulations.txt";
     case LMMdata::EffectImage:
       return ".effect_" + std::to_string(n) + ".png";
   }

@@ -62,17 +62,29 @@ bool claimComparisonNumber() {
   }
 }
 
-}  // namespace
-
-void LMMdata::write(std::vector<std::string> formulas) {
+// Claims the next number and writes the script of the values that `values`
+// gives for it (they name the number's files).
+template <typename Values>
+void writeScript(Values values) {
   const bool claimed = claimComparisonNumber();
-  m_LastInputWritten = false;
+  LMMdata::m_LastInputWritten = false;
   if (!claimed) return;
-  const std::string script = ComparisonScript::compose(ScriptValues::fromStore(formulas));
-  std::ofstream file(Platform::filePath(printPath(Input, -1)), std::ios::out | std::ios::trunc);
+  const std::string script = ComparisonScript::compose(values());
+  std::ofstream file(Platform::filePath(LMMdata::printPath(LMMdata::Input, -1)),
+                     std::ios::out | std::ios::trunc);
   if (!file) return;
   file << script;
   file.close();
-  m_LastInputWritten = true;
-  writeChoices();
+  LMMdata::m_LastInputWritten = true;
+  LMMdata::writeChoices();
+}
+
+}  // namespace
+
+void LMMdata::write(const ModelPair& models) {
+  writeScript([&models] { return ScriptValues::fromStore(models); });
+}
+
+void LMMdata::write(std::vector<std::string> formulas) {
+  writeScript([&formulas] { return ScriptValues::fromStore(formulas); });
 }

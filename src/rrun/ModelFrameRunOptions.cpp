@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/CommandIds.h"
+#include "app/WxText.h"
 #include "data/LMMdata.h"
 #include "model/ModelFrame.h"
 #include "platform/Platform.h"
@@ -22,14 +23,6 @@
 namespace {
 
 bool isChecked(int id) { return ModelFrame::m_fileMenu && ModelFrame::m_fileMenu->IsChecked(id); }
-
-// The folder as narrow text in the current locale; empty when it cannot be
-// converted.
-std::string narrowPath(const wxString& path) {
-  const wxScopedCharBuffer narrow = path.mb_str(*wxConvCurrent);
-  if (!path.empty() && narrow.length() == 0) return {};
-  return std::string(narrow.data(), narrow.length());
-}
 
 // A whole number from `fewest` to `most`, or nothing.
 std::optional<unsigned> wholeNumberIn(const std::string& text, unsigned fewest, unsigned most) {
@@ -58,7 +51,7 @@ void addField(wxDialog& dialog, wxSizer* column, const std::string& question, in
 
 std::string fieldText(const wxDialog& dialog, int id) {
   const auto* field = dynamic_cast<const wxTextCtrl*>(dialog.FindWindow(id));
-  return field ? field->GetValue().utf8_string() : std::string();
+  return field ? wxToUtf8(field->GetValue()) : std::string();
 }
 
 // The size of the data file, for the prepared R's initial heap; 0 when it
@@ -136,7 +129,8 @@ void ModelFrame::OnAdvanced(wxCommandEvent& event) {
       wxDirDialog chooser(
           this, _("Select location where R is installed. For example, C:\\Program Files\\R\\R-3.1.2"), "",
           wxDD_DIR_MUST_EXIST);
-      if (chooser.ShowModal() != wxID_CANCEL) LMMdata::setRDirectory(narrowPath(chooser.GetPath()));
+      if (chooser.ShowModal() != wxID_CANCEL)
+        LMMdata::setRDirectory(wxToCurrentConversion(chooser.GetPath()));
       prepareR();
       break;
     }

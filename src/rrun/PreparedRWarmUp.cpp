@@ -19,16 +19,25 @@ const char* const kMakeData =
     "participant = paste0('p', p), cond = ifelse(t %% 2 == 1, 'trt', 'ctl'), cov = cov), "
     "'warm-up.csv', row.names = FALSE)})\n";
 
-ScriptValues::Model model(int n, const std::string& formula) {
+ScriptValues::Model model(int n) {
   ScriptValues::Model m;
   m.name = LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
   m.label = n == 1 ? "Model A" : "Model B";
-  m.formula = formula;
   const std::string file = std::string(kData) + "." + std::to_string(n);
   m.summaryFile = file + ".summary.txt";
   m.linearityFile = file + ".linearity.pdf";
   m.normalityFile = file + ".normality.pdf";
   return m;
+}
+
+// cond + cov + (cov|participant) against cond + cov + (1|participant), by
+// the columns y, participant, cond and cov.
+ModelPair models() {
+  const ModelPair::Model fixed{{ModelTerm(2u), ModelTerm(3u)}, {}};
+  ModelPair pair{{fixed, fixed}};
+  pair.models[0].random = {{1u, ModelPair::Random::CorrelatedSlopes, {ModelTerm(3u)}}};
+  pair.models[1].random = {{1u, ModelPair::Random::Intercept, {}}};
+  return pair;
 }
 
 ScriptValues values() {
@@ -47,7 +56,9 @@ ScriptValues values() {
   parts.covariates = {"cov"};
   parts.factorColumns = {"participant", "cond"};
   parts.fixedFactorColumns = {"cond"};
-  parts.models = {model(1, "cond + cov + (cov|participant)"), model(2, "cond + cov + (1|participant)")};
+  parts.models = {model(1), model(2)};
+  parts.terms = models();
+  parts.termColumns = parts.columns;
   parts.notes.nesting = "Model B is nested in model A, so the likelihood-ratio test applies.";
   const std::string base = std::string(kData) + ".";
   parts.errorFile = base + "Error.txt";

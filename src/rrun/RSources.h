@@ -32,4 +32,9 @@ extern const std::string_view clusterfit;
 extern const std::string_view clustershare;
 extern const std::string_view clustermerge;
 extern const std::string_view clustercheck;
+// The record of a bootstrap's first simulations, on the desktop and in the
+// cluster's merge.
+extern const std::string_view clusterfirst;
+// Pelvox's short run of the first simulations in a cluster folder.
+extern const std::string_view clustershortrun;
 }  // namespace RSources

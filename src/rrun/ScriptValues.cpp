@@ -4,10 +4,9 @@
 
 #include "PelvoxConfig.h"
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "data/ResponseKind.h"
-#include "model/ModelFormula.h"
 #include "model/ModelNesting.h"
-#include "rrun/RName.h"
 #include "rrun/SmallSampleChoice.h"
 
 namespace {
@@ -70,13 +69,13 @@ std::string doubledPercents(const std::string& text) {
 }
 
 std::string boundaryText(const std::string& larger, const std::string& smaller,
-                         const ModelNesting::Boundary& boundary) {
+                         const ModelNesting::Boundary& boundary, const ModelPair::ColumnCode& code) {
   const std::string covaries = boundary.q == 0 ? ""
                                                : " with its covariances with " + std::to_string(boundary.q) +
                                                      " random effect" + (boundary.q == 1 ? "" : "s") +
                                                      " of the same factor";
-  return larger + " adds one random-effect variance (for " +
-         doubledPercents(RName::columnName(boundary.factor)) + ")" + covaries + " to " + smaller +
+  return larger + " adds one random-effect variance (for " + doubledPercents(code(boundary.factor)) + ")" +
+         covaries + " to " + smaller +
          ". A variance tested at zero lies on the boundary of its range, where the chi-squared p "
          "value is conservative; the corrected p value, from a 50:50 mixture of chi-squared with " +
          std::to_string(boundary.q) + " and " + std::to_string(boundary.q + 1) +
@@ -86,10 +85,10 @@ std::string boundaryText(const std::string& larger, const std::string& smaller,
 // What the comparison means, from the two models' terms: whether one is
 // nested in the other, and whether the test is one of variances on the
 // boundary of their range.
-ScriptValues::Notes comparisonNotes(const std::vector<std::string>& formulas) {
+ScriptValues::Notes comparisonNotes(const ModelPair& models, const ModelPair::ColumnCode& code) {
   ScriptValues::Notes notes;
-  const ModelFormula a = ModelFormula::parse(formulas.at(0));
-  const ModelFormula b = ModelFormula::parse(formulas.at(1));
+  const ModelPair::Model& a = models.models[0];
+  const ModelPair::Model& b = models.models[1];
   const bool aInB = ModelNesting::isNestedIn(a, b);
   const bool bInA = ModelNesting::isNestedIn(b, a);
   if (!aInB && !bInA) {
@@ -107,10 +106,10 @@ ScriptValues::Notes comparisonNotes(const std::vector<std::string>& formulas) {
   notes.nesting = (aInB ? "Model A is nested in model B" : "Model B is nested in model A") +
                   std::string(", so the likelihood-ratio test applies.");
   const ModelNesting::Boundary boundary = aInB ? ModelNesting::boundary(a, b) : ModelNesting::boundary(b, a);
-  const bool sameFixed = a.fixedTerms() == b.fixedTerms();
+  const bool sameFixed = ModelNesting::sameFixed(a, b);
   if (boundary.kind == ModelNesting::Boundary::OneVariance && sameFixed) {
     notes.boundaryDf = static_cast<unsigned>(boundary.q);
-    notes.boundaryText = boundaryText(larger, smaller, boundary);
+    notes.boundaryText = boundaryText(larger, smaller, boundary, code);
   } else if (boundary.kind != ModelNesting::Boundary::NoVarianceAdded) {
     notes.noCorrection =
         larger + " adds random-effect variances to " + smaller +
@@ -121,11 +120,10 @@ ScriptValues::Notes comparisonNotes(const std::vector<std::string>& formulas) {
   return notes;
 }
 
-ScriptValues::Model model(int n, const std::string& formula) {
+ScriptValues::Model model(int n) {
   ScriptValues::Model model;
   model.name = LMMdata::m_ModelBase + LMMdata::m_Model_Underscore + std::to_string(n);
   model.label = n == 1 ? "Model A" : "Model B";
-  model.formula = formula;
   model.summaryFile = LMMdata::printPath(LMMdata::Summary, n);
   model.linearityFile = LMMdata::printPath(LMMdata::Linearity, n);
   model.normalityFile = LMMdata::printPath(LMMdata::Normality, n);
@@ -136,18 +134,16 @@ ScriptValues::Model model(int n, const std::string& formula) {
 
 void addResponseKind(ScriptValues& parts) {
   const ResponseKind::Kind kind = LMMdata::m_ResponseKind;
-  parts.responseKind = ResponseKind::scriptName(kind);
-  const std::string family = ResponseKind::family(kind, LMMdata::m_Link);
-  parts.family = family.empty() ? "NULL" : family;
+  parts.responseKind = kind;
+  parts.link = LMMdata::m_Link;
   if (ResponseKind::takesTrials(kind) && LMMdata::m_iTrials) parts.trials = columnName(*LMMdata::m_iTrials);
-  parts.observationEffect = ResponseKind::hasObservationEffect(kind);
   if (kind == ResponseKind::TwoOutcomes) parts.event = LMMdata::getEvent();
 }
 
 // A plot per fixed term at most: the terms of model A and model B.
-std::vector<std::string> effectImages(const std::vector<std::string>& formulas) {
+std::vector<std::string> effectImages(const ModelPair& models) {
   std::size_t terms = 0;
-  for (const std::string& formula : formulas) terms += ModelFormula::parse(formula).fixedTerms().size();
+  for (const ModelPair::Model& model : models.models) terms += model.fixed.size();
   std::vector<std::string> images;
   for (std::size_t n = 1; n <= std::max<std::size_t>(terms, 1); ++n)
     images.push_back(LMMdata::printPath(LMMdata::EffectImage, static_cast<int>(n)));
@@ -156,18 +152,24 @@ std::vector<std::string> effectImages(const std::vector<std::string>& formulas) 
 
 std::string fileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
-void addReport(ScriptValues& parts, const std::vector<std::string>& formulas) {
+void addReport(ScriptValues& parts, const ModelPair& models) {
   parts.reportFile = LMMdata::printPath(LMMdata::Report, -1);
   parts.reportPage = LMMdata::printPath(LMMdata::ReportPage, -1);
-  parts.effectImages = effectImages(formulas);
+  parts.effectImages = effectImages(models);
   parts.imageResolution = LMMdata::m_ImageResolution;
   parts.comparisonNumber = LMMdata::m_IComparison;
   parts.scriptName = fileName(LMMdata::printPath(LMMdata::Input, -1));
 }
 
-}  // namespace
+// The names of the store's columns, by title order.
+std::vector<std::string> storeColumnNames() {
+  std::vector<std::string> names;
+  for (const std::string& title : LMMdata::m_ColumnTitleVec) names.push_back(RName::columnName(title));
+  return names;
+}
 
-ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
+ScriptValues fromStoreNaming(const ModelPair& models, const std::vector<std::string>& termColumns,
+                             const std::vector<std::string>& otherTermCodes) {
   ScriptValues parts;
   parts.transcriptSuffix = LMMdata::m_OutputSuffix;
   parts.helpPageAddress = PelvoxConfig::helpPageAddress;
@@ -181,13 +183,21 @@ ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
   parts.headerLines = headerLinesForR();
   addColumns(parts);
   addResponseKind(parts);
-  for (std::size_t i = 0; i < formulas.size(); ++i)
-    parts.models.push_back(model(static_cast<int>(i) + 1, formulas[i]));
-  parts.notes = comparisonNotes(formulas);
+  for (int n = 1; n <= static_cast<int>(models.models.size()); ++n) parts.models.push_back(model(n));
+  parts.terms = models;
+  parts.termColumns = termColumns;
+  parts.otherTermCodes = otherTermCodes;
+  // The notes name columns as the window's formulas do.
+  const auto code = [&termColumns, &otherTermCodes](unsigned column) {
+    return column < termColumns.size() ? RName::nameCode(termColumns[column])
+                                       : otherTermCodes.at(column - termColumns.size());
+  };
+  parts.notes = comparisonNotes(models, code);
   if (LMMdata::m_SmallSampleTest) {
     parts.smallSample =
-        SmallSampleChoice::forModels(formulas, parts.responseKind, LMMdata::m_BootstrapSimulations);
+        SmallSampleChoice::forModels(models, code, parts.responseKind, LMMdata::m_BootstrapSimulations);
     parts.smallSample->progressFile = LMMdata::printPath(LMMdata::Progress, -1);
+    parts.smallSample->firstFile = LMMdata::printPath(LMMdata::FirstSimulations, -1);
     parts.smallSample->workers = LMMdata::m_BootstrapWorkers;
   }
   parts.errorFile = LMMdata::printPath(LMMdata::Error, -1);
@@ -195,6 +205,19 @@ ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
   parts.warningFile = LMMdata::printPath(LMMdata::Warning, -1);
   parts.comparisonFile = LMMdata::printPath(LMMdata::Comparison, -1);
   parts.warningHeader = LMMdata::m_WarningModelStr + ";warning";
-  addReport(parts, formulas);
+  addReport(parts, models);
   return parts;
+}
+
+}  // namespace
+
+ScriptValues ScriptValues::fromStore(const ModelPair& models) {
+  return fromStoreNaming(models, storeColumnNames(), {});
+}
+
+ScriptValues ScriptValues::fromStore(const std::vector<std::string>& formulas) {
+  const std::vector<std::string> names = storeColumnNames();
+  std::vector<std::string> others;
+  const ModelPair models = ModelPair::read(formulas, names, others);
+  return fromStoreNaming(models, names, others);
 }

@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "data/ResponseKind.h"
+#include "model/ModelPair.h"
+
 // Everything of a comparison script that depends on the data file and the
 // user's choices; the rest of the script is fixed R text (src/rrun/r/).
 // Names are the columns' names as R gives them (RName::columnName), texts
 // and paths as they are, unescaped: the script writer makes them R code.
 struct ScriptValues {
   struct Model {
-    std::string name;     // the R object, lmm.model_1
-    std::string label;    // "Model A"
-    std::string formula;  // right-hand side, as lme4 takes it
+    std::string name;   // the R object, lmm.model_1
+    std::string label;  // "Model A"
     std::string summaryFile;
     std::string linearityFile;
     std::string normalityFile;
@@ -42,16 +44,21 @@ struct ScriptValues {
     std::string name;    // as the Comparison names it
     std::string reason;  // why it applies, with its source
     int larger = 2;      // the larger model: 1 (A) or 2 (B)
-    std::string term;    // exactRLRT: the one random effect the larger adds
+    // exactRLRT: the one random effect the larger adds.
+    std::optional<ModelPair::Effect> added;
     unsigned simulations = 1000;
     unsigned workers = 0;  // the bootstrap's workers; 0 for one per core R may use
     unsigned seed = kBootstrapSeed;
     // Where the bootstrap says how many simulations are done while it runs.
     std::string progressFile;
+    // Where the bootstrap keeps its first simulations (ClusterFolder reads
+    // them for the cluster's time, memory and comparison).
+    std::string firstFile;
     // On a cluster: the number of jobs that share the simulations, each
     // refitting its own (0 on the desktop), and the folder of their results.
     unsigned clusterShares = 0;
     std::string clusterFolder;
+    std::string clusterFirstFile;  // the desktop's first simulations, in the folder
   };
   static constexpr unsigned kBootstrapSeed = 20231;
 
@@ -85,20 +92,24 @@ struct ScriptValues {
   // the script divides when their scale is far from 1.
   std::vector<std::string> covariates;
 
-  // The kind of response, as the script names it ("linear", "twoOutcomes",
-  // "successes", "count", "negativeBinomial"), the R code of the family
-  // glmer fits it with ("NULL" for the linear and negative binomial kinds),
-  // the column of trials (successes out of trials) and whether each model
-  // gets the row-level effect (overdispersed counts and successes).
-  std::string responseKind = "linear";
-  std::string family = "NULL";
+  // The kind of response and its link (the script writer gives R the
+  // kind's name, lme4 function, family and row-level effect), and the
+  // column of trials (successes out of trials).
+  ResponseKind::Kind responseKind = ResponseKind::Measurement;
+  ResponseKind::Link link = ResponseKind::Logit;
   std::string trials;
-  bool observationEffect = false;
   // Two outcomes: the value counted as 1, as the file holds it (UTF-8);
   // empty for the script's own rule.
   std::string event;
 
   std::vector<Model> models;
+  // Both models' terms. Column i of a term stands for termColumns[i], the
+  // data file's columns (without the row names); past them, for
+  // otherTermCodes, the R code of what a caller's formula text named that
+  // is no column (ModelPair::read).
+  ModelPair terms;
+  std::vector<std::string> termColumns;
+  std::vector<std::string> otherTermCodes;
   Notes notes;
   // Set when the small-sample option is on.
   std::optional<SmallSample> smallSample;
@@ -123,6 +134,9 @@ struct ScriptValues {
   std::string scriptName;
 
   // The script for the store's data file, classification and options, and
-  // these two right-hand sides (model A's, then model B's).
+  // these two models.
+  static ScriptValues fromStore(const ModelPair& models);
+  // The same for two right-hand sides as lme4 takes them (model A's, then
+  // model B's), for callers that have only text.
   static ScriptValues fromStore(const std::vector<std::string>& formulas);
 };

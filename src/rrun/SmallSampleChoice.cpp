@@ -1,11 +1,8 @@
 #include "rrun/SmallSampleChoice.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "model/ModelFormula.h"
+#include "data/LMMdata.h"
+#include "data/RName.h"
 #include "model/ModelNesting.h"
-#include "rrun/RName.h"
 
 namespace {
 
@@ -15,29 +12,6 @@ const char* const kKenwardRoger = "Kenward-Roger's F test (pbkrtest's KRmodcomp,
 const char* const kExactRestricted =
     "the exact restricted likelihood-ratio test (RLRsim's exactRLRT, on REML fits)";
 const char* const kBootstrap = "the parametric bootstrap (as pbkrtest's PBmodcomp computes it)";
-
-bool sameRandomParts(const ModelFormula& a, const ModelFormula& b) {
-  std::set<std::string> factors = a.factors();
-  const std::set<std::string> more = b.factors();
-  factors.insert(more.begin(), more.end());
-  return std::all_of(factors.begin(), factors.end(), [&](const std::string& factor) {
-    const ModelFormula::RandomPart x = a.randomPart(factor);
-    const ModelFormula::RandomPart y = b.randomPart(factor);
-    return x.structure == y.structure && x.slopes == y.slopes;
-  });
-}
-
-// The random effect `large` adds for `factor`: its intercept when `small`
-// leaves the factor out, else the one new slope, on its own.
-std::string addedTerm(const ModelFormula& small, const ModelFormula& large, const std::string& factor) {
-  const ModelFormula::RandomPart s = small.randomPart(factor);
-  if (s.structure == ModelFormula::Random::None) return "(1|" + factor + ")";
-  const ModelFormula::RandomPart l = large.randomPart(factor);
-  std::vector<std::string> added;
-  std::set_difference(l.slopes.begin(), l.slopes.end(), s.slopes.begin(), s.slopes.end(),
-                      std::back_inserter(added));
-  return added.size() == 1 ? "(0 + " + added.front() + "|" + factor + ")" : std::string();
-}
 
 SmallSample kenwardRoger() {
   SmallSample test;
@@ -52,13 +26,13 @@ SmallSample kenwardRoger() {
 }
 
 SmallSample exactRestricted(const std::string& larger, const std::string& smaller, const std::string& factor,
-                            const std::string& term) {
+                            const ModelPair::Effect& added) {
   SmallSample test;
   test.test = "exactRLRT";
   test.name = kExactRestricted;
-  test.term = term;
+  test.added = added;
   test.reason =
-      larger + " adds exactly one random-effect variance (for " + RName::columnName(factor) +
+      larger + " adds exactly one random-effect variance (for " + factor +
       ", with no covariance) and nothing else to " + smaller +
       ". A variance tested at zero lies on the boundary of its range, where the chi-squared p value "
       "is conservative; the exact restricted likelihood-ratio test takes the statistic's exact "
@@ -80,19 +54,20 @@ SmallSample bootstrap(const std::string& why) {
   return test;
 }
 
-SmallSample choose(const ModelFormula& small, const ModelFormula& large, const std::string& smaller,
-                   const std::string& larger, bool linear) {
+SmallSample choose(const ModelPair::Model& small, const ModelPair::Model& large,
+                   const ModelPair::ColumnCode& code, const std::string& smaller, const std::string& larger,
+                   bool linear) {
   if (!linear)
     return bootstrap(
         "the models are generalized linear mixed models, for which neither Kenward-Roger's F test "
         "nor the exact restricted test is defined.");
-  const bool sameFixed = small.fixedTerms() == large.fixedTerms();
-  if (sameRandomParts(small, large)) return kenwardRoger();
+  const bool sameFixed = ModelNesting::sameFixed(small, large);
+  if (ModelNesting::sameRandom(small, large)) return kenwardRoger();
   if (sameFixed) {
     const ModelNesting::Boundary boundary = ModelNesting::boundary(small, large);
     if (boundary.kind == ModelNesting::Boundary::OneVariance && boundary.q == 0) {
-      const std::string term = addedTerm(small, large, boundary.factor);
-      if (!term.empty()) return exactRestricted(larger, smaller, boundary.factor, term);
+      const std::optional<ModelPair::Effect> added = ModelNesting::addedEffect(small, large, boundary.factor);
+      if (added) return exactRestricted(larger, smaller, code(boundary.factor), *added);
     }
   }
   return bootstrap(
@@ -105,20 +80,27 @@ SmallSample choose(const ModelFormula& small, const ModelFormula& large, const s
 
 }  // namespace
 
-ScriptValues::SmallSample SmallSampleChoice::forModels(const std::vector<std::string>& formulas,
-                                                       const std::string& responseKind,
-                                                       unsigned simulations) {
-  const ModelFormula a = ModelFormula::parse(formulas.at(0));
-  const ModelFormula b = ModelFormula::parse(formulas.at(1));
+ScriptValues::SmallSample SmallSampleChoice::forModels(const ModelPair& models,
+                                                       const ModelPair::ColumnCode& code,
+                                                       ResponseKind::Kind kind, unsigned simulations) {
+  const ModelPair::Model& a = models.models[0];
+  const ModelPair::Model& b = models.models[1];
   const bool aInB = ModelNesting::isNestedIn(a, b);
+  const bool linear = ResponseKind::isLinear(kind);
   SmallSample test;
   if (!aInB && !ModelNesting::isNestedIn(b, a)) {
     test.reason = "no small-sample test applies, since neither model is nested in the other.";
   } else {
-    test = aInB ? choose(a, b, "model A", "Model B", responseKind == "linear")
-                : choose(b, a, "model B", "Model A", responseKind == "linear");
+    test = aInB ? choose(a, b, code, "model A", "Model B", linear)
+                : choose(b, a, code, "model B", "Model A", linear);
     test.larger = aInB ? 2 : 1;
   }
   test.simulations = simulations;
   return test;
+}
+
+ScriptValues::SmallSample SmallSampleChoice::forStore(const ModelPair& models) {
+  const std::vector<std::string> titles = LMMdata::getColumnTitleVec();
+  const auto code = [&titles](unsigned column) { return RName::code(titles.at(column)); };
+  return forModels(models, code, LMMdata::getResponseKind(), LMMdata::m_BootstrapSimulations);
 }

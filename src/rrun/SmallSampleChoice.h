@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
+#include "data/ResponseKind.h"
+#include "model/ModelPair.h"
 #include "rrun/ScriptValues.h"
 
 // Which small-sample test fits a pair of models, and why: Kenward-Roger's F
@@ -12,9 +11,11 @@
 // pair and every generalized one.
 namespace SmallSampleChoice {
 
-// For the two right-hand sides (model A's, then model B's) and the script's
-// name of the kind of response ("linear", ...).
-ScriptValues::SmallSample forModels(const std::vector<std::string>& formulas, const std::string& responseKind,
-                                    unsigned simulations);
+// For the two models and the kind of response; `code` names a column in the
+// reasons (as the window's formulas name it).
+ScriptValues::SmallSample forModels(const ModelPair& models, const ModelPair::ColumnCode& code,
+                                    ResponseKind::Kind kind, unsigned simulations);
+// The same for the store's columns, kind of response and simulations.
+ScriptValues::SmallSample forStore(const ModelPair& models);
 
 }  // namespace SmallSampleChoice

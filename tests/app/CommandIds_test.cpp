@@ -45,6 +45,8 @@ TEST(CommandIds, KeepTheirFixedNumbers) {
       {"Run progress bar", CommandId::RunProgressBar, 125},
       {"Run progress text", CommandId::RunProgressText, 126},
       {"Cancel the run", CommandId::RunCancel, 127},
+      {"Bootstrap on a cluster (the run's strip)", CommandId::RunCluster, 119},
+      {"Time left (the run's strip)", CommandId::RunTimeLeft, 118},
       {"Model A Summary", CommandId::SummaryA, 144},
       {"Model B Summary", CommandId::SummaryB, 145},
       {"Fitted vs Residual", CommandId::FittedVsResidualA, 146},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "rrun/RRunTest.h"
 #include "rrun/RSources.h"
 #include "support/TestFiles.h"

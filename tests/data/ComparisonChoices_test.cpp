@@ -24,9 +24,9 @@ ComparisonChoices countsComparison() {
   choices.bootstrapSimulations = 250;
   choices.models[0].fixed = {{"cond"}, {"age\tyears"}, {"cond", "age\tyears"}};
   choices.models[0].random = {{"subject", Structure::UncorrelatedSlopes, {{"age\tyears"}}},
-                              {"\"item\"", Structure::InterceptOnly, {}}};
+                              {"\"item\"", Structure::Intercept, {}}};
   choices.models[1].fixed = {{"cond"}, {"age\tyears"}};
-  choices.models[1].random = {{"subject", Structure::InterceptOnly, {}},
+  choices.models[1].random = {{"subject", Structure::Intercept, {}},
                               {"\"item\"", Structure::CorrelatedSlopes, {}}};
   return choices;
 }

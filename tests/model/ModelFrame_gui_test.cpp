@@ -154,7 +154,7 @@ TEST_F(ModelFrameTest, IsBuiltAsTheModelCreationWindow) {
     const ModelFrame::randomStyle::termInfo& entry = factorEntry(model, "Participant");
     EXPECT_FALSE(participant->IsChecked(entry.m_InterceptID));
     EXPECT_TRUE(participant->IsChecked(entry.m_CorrelatedID));
-    EXPECT_EQ(entry.m_Structure, ModelFrame::CorrelatedSlope);
+    EXPECT_EQ(entry.m_Structure, ModelPair::Random::CorrelatedSlopes);
     EXPECT_EQ(entryLabels(subMenu(subMenu(participant, "slopes"), "Fixed 1st Order Interaction")),
               (std::vector<std::string>{"A:B"}));
     EXPECT_EQ(ModelFrame::m_RandomStyles[model].m_IsModelB, model == 1);
@@ -267,6 +267,49 @@ TEST_F(ModelFrameTest, ChoicesThroughTheMenusGiveTheFormulas) {
   }
 }
 
+// The menus' choices as the pair of models that the window's lines, the
+// script and the comparison's checks are made of: a factor enters a model
+// only with an intercept or a ticked slope, and an intercept hides its slopes.
+TEST_F(ModelFrameTest, TheMenusBuildThePairOfModels) {
+  classify(twoFixedTwoRandom());  // Participant 0, Item 1, A 2, B 3, RT 4
+  ModelFrame* frame = newWindow();
+  const std::vector<Choice> choices = {
+      {Choice::Fixed, 0, "", "A:B"},
+      {Choice::Fixed, 0, "", "A"},
+      {Choice::Slope, 0, "Participant", "B"},
+      {Choice::Slope, 0, "Participant", "A"},
+      {Choice::Slope, 0, "Item", "B"},
+      {Choice::Intercept, 0, "Item", ""},
+      {Choice::Slope, 1, "Item", "A"},
+      {Choice::Correlated, 1, "Item", "", false},
+      {Choice::Correlated, 1, "Participant", "", false},
+  };
+  for (const Choice& choice : choices) choose(frame, choice);
+  using R = ModelPair::Random;
+  const ModelTerm a(2u), b(3u), ab(std::vector<unsigned>{2u, 3u});
+  const ModelPair::Model modelA{{a, ab}, {{0u, R::CorrelatedSlopes, {a, b}}, {1u, R::Intercept, {}}}};
+  const ModelPair::Model modelB{{}, {{1u, R::UncorrelatedSlopes, {a}}}};
+  const ModelPair chosen = frame->chosenModels();
+  EXPECT_TRUE(chosen.models[0] == modelA);
+  EXPECT_TRUE(chosen.models[1] == modelB);
+  EXPECT_EQ(frame->printModels(),
+            (std::vector<std::string>{"A + A:B + (A + B|Participant) + (1|Item)", " + (A||Item)"}));
+  EXPECT_EQ(textA(frame), "Model A is : A + A:B + (A + B|Participant) + (1|Item)");
+  EXPECT_EQ(textB(frame), "Model B is :  + (A||Item)");
+
+  // Model B made the same as model A, in another order of choices.
+  for (const Choice& choice : std::vector<Choice>{{Choice::Slope, 1, "Item", "A", false},
+                                                  {Choice::Intercept, 1, "Item", ""},
+                                                  {Choice::Slope, 1, "Participant", "A"},
+                                                  {Choice::Correlated, 1, "Participant", ""},
+                                                  {Choice::Slope, 1, "Participant", "B"},
+                                                  {Choice::Fixed, 1, "", "A"},
+                                                  {Choice::Fixed, 1, "", "A:B"}})
+    choose(frame, choice);
+  EXPECT_TRUE(frame->chosenModels().models[1] == modelA);
+  EXPECT_TRUE(frame->chosenModels().models[0] == frame->chosenModels().models[1]);
+}
+
 TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
   classify(twoFixedTwoRandom());
   ModelFrame* frame = newWindow();
@@ -278,19 +321,19 @@ TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
   struct Step {
     Choice::Kind item;
     bool checked;
-    ModelFrame::RandomStructure structure;
+    ModelPair::Random structure;
     bool interceptChecked;
     bool correlatedChecked;
     std::string formula;
   };
-  using S = ModelFrame::RandomStructure;
+  using S = ModelPair::Random;
   const std::vector<Step> steps = {
-      {Choice::Intercept, true, S::InterceptOnly, true, false, " + (1|Participant)"},          // 4 -> 2
-      {Choice::Intercept, false, S::UncorrelatedSlope, false, false, " + (A||Participant)"},   // 2 -> 3
-      {Choice::Correlated, true, S::CorrelatedSlope, false, true, " + (A|Participant)"},       // 3 -> 4
-      {Choice::Correlated, false, S::UncorrelatedSlope, false, false, " + (A||Participant)"},  // 4 -> 3
-      {Choice::Intercept, true, S::InterceptOnly, true, false, " + (1|Participant)"},          // 3 -> 2
-      {Choice::Correlated, true, S::CorrelatedSlope, false, true, " + (A|Participant)"},       // 2 -> 4
+      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},               // 4 -> 2
+      {Choice::Intercept, false, S::UncorrelatedSlopes, false, false, " + (A||Participant)"},   // 2 -> 3
+      {Choice::Correlated, true, S::CorrelatedSlopes, false, true, " + (A|Participant)"},       // 3 -> 4
+      {Choice::Correlated, false, S::UncorrelatedSlopes, false, false, " + (A||Participant)"},  // 4 -> 3
+      {Choice::Intercept, true, S::Intercept, true, false, " + (1|Participant)"},               // 3 -> 2
+      {Choice::Correlated, true, S::CorrelatedSlopes, false, true, " + (A|Participant)"},       // 2 -> 4
   };
   const ModelFrame::randomStyle::termInfo& entry = factorEntry(0, "Participant");
   const ModelFrame::randomStyle::termInfo& other = factorEntry(1, "Participant");
@@ -303,9 +346,9 @@ TEST_F(ModelFrameTest, StructureItemsFollowEveryTransition) {
     EXPECT_EQ(entry.m_FactorMenu->IsChecked(entry.m_CorrelatedID), step.correlatedChecked);
     EXPECT_EQ(textA(frame), "Model A is : " + step.formula);
     EXPECT_EQ(textB(frame), "Model B is : ");
-    EXPECT_EQ(other.m_Structure, S::CorrelatedSlope);  // model B's factor is untouched
+    EXPECT_EQ(other.m_Structure, S::CorrelatedSlopes);  // model B's factor is untouched
   }
-  EXPECT_EQ(ModelFrame::RandomStructureToString(entry.m_Structure), "Correlated Slope");
+  EXPECT_EQ(entry.m_Structure, S::CorrelatedSlopes);
 }
 
 TEST_F(ModelFrameTest, InterceptOnlyHidesTickedSlopesUntilUnticked) {

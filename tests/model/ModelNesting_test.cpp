@@ -1,68 +1,313 @@
+// Whether one model is nested in the other, what the larger adds, and which
+// small-sample test follows, decided on ModelPair values.
 #include "model/ModelNesting.h"
 
 #include <gtest/gtest.h>
 
-#include "model/ModelFormula.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/RName.h"
+#include "data/ResponseKind.h"
+#include "model/ModelPair.h"
+#include "rrun/SmallSampleChoice.h"
 
 namespace {
 
 using Kind = ModelNesting::Boundary::Kind;
+using Random = ModelPair::Random;
+using Model = ModelPair::Model;
+using Part = ModelPair::RandomPart;
+
+// The columns of every case, by these titles.
+enum Column : unsigned { P, Item, Cond, Cov, X, AB, XY, PQ };
+const std::vector<std::string> kTitles = {"participant", "item", "cond", "cov", "x", "a + b", "x|y", "p q"};
+
+std::string code(unsigned column) { return RName::code(kTitles.at(column)); }
+
+ModelTerm term(std::vector<unsigned> columns) { return ModelTerm(std::move(columns)); }
+Part intercept(unsigned factor) { return {factor, Random::Intercept, {}}; }
+Part correlated(unsigned factor, std::vector<ModelTerm> slopes) {
+  return {factor, Random::CorrelatedSlopes, std::move(slopes)};
+}
+Part uncorrelated(unsigned factor, std::vector<ModelTerm> slopes) {
+  return {factor, Random::UncorrelatedSlopes, std::move(slopes)};
+}
 
 struct PairCase {
-  const char* a;
-  const char* b;
+  const char* what;
+  Model a;
+  Model b;
   bool aInB;
   bool bInA;
   Kind boundary;  // what the larger adds to the smaller, for a nested pair
   int q;
+  const char* linearTest;  // the small-sample test of two linear models
+  const char* added;       // exactRLRT: the effect the larger adds, alone
 };
 
-const PairCase kPairs[] = {
-    {"cond + (1|p)", "(1|p)", false, true, Kind::NoVarianceAdded, 0},
-    {" + (1|p)", "cond + (1|p)", true, false, Kind::NoVarianceAdded, 0},
-    {"cond + cov + (cov|p)", "cond + cov + (1|p)", false, true, Kind::OneVariance, 1},
-    {"cond + (1|p)", "cond + (1|p) + (1|item)", true, false, Kind::OneVariance, 0},
-    {"cond + (cov||p)", "cond + (1|p)", false, true, Kind::OneVariance, 0},
-    {"cond + (cov + x||p)", "cond + (cov||p)", false, true, Kind::OneVariance, 0},
-    {"cond + (cov + x|p)", "cond + (cov|p)", false, true, Kind::OneVariance, 2},
-    {"cond + (cov|p)", "cond + (cov||p)", false, true, Kind::NoVarianceAdded, 0},
-    {"cond + (cov + x|p)", "cond + (1|p)", false, true, Kind::SeveralVariances, 0},
-    {"cond + (cov|p)", "cond + (1|item)", false, false, Kind::NoVarianceAdded, 0},
-    {"cond + (cov|p) + (1|item)", "cond + (1|p)", false, true, Kind::SeveralVariances, 0},
-    {"cond + (cov + x|p)", "cond + (cov||p)", false, true, Kind::SeveralVariances, 0},
-    {"cond + (1|p)", "cov + (1|p)", false, false, Kind::NoVarianceAdded, 0},
-    {"cond + cov + (cov|p)", "cond + cov + (cond|p)", false, false, Kind::NoVarianceAdded, 0},
-    {"cond + (cov||p)", "cond + (x|p)", false, false, Kind::NoVarianceAdded, 0},
-    {"`a + b` + (`x|y`|`p q`)", "`a + b` + (1|`p q`)", false, true, Kind::OneVariance, 1},
-    {"a:b + (1|p)", "a + b + a:b + (1|p)", true, false, Kind::NoVarianceAdded, 0},
-};
+std::vector<PairCase> pairCases() {
+  const ModelTerm cond = term({Cond}), cov = term({Cov}), x = term({X});
+  return {
+      {"a fixed term more",
+       {{cond}, {intercept(P)}},
+       {{}, {intercept(P)}},
+       false,
+       true,
+       Kind::NoVarianceAdded,
+       0,
+       "KR",
+       ""},
+      {"a fixed term less",
+       {{}, {intercept(P)}},
+       {{cond}, {intercept(P)}},
+       true,
+       false,
+       Kind::NoVarianceAdded,
+       0,
+       "KR",
+       ""},
+      {"fixed terms in another order",
+       {{cov, cond}, {intercept(P)}},
+       {{cond}, {intercept(P)}},
+       false,
+       true,
+       Kind::NoVarianceAdded,
+       0,
+       "KR",
+       ""},
+      {"a correlated slope added to an intercept",
+       {{cond, cov}, {correlated(P, {cov})}},
+       {{cond, cov}, {intercept(P)}},
+       false,
+       true,
+       Kind::OneVariance,
+       1,
+       "PB",
+       ""},
+      {"a second factor's intercept",
+       {{cond}, {intercept(P)}},
+       {{cond}, {intercept(P), intercept(Item)}},
+       true,
+       false,
+       Kind::OneVariance,
+       0,
+       "exactRLRT",
+       "(1|item)"},
+      {"an uncorrelated slope added to an intercept",
+       {{cond}, {uncorrelated(P, {cov})}},
+       {{cond}, {intercept(P)}},
+       false,
+       true,
+       Kind::OneVariance,
+       0,
+       "exactRLRT",
+       "(0 + cov|participant)"},
+      {"a second uncorrelated slope",
+       {{cond}, {uncorrelated(P, {cov, x})}},
+       {{cond}, {uncorrelated(P, {cov})}},
+       false,
+       true,
+       Kind::OneVariance,
+       0,
+       "exactRLRT",
+       "(0 + x|participant)"},
+      {"a second correlated slope",
+       {{cond}, {correlated(P, {cov, x})}},
+       {{cond}, {correlated(P, {cov})}},
+       false,
+       true,
+       Kind::OneVariance,
+       2,
+       "PB",
+       ""},
+      {"only the correlation added",
+       {{cond}, {correlated(P, {cov})}},
+       {{cond}, {uncorrelated(P, {cov})}},
+       false,
+       true,
+       Kind::NoVarianceAdded,
+       0,
+       "PB",
+       ""},
+      {"two slopes added at once",
+       {{cond}, {correlated(P, {cov, x})}},
+       {{cond}, {intercept(P)}},
+       false,
+       true,
+       Kind::SeveralVariances,
+       0,
+       "PB",
+       ""},
+      {"other factors",
+       {{cond}, {correlated(P, {cov})}},
+       {{cond}, {intercept(Item)}},
+       false,
+       false,
+       Kind::NoVarianceAdded,
+       0,
+       "",
+       ""},
+      {"two factors changed",
+       {{cond}, {correlated(P, {cov}), intercept(Item)}},
+       {{cond}, {intercept(P)}},
+       false,
+       true,
+       Kind::SeveralVariances,
+       0,
+       "PB",
+       ""},
+      {"slopes and their correlations added",
+       {{cond}, {correlated(P, {cov, x})}},
+       {{cond}, {uncorrelated(P, {cov})}},
+       false,
+       true,
+       Kind::SeveralVariances,
+       0,
+       "PB",
+       ""},
+      {"other fixed terms",
+       {{cond}, {intercept(P)}},
+       {{cov}, {intercept(P)}},
+       false,
+       false,
+       Kind::NoVarianceAdded,
+       0,
+       "",
+       ""},
+      {"slopes of other terms",
+       {{cond, cov}, {correlated(P, {cov})}},
+       {{cond, cov}, {correlated(P, {cond})}},
+       false,
+       false,
+       Kind::NoVarianceAdded,
+       0,
+       "",
+       ""},
+      {"uncorrelated against correlated other slopes",
+       {{cond}, {uncorrelated(P, {cov})}},
+       {{cond}, {correlated(P, {x})}},
+       false,
+       false,
+       Kind::NoVarianceAdded,
+       0,
+       "",
+       ""},
+      {"odd titles",
+       {{term({AB})}, {correlated(PQ, {term({XY})})}},
+       {{term({AB})}, {intercept(PQ)}},
+       false,
+       true,
+       Kind::OneVariance,
+       1,
+       "PB",
+       ""},
+      {"an interaction alone against it with its main effects",
+       {{term({Cond, Cov})}, {intercept(P)}},
+       {{cond, cov, term({Cov, Cond})}, {intercept(P)}},
+       true,
+       false,
+       Kind::NoVarianceAdded,
+       0,
+       "KR",
+       ""},
+      {"fixed and random effects added",
+       {{cond, cov}, {correlated(P, {cov})}},
+       {{cov}, {intercept(P)}},
+       false,
+       true,
+       Kind::OneVariance,
+       1,
+       "PB",
+       ""},
+  };
+}
 
-TEST(ModelNesting, NestedPairsAndWhatTheLargerAdds) {
-  for (const PairCase& c : kPairs) {
-    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    const ModelFormula a = ModelFormula::parse(c.a);
-    const ModelFormula b = ModelFormula::parse(c.b);
-    EXPECT_EQ(ModelNesting::isNestedIn(a, b), c.aInB);
-    EXPECT_EQ(ModelNesting::isNestedIn(b, a), c.bInA);
-    if (!c.aInB && !c.bInA) continue;
-    const ModelNesting::Boundary boundary =
-        c.aInB ? ModelNesting::boundary(a, b) : ModelNesting::boundary(b, a);
-    EXPECT_EQ(boundary.kind, c.boundary);
-    if (c.boundary == Kind::OneVariance) {
-      EXPECT_EQ(boundary.q, c.q);
+TEST(ModelNesting, NestedPairsWhatTheLargerAddsAndTheSmallSampleTest) {
+  for (const PairCase& c : pairCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ModelNesting::isNestedIn(c.a, c.b), c.aInB);
+    EXPECT_EQ(ModelNesting::isNestedIn(c.b, c.a), c.bInA);
+    EXPECT_FALSE(c.a == c.b);
+    const ModelPair pair{{c.a, c.b}};
+    const ScriptValues::SmallSample test =
+        SmallSampleChoice::forModels(pair, code, ResponseKind::Measurement, 333);
+    EXPECT_EQ(test.test, c.linearTest);
+    EXPECT_EQ(test.added ? ModelPair::effectCode(*test.added, code) : "", c.added);
+    EXPECT_EQ(test.simulations, 333u);
+    if (!c.aInB && !c.bInA) {
+      EXPECT_EQ(test.reason, "no small-sample test applies, since neither model is nested in the other.");
+      continue;
     }
+    EXPECT_EQ(test.larger, c.aInB ? 2 : 1);
+    const ModelNesting::Boundary boundary =
+        c.aInB ? ModelNesting::boundary(c.a, c.b) : ModelNesting::boundary(c.b, c.a);
+    EXPECT_EQ(boundary.kind, c.boundary);
+    if (c.boundary == Kind::OneVariance) EXPECT_EQ(boundary.q, c.q);
+    // Generalized models always get the bootstrap.
+    for (const ResponseKind::Kind kind : {ResponseKind::TwoOutcomes, ResponseKind::Count})
+      EXPECT_EQ(SmallSampleChoice::forModels(pair, code, kind, 333).test, "PB");
   }
 }
 
-TEST(ModelFormula, ReadsTheRenderedFormula) {
-  const ModelFormula model =
-      ModelFormula::parse("A + `b + c` + A:`b + c` + (A + `x|y`||Participant) + (1|`it em`)");
-  EXPECT_EQ(model.fixedTerms(), (std::set<std::string>{"A", "`b + c`", "A:`b + c`"}));
-  const ModelFormula::RandomPart participant = model.randomPart("Participant");
-  EXPECT_EQ(participant.structure, ModelFormula::Random::UncorrelatedSlopes);
-  EXPECT_EQ(participant.slopes, (std::set<std::string>{"A", "`x|y`"}));
-  EXPECT_EQ(model.randomPart("`it em`").structure, ModelFormula::Random::Intercept);
-  EXPECT_EQ(model.randomPart("Item").structure, ModelFormula::Random::None);
+TEST(ModelNesting, TheSameModelsAreTheSameWhateverTheOrderOfTheirTerms) {
+  const ModelTerm cond = term({Cond}), cov = term({Cov}), x = term({X});
+  const std::pair<Model, Model> same[] = {
+      {{{cond, cov, term({Cond, Cov})}, {intercept(P), correlated(Item, {cov, x})}},
+       {{cov, term({Cov, Cond}), cond}, {correlated(Item, {x, cov}), intercept(P)}}},
+      {{{}, {uncorrelated(P, {cov})}}, {{}, {uncorrelated(P, {cov})}}},
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(ModelNesting::isNestedIn(a, b));
+    EXPECT_TRUE(ModelNesting::isNestedIn(b, a));
+    EXPECT_EQ(ModelNesting::boundary(a, b).kind, Kind::NoVarianceAdded);
+  }
+  // Each random-structure difference makes another model.
+  const Model base{{cond}, {correlated(P, {cov})}};
+  const Model others[] = {
+      {{cond}, {uncorrelated(P, {cov})}},
+      {{cond}, {intercept(P)}},
+      {{cond}, {correlated(P, {cov, x})}},
+      {{cond}, {correlated(Item, {cov})}},
+      {{cond}, {correlated(P, {x})}},
+      {{cond}, {}},
+      {{cond}, {correlated(P, {cov}), intercept(Item)}},
+  };
+  for (const Model& other : others) EXPECT_TRUE(base != other) << ModelPair::rightHandSide(other, code);
+}
+
+TEST(ModelNesting, EachTestsReasonNamesTheFactorAndGivesItsSource) {
+  const ModelTerm cond = term({Cond}), cov = term({Cov});
+  const struct {
+    ModelPair pair;
+    const char* source;
+    const char* start;
+  } cases[] = {
+      {{{Model{{cond, cov}, {intercept(P)}}, Model{{cov}, {intercept(P)}}}},
+       "Kenward & Roger, 1997",
+       "the two linear models differ only in their fixed effects"},
+      {{{Model{{cov}, {intercept(P)}}, Model{{cov}, {intercept(P), intercept(PQ)}}}},
+       "Crainiceanu & Ruppert, 2004",
+       "Model B adds exactly one random-effect variance (for `p q`, with no covariance) and nothing else to "
+       "model A"},
+      {{{Model{{cov}, {intercept(P)}}, Model{{cov}, {correlated(P, {cov})}}}},
+       "Halekoh & Hojsgaard, 2014",
+       "Model B adds to model A random-effect variances or covariances"},
+      {{{Model{{cond, cov}, {correlated(P, {cov})}}, Model{{cov}, {intercept(P)}}}},
+       "Halekoh & Hojsgaard, 2014",
+       "Model A adds to model B fixed effects together with random effects"},
+  };
+  for (const auto& c : cases) {
+    const std::string reason =
+        SmallSampleChoice::forModels(c.pair, code, ResponseKind::Measurement, 1000).reason;
+    EXPECT_EQ(reason.rfind(c.start, 0), 0u) << reason;
+    EXPECT_NE(reason.find(c.source), std::string::npos) << reason;
+  }
+  const std::string generalized =
+      SmallSampleChoice::forModels(cases[0].pair, code, ResponseKind::TwoOutcomes, 1000).reason;
+  EXPECT_EQ(generalized.rfind("the models are generalized linear mixed models", 0), 0u) << generalized;
 }
 
 }  // namespace

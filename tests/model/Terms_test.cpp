@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "model/Create.h"
-#include "model/ModelTerm.h"
+#include "model/ModelPair.h"
 #include "model/TermInfo.h"
 #include "model/TermType.h"
 #include "support/TestFiles.h"
@@ -157,7 +158,8 @@ TEST(ModelTermFormula, QuotesEveryTitleThatIsNotAPlainRName) {
       {{6}, "Cond"},
       {{7, 0, 2}, "A:`reaction time`:`two words`"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ModelTerm(c.variables).getFormulaString(), c.formula);
+  const auto code = [](unsigned column) { return RName::code(LMMdata::m_ColumnTitleVec.at(column)); };
+  for (const Case& c : cases) EXPECT_EQ(ModelPair::termCode(ModelTerm(c.variables), code), c.formula);
   EXPECT_EQ(ModelTerm(std::vector<unsigned>{2, 0}).getString(), "A:reaction time");
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/RName.h"
 #include "platform/Platform.h"
-#include "rrun/RName.h"
 #include "rrun/RRunTest.h"
 
 namespace PngSamples {

@@ -57,10 +57,56 @@ test_that("the Monte-Carlo standard error counts the statistics above 0", {
 	expect_equal(monteCarloError(0.2, c(0, 0, rep(1, 100))), sqrt(0.2 * 0.8 / 100))
 })
 
-test_that("the statistics refitted in another process are compared with the shares'", {
-	expect_identical(processDifferenceText(c(1.5, 2), c(1.5, 2, 7)),
-		"; the first 2 simulations refitted in the fit job give the same statistics")
-	expect_match(processDifferenceText(c(1.5, 2), c(1.5, 2.00004, 7)),
-		"give statistics up to 4e-05 from the shares' (lme4's last digits depend on the process", fixed = TRUE)
-	expect_identical(processDifferenceText(numeric(0), 1), "")
+test_that("the desktop's first simulations are compared with the shares', and what that does to p is said", {
+	cases <- list(
+		list(first = c(1.5, 2), reference = c(1.5, 2, 7), observed = 3,
+			says = "; the desktop's first 2 simulations give the same statistics"),
+		list(first = c(1.5, 2), reference = c(1.5, 2.00004, 7), observed = 3,
+			says = paste("; the desktop's first 2 simulations give statistics up to 4e-05 from the shares' (lme4's last",
+				"digits depend on the process on poorly conditioned fits), which moves none of them across the observed",
+				"statistic, so p is the same")),
+		list(first = c(2.99999, 2), reference = c(3.00001, 2, 7, 1), observed = 3,
+			says = paste("; the desktop's first 2 simulations give statistics up to 2e-05 from the shares' (lme4's last",
+				"digits depend on the process on poorly conditioned fits), 1 of them on the other side of the observed",
+				"statistic, so p may differ by up to 0.2")),
+		list(first = numeric(0), reference = 1, observed = 3,
+			says = "; no statistics of the desktop's first simulations were kept in the folder to compare with"))
+	for (case in cases)
+		expect_identical(processDifferenceText(case$first, case$reference, case$observed), case$says)
+})
+
+test_that("the first simulations are recorded in turn, once, and read back exactly", {
+	file <- tempfile("first")
+	record <- firstSimulationsRecorder(file, 50L, 11L, checked = 3L)
+	record(2L, 9)
+	expect_false(file.exists(file))
+	statistics <- c(pi, exp(1) / 7, 1e-9 + 1 / 3)
+	for (k in 1:3) record(k, statistics[k])
+	record(4L, 5)
+	kept <- readFirstSimulations(file)
+	expect_identical(kept$statistics, statistics)
+	expect_identical(c(kept$simulations, kept$seed), c(50, 11))
+	expect_true(kept$seconds >= 0 && kept$megabytes > 0)
+	expect_identical(readFirstSimulations(tempfile("none"))$statistics, numeric(0))
+	expect_identical(readFirstSimulations(NULL)$statistics, numeric(0))
+	nothing <- firstSimulationsRecorder(NULL, 50L, 11L)
+	expect_null(nothing(1L, 2))
+})
+
+test_that("the peak memory is the kernel's high-water mark of the process", {
+	status <- tempfile("status")
+	writeLines(c("Name:\tR", "VmPeak:\t  900000 kB", "VmHWM:\t  312320 kB", "VmRSS:\t  300000 kB"), status)
+	expect_equal(peakMegabytes(status), 305)
+	expect_true(peakMegabytes(tempfile("none")) > 100)
+})
+
+test_that("the desktop's bootstrap records its first simulations as it computes them, on one worker and on two", {
+	for (workers in 1:2)
+	{
+		file <- tempfile("first")
+		statistics <- bootstrapStatistics(large, small, 24L, 11L, workers = workers, firstFile = file)
+		kept <- readFirstSimulations(file)
+		expect_identical(kept$statistics, statistics[1:3], label = sprintf("%d workers", workers))
+		expect_true(kept$seconds > 0 && kept$megabytes > 50)
+	}
 })

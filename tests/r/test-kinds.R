@@ -44,7 +44,7 @@ test_that("the event chosen either way gives coefficients of opposite sign and t
   d$y <- ifelse(rbinom(120, 1, plogis(0.4 + 0.8 * d$x + rep(rnorm(15), each = 8))) == 1, "hit", "miss")
   fits <- lapply(c("hit", "miss"), function(event) {
     prepared <- prepareResponse(d, "twoOutcomes", "y", event = event)$data
-    fit <- fitterFor("twoOutcomes", binomial(), approximationFor("twoOutcomes", list(y ~ x + (1 | g)))$nAGQ)
+    fit <- fitterFor("glmer", binomial(), approximationFor("twoOutcomes", list(y ~ x + (1 | g)))$nAGQ)
     list(full = fit(y ~ x + (1 | g), prepared), small = fit(y ~ 1 + (1 | g), prepared))
   })
   expect_equal(fixef(fits[[1]]$full), -fixef(fits[[2]]$full), tolerance = 1e-4)
@@ -115,15 +115,15 @@ counts$y <- rpois(120, exp(0.5 + 0.3 * counts$x + rep(rnorm(12, 0, 0.4), each = 
 counts$over <- rnbinom(120, mu = exp(0.5 + 0.3 * counts$x), size = 0.7)
 
 test_that("each kind is fitted by its lme4 function and refitted with an optimizer lme4's default does not use", {
-  counted <- fitterFor("count", poisson())(y ~ x + (1 | g), counts)
+  counted <- fitterFor("glmer", poisson())(y ~ x + (1 | g), counts)
   expect_equal(logLik(counted), logLik(glmer(y ~ x + (1 | g), counts, family = poisson)))
-  negative <- fitterFor("negativeBinomial", NULL)(over ~ x + (1 | g), counts)
+  negative <- fitterFor("glmer.nb", NULL)(over ~ x + (1 | g), counts)
   expect_match(family(negative)$family, "Negative Binomial")
   second <- refitterFor("count", poisson())(counted, counts)
   expect_equal(second@optinfo$optimizer, "nloptwrap")
   expect_false("nloptwrap" %in% glmerControl()$optimizer)
   expect_equal(as.numeric(logLik(second)), as.numeric(logLik(counted)), tolerance = 1e-6)
-  expect_identical(fitterFor("linear", NULL), fitLinear)
+  expect_identical(fitterFor("lmer", NULL), fitLinear)
   expect_equal(checkOptimizers(counted), c("bobyqa then Nelder-Mead (lme4's default)", "nloptwrap's BOBYQA"))
   linear <- fitLinear(y ~ x + (1 | g), counts)
   expect_equal(checkOptimizers(linear), c("nloptwrap's BOBYQA (lme4's default)", "Nelder-Mead"))
@@ -131,7 +131,7 @@ test_that("each kind is fitted by its lme4 function and refitted with an optimiz
 })
 
 test_that("the convergence refit of a generalized fit names both optimizers in its verdict", {
-  fit <- fitterFor("count", poisson())(y ~ x + (1 | g), counts)
+  fit <- fitterFor("glmer", poisson())(y ~ x + (1 | g), counts)
   fit@optinfo$conv$lme4$messages <- "Model failed to converge with max|grad| = 0.01"
   verdict <- checkConvergence(fit, "Model A", counts, refitterFor("count", poisson()))
   expect_equal(verdict$warning, paste("x + (1 | g);refit with a second optimizer agrees: bobyqa then Nelder-Mead",
@@ -147,7 +147,7 @@ test_that("one scalar random intercept in every model brings quadrature, equal t
   approximation <- approximationFor("successes", models)
   expect_equal(approximation$nAGQ, 10L)
   expect_match(approximation$note, "adaptive Gauss-Hermite quadrature with 10 points (lme4's nAGQ = 10)", fixed = TRUE)
-  fit <- fitterFor("successes", binomial(), approximation$nAGQ)
+  fit <- fitterFor("glmer", binomial(), approximation$nAGQ)
   ours <- anova(fit(models[[2]], bin), fit(models[[1]], bin))
   byHand <- anova(glmer(cbind(k, n - k) ~ 1 + (1 | g), bin, family = binomial, nAGQ = 10),
     glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial, nAGQ = 10))
@@ -166,7 +166,7 @@ test_that("one scalar random intercept in every model brings quadrature, equal t
 })
 
 test_that("the row-level effect adds a level per row to the formula", {
-  expect_equal(withObservationEffect(y ~ x + (1 | g)), y ~ x + (1 | g) + (1 | .observation))
+  expect_equal(withObservationEffect(y ~ x + (1 | g), "(1 | .observation)"), y ~ x + (1 | g) + (1 | .observation))
 })
 
 test_that("the dispersion of count models is given, and above 1.5 called overdispersion", {

@@ -136,4 +136,31 @@ TEST_F(RunProgressStripTest, ProgressFileIsReadOnlyWhenWhole) {
   EXPECT_EQ(RunProgress::countText(999, 1234567), "Bootstrap: 999 of 1,234,567 simulations");
 }
 
+// The time left at the pace since the count was first seen, and the line
+// beside the offered cluster.
+TEST_F(RunProgressStripTest, TimeLeftIsTakenAtThePaceSinceTheFirstCount) {
+  using std::chrono::seconds;
+  const struct {
+    unsigned firstDone;
+    seconds since;
+    unsigned done, total;
+    std::optional<seconds> left;
+  } cases[] = {
+      {0, seconds(10), 100, 100000, seconds(9990)},  // 0.1 s each, 99,900 to go
+      {20, seconds(6), 50, 1000, seconds(190)},      // 30 in 6 s
+      {0, seconds(4), 100, 100000, std::nullopt},    // not yet kPaceOver
+      {40, seconds(60), 40, 1000, std::nullopt},     // the count has not moved
+      {0, seconds(10), 1000, 1000, seconds(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.total));
+    EXPECT_EQ(RunProgress::timeLeft(c.firstDone, c.since, c.done, c.total), c.left);
+  }
+  const std::string tail = " left on this computer; a cluster shares the simulations out among many:";
+  EXPECT_EQ(RunProgress::timeLeftText(seconds(9990)), "About 2 hours 47 minutes" + tail);
+  EXPECT_EQ(RunProgress::timeLeftText(seconds(3600)), "About 1 hour" + tail);
+  EXPECT_EQ(RunProgress::timeLeftText(seconds(660)), "About 11 minutes" + tail);
+  EXPECT_EQ(RunProgress::timeLeftText(seconds(7230)), "About 2 hours 1 minute" + tail);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -108,9 +109,31 @@ class ClusterBootstrapTest : public ::testing::Test {
               std::string::npos)
         << line;
     EXPECT_NE(line.find("Monte-Carlo standard error of p "), std::string::npos) << line;
-    EXPECT_NE(line.find("the first 3 simulations refitted in the fit job give the same statistics"),
-              std::string::npos)
+    EXPECT_NE(line.find("; the desktop's first 3 simulations give the same statistics"), std::string::npos)
         << line;
+  }
+
+  // The batch script and README.txt ask for the time and memory measured
+  // `where`, as the folder's record of the first simulations says.
+  static void expectMeasuredAsks(const std::string& folder, const std::string& where) {
+    const std::string batch = TestFiles::readFile(folder + "/pelvox.sbatch");
+    const std::string comment = std::regex_replace(batch, std::regex("\n# "), " ");
+    const std::string readme = TestFiles::readFile(folder + "/README.txt");
+    const std::string record = TestFiles::readFile(folder + "/first-simulations.txt");
+    const std::optional<ClusterFolder::Measured> measured =
+        ClusterFolder::parseFirstSimulations(record, kSimulations);
+    ASSERT_TRUE(measured) << record;
+    EXPECT_GT(measured->secondsPerSimulation, 0.0);
+    EXPECT_GT(measured->peakMegabytes, 50.0);
+    const ClusterFolder::Estimate asked = ClusterFolder::estimate(180, 1, measured);
+    EXPECT_NE(batch.find("#SBATCH --mem=" + std::to_string(asked.megabytes) + "M\n"), std::string::npos)
+        << batch;
+    for (const std::string& text : {comment, readme}) {
+      EXPECT_NE(text.find("Time and memory from the first 3 simulations measured " + where),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("memory 1.5 times the peak and 200 MB"), std::string::npos) << text;
+    }
   }
 
   // Runs an R script of the folder there as a job would; lme4 hidden when
@@ -171,6 +194,7 @@ TEST_F(ClusterBootstrapTest, OneThreeAndEightSharesGiveTheDesktopsBootstrap) {
     SCOPED_TRACE(std::to_string(shares) + " shares");
     const ClusterFolder::Written written = writeFolder(shares);
     const unsigned comparison = LMMdata::getIComparison();
+    expectMeasuredAsks(written.folder, "on this computer's run of comparison 1");
     submit(slurm, written.folder);
     waitForTheJobs(slurm, written.folder);
     expectTheDesktopsAnswer(written.folder, comparison, shares);
@@ -207,7 +231,9 @@ TEST_F(ClusterBootstrapTest, AKilledShareIsNamedAndSubmittedAgainGivesTheSameRes
 }
 
 TEST_F(ClusterBootstrapTest, TheCheckAFailedShareAndAnotherLme4SayWhatIsWrong) {
+  // Never run on the desktop: Pelvox's short run measures the first simulations.
   const ClusterFolder::Written written = writeFolder(2);
+  expectMeasuredAsks(written.folder, "by Pelvox's short run on this computer when it wrote this folder");
   int status = 0;
   const std::string check = runInFolder(written.folder, "Rscript check.R", &status, true);
   EXPECT_EQ(status, 1) << check;
@@ -275,9 +301,54 @@ TEST(ClusterEstimateTest, TimeAndMemoryFollowTheStatedRule) {
     EXPECT_EQ(estimate.stepMinutes, c.stepMinutes);
     EXPECT_EQ(estimate.megabytes, c.megabytes);
   }
+  // Measured: 0.5 s a simulation and a peak of 300 MB; the script's work
+  // before the bootstrap 40 s, or unmeasured (ten refits).
+  struct MeasuredCase {
+    double seconds;
+    double megabytes;
+    std::optional<double> before;
+    unsigned simulations;
+    unsigned shareMinutes;
+    unsigned stepMinutes;
+    unsigned megabytesAsked;
+  };
+  const MeasuredCase measuredCases[] = {
+      {0.5, 300, 40.0, 25, 10, 10, 700},  // 2 + 2 * 12.5 s: the least, 10 minutes
+      {0.5, 300, std::nullopt, 25, 10, 10, 700},
+      {12.0, 1000, 600.0, 25, 15, 35, 1700},           // 2 + 10 min; 5 + 3 * 10 min
+      {60.0, 4000, std::nullopt, 100, 205, 35, 6200},  // 2 + 200 min; 5 + 30 min; 6000 + 200 MB
+  };
+  for (const MeasuredCase& c : measuredCases) {
+    SCOPED_TRACE(std::to_string(c.seconds) + " s a simulation");
+    ClusterFolder::Measured measured;
+    measured.secondsPerSimulation = c.seconds;
+    measured.peakMegabytes = c.megabytes;
+    measured.secondsBefore = c.before;
+    const ClusterFolder::Estimate estimate = ClusterFolder::estimate(180, c.simulations, measured);
+    EXPECT_EQ(estimate.shareMinutes, c.shareMinutes);
+    EXPECT_EQ(estimate.stepMinutes, c.stepMinutes);
+    EXPECT_EQ(estimate.megabytes, c.megabytesAsked);
+  }
   EXPECT_EQ(ClusterFolder::defaultShares(1000), 40u);
   EXPECT_EQ(ClusterFolder::defaultShares(19), 1u);
   EXPECT_EQ(ClusterFolder::defaultShares(100000), 100u);
+}
+
+TEST(ClusterEstimateTest, ARecordIsTakenOnlyWhenWholeAndOfTheSameSimulations) {
+  const std::string whole =
+      "#The first simulations\nsimulations 200\nseed 20231\nseconds-per-simulation 0.0412\n"
+      "peak-megabytes 201.5\nstatistic 0.5\nstatistic 1.25\nstatistic 0\n";
+  const std::optional<ClusterFolder::Measured> measured = ClusterFolder::parseFirstSimulations(whole, 200);
+  ASSERT_TRUE(measured);
+  EXPECT_DOUBLE_EQ(measured->secondsPerSimulation, 0.0412);
+  EXPECT_DOUBLE_EQ(measured->peakMegabytes, 201.5);
+  EXPECT_FALSE(measured->secondsBefore);
+  EXPECT_EQ(measured->simulations, 3u);
+  EXPECT_TRUE(
+      ClusterFolder::parseFirstSimulations(whole + "seconds-before-bootstrap 7.5\n", 200)->secondsBefore);
+  EXPECT_FALSE(ClusterFolder::parseFirstSimulations(whole, 1000)) << "another number of simulations";
+  EXPECT_FALSE(ClusterFolder::parseFirstSimulations(whole.substr(0, whole.find("statistic")), 200));
+  EXPECT_FALSE(ClusterFolder::parseFirstSimulations("", 200));
 }
 
 }  // namespace

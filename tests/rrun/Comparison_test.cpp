@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "faults/FaultData.h"
 #include "faults/FaultR.h"
-#include "rrun/RName.h"
 #include "rrun/RRunTest.h"
 #include "support/TestFiles.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/LMMdata.h"
+#include "data/RName.h"
 #include "platform/Platform.h"
-#include "rrun/RName.h"
 #include "support/TestFiles.h"
 
 namespace RRunTest {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "support/TestFiles.h"
 
 namespace {

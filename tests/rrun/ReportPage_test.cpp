@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "RRunTest.h"
+#include "data/RName.h"
 #include "platform/Platform.h"
-#include "rrun/RName.h"
 #include "rrun/RSources.h"
 #include "support/HeadlessBrowser.h"
 #include "support/TestFiles.h"

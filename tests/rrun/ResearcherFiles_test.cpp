@@ -14,7 +14,7 @@
 
 #include "RRunTest.h"
 #include "data/LMMdata.h"
-#include "rrun/RName.h"
+#include "data/RName.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -17,65 +17,14 @@
 #include "rrun/ComparisonHeadlines.h"
 #include "rrun/PreparedRSettings.h"
 #include "rrun/ScriptValues.h"
-#include "rrun/SmallSampleChoice.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using RRunTest::DataSet;
 
-TEST(SmallSampleChoiceTest, EachPairGetsTheTestThatFitsIt) {
-  struct Case {
-    const char* a;
-    const char* b;
-    const char* kind;
-    const char* test;
-    int larger;
-    const char* term;
-    const char* reasonStart;
-  };
-  const Case cases[] = {
-      {"cond + cov + (1|participant)", "cov + (1|participant)", "linear", "KR", 1, "",
-       "the two linear models differ only in their fixed effects"},
-      {"cov + (1|participant)", "cov + (1|participant) + (1|item)", "linear", "exactRLRT", 2, "(1|item)",
-       "Model B adds exactly one random-effect variance (for item, with no covariance) and nothing else to "
-       "model A"},
-      {"cov + (cov||participant)", "cov + (1|participant)", "linear", "exactRLRT", 1, "(0 + cov|participant)",
-       "Model A adds exactly one random-effect variance (for participant"},
-      {"cov + (1|participant)", "cov + (cov|participant)", "linear", "PB", 2, "",
-       "Model B adds to model A random-effect variances or covariances"},
-      {"cond + cov + (cov|participant)", "cov + (1|participant)", "linear", "PB", 1, "",
-       "Model A adds to model B fixed effects together with random effects"},
-      {"cov + (1|participant)", "cov + (1|participant) + (cov||item)", "linear", "PB", 2, "",
-       "Model B adds to model A random-effect variances"},
-      {"cond + cov + (1|participant)", "cov + (1|participant)", "twoOutcomes", "PB", 1, "",
-       "the models are generalized linear mixed models"},
-      {"cov + (1|participant)", "cov + (1|participant) + (1|item)", "count", "PB", 2, "",
-       "the models are generalized linear mixed models"},
-      {"cond + (1|participant)", "cov + (1|participant)", "linear", "", 2, "",
-       "no small-sample test applies, since neither model is nested in the other."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.a) + " / " + c.b + " / " + c.kind);
-    const ScriptValues::SmallSample test = SmallSampleChoice::forModels({c.a, c.b}, c.kind, 333);
-    EXPECT_EQ(test.test, c.test);
-    EXPECT_EQ(test.larger, c.larger);
-    EXPECT_EQ(test.term, c.term);
-    EXPECT_EQ(test.reason.rfind(c.reasonStart, 0), 0u) << test.reason;
-    EXPECT_EQ(test.simulations, 333u);
-    EXPECT_EQ(test.seed, ScriptValues::kBootstrapSeed);
-  }
-}
-
-TEST(SmallSampleChoiceTest, EachReasonGivesItsSource) {
-  const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"cond + cov + (1|participant)", "cov + (1|participant)"}, "Kenward & Roger, 1997"},
-      {{"cov + (1|participant)", "cov + (1|participant) + (1|item)"}, "Crainiceanu & Ruppert, 2004"},
-      {{"cov + (1|participant)", "cov + (cov|participant)"}, "Halekoh & Hojsgaard, 2014"},
-  };
-  for (const auto& [formulas, source] : cases)
-    EXPECT_NE(SmallSampleChoice::forModels(formulas, "linear", 1000).reason.find(source), std::string::npos);
-}
+// Which test each pair of models gets is decided on ModelPair values:
+// tests/model/ModelNesting_test.cpp.
 
 TEST(SmallSampleStoreTest, TheOptionAndTheSimulationsAreStoredAndTheSimulationsKeptInRange) {
   TestFiles::resetDataStore();

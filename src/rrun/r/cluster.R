@@ -30,18 +30,14 @@ lme4MissingText <- function()
 		"run \"Rscript check.R\" again.")
 }
 
-#The fit step: keeps the two fits with what the shares need, and the
-#statistics of the first few simulations refitted in this process, which the
-#merge compares with the shares' (a fit's last digits can depend on the
-#process); then ends R (the comparison's files are written by the merge)
-keepClusterFits <- function(large, small, simulations, seed, cluster, checked = 3L)
+#The fit step: keeps the two fits with what the shares need, then ends R
+#(the comparison's files are written by the merge)
+keepClusterFits <- function(large, small, simulations, seed, cluster)
 {
 	dir.create(cluster$folder, showWarnings = FALSE)
 	file <- clusterFitsFile(cluster$folder)
-	simulated <- simulatedResponses(small, simulations, seed)
-	first <- vapply(seq_len(min(checked, simulations)), function(k) simulatedStatistic(large, small, simulated[[k]]), 0)
 	saveRDS(list(large = large, small = small, simulations = simulations, seed = seed, shares = cluster$shares,
-		versions = clusterVersions(), first = first), paste0(file, ".part"))
+		versions = clusterVersions()), paste0(file, ".part"))
 	file.rename(paste0(file, ".part"), file)
 	writeLines(sprintf("#Both models are fitted and kept in %s for the %d shares", file, cluster$shares))
 	quit(save = "no", status = 0)
@@ -128,32 +124,63 @@ clusterShareProblem <- function(folder, share, count, versions)
 }
 
 #The merge step: the statistics of every share in the order of the
-#simulations; the line says they come from the cluster and gives the
-#Monte-Carlo standard error of p
+#simulations; the line says they come from the cluster, how they compare
+#with the desktop's first simulations and gives the Monte-Carlo standard
+#error of p. The step "first" (Pelvox's short run on the desktop, when it
+#writes the folder of a comparison it has not run) records the first
+#simulations and ends R
 clusterBootstrapTest <- function(large, small, simulations, seed, cluster)
 {
-	if (identical(getOption("pelvox.clusterStep"), "fit")) keepClusterFits(large, small, simulations, seed, cluster)
+	step <- getOption("pelvox.clusterStep")
+	if (identical(step, "fit")) keepClusterFits(large, small, simulations, seed, cluster)
+	if (identical(step, "first")) recordFirstSimulations(large, small, simulations, seed, cluster$first)
 	reference <- unlist(lapply(seq_len(cluster$shares), function(share)
 		readClusterShare(cluster$folder, share)$statistics))
 	if (length(reference) != simulations) stop("the shares of the cluster's jobs are not all there", call. = FALSE)
 	versions <- clusterVersions()
+	observed <- observedStatistic(large, small)
 	more <- sprintf("; refitted in %d shares on a cluster (%s, lme4 %s)%s; Monte-Carlo standard error of p %s",
 		as.integer(cluster$shares), versions[["R"]], versions[["lme4"]],
-		processDifferenceText(readRDS(clusterFitsFile(cluster$folder))$first, reference),
-		format(signif(monteCarloError(bootstrapP(observedStatistic(large, small), reference), reference), 3)))
+		processDifferenceText(readFirstSimulations(cluster$first)$statistics, reference, observed),
+		format(signif(monteCarloError(bootstrapP(observed, reference), reference), 3)))
 	bootstrapText(large, small, reference, simulations, seed, more)
 }
 
-#How far the first statistics refitted in the fit job lie from the shares'
-processDifferenceText <- function(first, reference)
+#Pelvox's short run on the desktop, for a comparison it has not run: the
+#first simulations refitted as the desktop would, recorded in `file` with
+#the seconds the script took before the bootstrap (the fit job's work); then
+#ends R
+recordFirstSimulations <- function(large, small, simulations, seed, file)
 {
-	if (length(first) == 0) return("")
-	difference <- max(abs(first - reference[seq_along(first)]))
-	if (difference == 0) return(sprintf("; the first %d simulations refitted in the fit job give the same statistics",
+	before <- proc.time()[["elapsed"]]
+	checked <- min(firstSimulationsChecked, simulations)
+	simulated <- simulatedResponses(small, simulations, seed)
+	record <- firstSimulationsRecorder(file, simulations, seed, checked, before)
+	for (k in seq_len(checked)) record(k, simulatedStatistic(large, small, simulated[[k]]))
+	writeLines(sprintf("#The first %d simulations are recorded in %s", checked, file))
+	quit(save = "no", status = 0)
+}
+
+#How far the desktop's first simulations lie from the shares' statistics of
+#the same simulations, and whether that could move p: a statistic that lies
+#on the other side of the observed one (or of 0) in the two processes
+#changes p by one in (1 + the simulations counted)
+processDifferenceText <- function(first, reference, observed)
+{
+	if (length(first) == 0)
+		return("; no statistics of the desktop's first simulations were kept in the folder to compare with")
+	shares <- reference[seq_along(first)]
+	difference <- max(abs(first - shares))
+	if (difference == 0) return(sprintf("; the desktop's first %d simulations give the same statistics",
 		length(first)))
-	sprintf(paste("; the first %d simulations refitted in the fit job give statistics up to %s from the shares'",
-		"(lme4's last digits depend on the process on poorly conditioned fits)"), length(first),
-		format(signif(difference, 3)))
+	counted <- function(statistics) statistics > 0 & statistics > observed
+	crossing <- sum(counted(first) != counted(shares))
+	effect <- if (crossing == 0) "which moves none of them across the observed statistic, so p is the same"
+		else sprintf("%d of them on the other side of the observed statistic, so p may differ by up to %s", crossing,
+			format(signif(crossing / (1 + sum(reference > 0)), 3)))
+	sprintf(paste("; the desktop's first %d simulations give statistics up to %s from the shares' (lme4's last",
+		"digits depend on the process on poorly conditioned fits), %s"), length(first),
+		format(signif(difference, 3)), effect)
 }
 
 observedStatistic <- function(large, small) 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))

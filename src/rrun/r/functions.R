@@ -342,9 +342,9 @@ leftOutNote <- function(data, columns)
 		if (sum(complete) == 1) "row" else rowsText(sum(complete)))
 }
 
-#The row-level effect: a random intercept with one level per row, for
-#overdispersed counts and successes
-withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
+#The row-level effect added to a model: `term` as the script's values give it,
+#a random intercept with one level per row, for overdispersed counts and successes
+withObservationEffect <- function(model, term) update(model, stats::as.formula(paste(". ~ . +", term)))
 
 #Before a model is fitted: rows must remain once missing values are left out,
 #and every factor it uses must have two levels among them
@@ -370,10 +370,12 @@ checkModel <- function(model, label, data, factorColumns)
 #which has no REML
 fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
 
-fitterFor <- function(kind, family, nAGQ = 1L)
+#The fit by the lme4 function the script's values name for the kind of
+#response: "lmer", "glmer" (with the family) or "glmer.nb"
+fitterFor <- function(fitter, family, nAGQ = 1L)
 {
-	if (kind == "linear") return(fitLinear)
-	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
+	if (fitter == "lmer") return(fitLinear)
+	if (fitter == "glmer.nb") return(function(model, dataObj) glmer.nb(model, data = dataObj))
 	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
 }
 

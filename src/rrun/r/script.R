@@ -107,11 +107,11 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- ..warningHeader..
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
-modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
+modelToFit <- function(model) if (observationEffect) withObservationEffect(model, ..observationTerm..) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 #Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
 approximation <- approximationFor(responseKind, modelsToFit)
-modelFit <- fitterFor(responseKind, modelFamily, approximation$nAGQ)
+modelFit <- fitterFor(..fitFunction.., modelFamily, approximation$nAGQ)
 secondOptimizer <- refitterFor(responseKind, modelFamily, approximation$nAGQ)
 #A kept R takes the fits it made before of the same data, formula and options (see fitcache.R)
 fitStore <- fitStoreOf(Sys.getenv("PELVOX_FIT_CACHE"))

@@ -111,7 +111,8 @@ bootstrapWorkers <- function(chosen = NULL)
 #done: forked workers count each simulation in a file of their share, which
 #this R adds up at least once a second; otherwise after each share. It is
 #removed at the end.
-bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
+bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL,
+	firstFile = NULL)
 {
 	simulated <- simulatedResponses(small, simulations, seed)
 	workers <- max(1L, min(workers, simulations))
@@ -125,8 +126,10 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 		{
 			statistic <- simulatedStatistic(large, small, simulated[[columns[k]]])
 			counts$count(columns[1], k)
+			first(columns[k], statistic)
 			statistic
 		}, 0)
+	first <- firstSimulationsRecorder(firstFile, simulations, seed, min(firstSimulationsChecked, length(shares[[1]])))
 	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
 		else if (.Platform$OS.type == "unix")
 			forkedShares(shares, statistics, workers, report, function(share) counts$done(shares[[share]][1]))
@@ -263,12 +266,12 @@ bootstrapP <- function(observed, reference)
 
 #On a cluster (`cluster` not NULL) the statistics come from its jobs' shares
 bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL,
-	cluster = NULL)
+	cluster = NULL, firstFile = NULL)
 {
 	if (!is.null(cluster)) return(clusterBootstrapTest(large, small, simulations, seed, cluster))
 	writeLines(sprintf("#The bootstrap's %d simulations are shared among %d worker%s", simulations,
 		as.integer(workers), if (workers == 1) "" else "s"))
-	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
+	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile, firstFile)
 	bootstrapText(large, small, reference, simulations, seed)
 }
 
@@ -298,7 +301,7 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
 		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
-			choice$progressFile, choice$cluster)),
+			choice$progressFile, choice$cluster, choice$firstFile)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))

@@ -356,9 +356,9 @@ leftOutNote <- function(data, columns)
 		if (sum(complete) == 1) "row" else rowsText(sum(complete)))
 }
 
-#The row-level effect: a random intercept with one level per row, for
-#overdispersed counts and successes
-withObservationEffect <- function(model) update(model, . ~ . + (1 | .observation))
+#The row-level effect added to a model: `term` as the script's values give it,
+#a random intercept with one level per row, for overdispersed counts and successes
+withObservationEffect <- function(model, term) update(model, stats::as.formula(paste(". ~ . +", term)))
 
 #Before a model is fitted: rows must remain once missing values are left out,
 #and every factor it uses must have two levels among them
@@ -384,10 +384,12 @@ checkModel <- function(model, label, data, factorColumns)
 #which has no REML
 fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
 
-fitterFor <- function(kind, family, nAGQ = 1L)
+#The fit by the lme4 function the script's values name for the kind of
+#response: "lmer", "glmer" (with the family) or "glmer.nb"
+fitterFor <- function(fitter, family, nAGQ = 1L)
 {
-	if (kind == "linear") return(fitLinear)
-	if (kind == "negativeBinomial") return(function(model, dataObj) glmer.nb(model, data = dataObj))
+	if (fitter == "lmer") return(fitLinear)
+	if (fitter == "glmer.nb") return(function(model, dataObj) glmer.nb(model, data = dataObj))
 	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
 }
 
@@ -1158,7 +1160,8 @@ bootstrapWorkers <- function(chosen = NULL)
 #done: forked workers count each simulation in a file of their share, which
 #this R adds up at least once a second; otherwise after each share. It is
 #removed at the end.
-bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL)
+bootstrapStatistics <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL,
+	firstFile = NULL)
 {
 	simulated <- simulatedResponses(small, simulations, seed)
 	workers <- max(1L, min(workers, simulations))
@@ -1172,8 +1175,10 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 		{
 			statistic <- simulatedStatistic(large, small, simulated[[columns[k]]])
 			counts$count(columns[1], k)
+			first(columns[k], statistic)
 			statistic
 		}, 0)
+	first <- firstSimulationsRecorder(firstFile, simulations, seed, min(firstSimulationsChecked, length(shares[[1]])))
 	parts <- if (workers == 1) sharesInTurn(shares, statistics, report)
 		else if (.Platform$OS.type == "unix")
 			forkedShares(shares, statistics, workers, report, function(share) counts$done(shares[[share]][1]))
@@ -1310,12 +1315,12 @@ bootstrapP <- function(observed, reference)
 
 #On a cluster (`cluster` not NULL) the statistics come from its jobs' shares
 bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWorkers(), progressFile = NULL,
-	cluster = NULL)
+	cluster = NULL, firstFile = NULL)
 {
 	if (!is.null(cluster)) return(clusterBootstrapTest(large, small, simulations, seed, cluster))
 	writeLines(sprintf("#The bootstrap's %d simulations are shared among %d worker%s", simulations,
 		as.integer(workers), if (workers == 1) "" else "s"))
-	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile)
+	reference <- bootstrapStatistics(large, small, simulations, seed, workers, progressFile, firstFile)
 	bootstrapText(large, small, reference, simulations, seed)
 }
 
@@ -1345,7 +1350,7 @@ smallSampleHeadline <- function(choice, fits, dataObj, missing)
 		KR = kenwardRogerTest(large, small, dataObj),
 		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
 		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
-			choice$progressFile, choice$cluster)),
+			choice$progressFile, choice$cluster, choice$firstFile)),
 		error = function(e) e)
 	if (inherits(result, "error"))
 		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
@@ -1402,6 +1407,79 @@ smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A
 	values <- lapply(fits, fitMeasureValues)
 	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
 	structure(c(notes, unname(measures)), fitStatistics = values)
+}
+
+#The first simulations of a bootstrap, kept for a cluster folder: their
+#statistics as one process of the desktop computed them (a fit's last digits
+#can depend on the process, and the merge says how far the shares' lie from
+#them), the seconds a simulation took and the process's peak memory (from
+#which Pelvox asks the cluster for time and memory)
+
+#How many first simulations are recorded: enough to time a refit without
+#the first one's start alone, few enough for a short run before the folder
+firstSimulationsChecked <- 3L
+
+#A function to call with each simulation's number and statistic as it is
+#done: it keeps the first `checked` ones done in this process in turn and
+#then writes them to `file` with the seconds a simulation took since it was
+#made; nothing when `file` is NULL. A forked worker that does not start at
+#simulation 1 records nothing
+firstSimulationsRecorder <- function(file, simulations, seed, checked = firstSimulationsChecked, before = NA)
+{
+	if (is.null(file) || checked < 1) return(function(simulation, statistic) invisible(NULL))
+	start <- proc.time()[["elapsed"]]
+	statistics <- numeric(0)
+	function(simulation, statistic)
+	{
+		if (simulation != length(statistics) + 1L || simulation > checked) return(invisible(NULL))
+		statistics <<- c(statistics, statistic)
+		if (simulation == checked)
+			writeFirstSimulations(file, list(simulations = simulations, seed = seed, statistics = statistics,
+				seconds = (proc.time()[["elapsed"]] - start) / checked, megabytes = peakMegabytes(), before = before))
+		invisible(NULL)
+	}
+}
+
+#The peak memory of this process in MB: the kernel's high-water mark of its
+#resident memory (Linux, VmHWM), else R's own heap at its largest and 100 MB
+#for R itself
+peakMegabytes <- function(status = "/proc/self/status")
+{
+	lines <- tryCatch(suppressWarnings(readLines(status)), error = function(e) character(0))
+	peak <- grep("^VmHWM:", lines, value = TRUE)
+	if (length(peak) == 1) return(as.numeric(gsub("[^0-9]", "", peak)) / 1024)
+	sum(gc()[, 6]) + 100
+}
+
+#The record as lines "name value" and one "statistic" line each (17 digits,
+#read back exactly); written under another name first, so that a process
+#ended meanwhile leaves no half file
+writeFirstSimulations <- function(file, record)
+{
+	lines <- c("#The first simulations of Pelvox's bootstrap, as one process computed them",
+		sprintf("simulations %d", as.integer(record$simulations)), sprintf("seed %d", as.integer(record$seed)),
+		sprintf("seconds-per-simulation %.6g", record$seconds), sprintf("peak-megabytes %.6g", record$megabytes),
+		if (!is.na(record$before)) sprintf("seconds-before-bootstrap %.6g", record$before),
+		sprintf("statistic %.17g", record$statistics))
+	try({
+		writeLines(lines, paste0(file, ".part"))
+		file.rename(paste0(file, ".part"), file)
+	}, silent = TRUE)
+}
+
+#A record as list(simulations, seed, seconds, megabytes, statistics); no
+#statistics when there is none
+readFirstSimulations <- function(file)
+{
+	if (is.null(file) || !file.exists(file)) return(list(statistics = numeric(0)))
+	lines <- readLines(file)
+	value <- function(name)
+	{
+		found <- grep(paste0("^", name, " "), lines, value = TRUE)
+		suppressWarnings(as.numeric(sub(paste0("^", name, " "), "", found)))
+	}
+	list(simulations = value("simulations"), seed = value("seed"), seconds = value("seconds-per-simulation"),
+		megabytes = value("peak-megabytes"), statistics = value("statistic"))
 }
 
 #The report of a comparison: its results as blocks (the headline, notes,
@@ -2418,11 +2496,11 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- "model;warning"
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
-modelToFit <- function(model) if (observationEffect) withObservationEffect(model) else model
+modelToFit <- function(model) if (observationEffect) withObservationEffect(model, "(1 | .observation)") else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 #Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
 approximation <- approximationFor(responseKind, modelsToFit)
-modelFit <- fitterFor(responseKind, modelFamily, approximation$nAGQ)
+modelFit <- fitterFor("lmer", modelFamily, approximation$nAGQ)
 secondOptimizer <- refitterFor(responseKind, modelFamily, approximation$nAGQ)
 #A kept R takes the fits it made before of the same data, formula and options (see fitcache.R)
 fitStore <- fitStoreOf(Sys.getenv("PELVOX_FIT_CACHE"))

@@ -1,4 +1,4 @@
-#include "rrun/RName.h"
+#include "data/RName.h"
 
 #include <array>
 #include <cstdio>
@@ -144,6 +144,16 @@ std::string RName::nameCode(const std::string& name) {
     quoted += c;
   }
   return quoted + "`";
+}
+
+std::string RName::nameOfCode(const std::string& code) {
+  if (code.size() < 2 || code.front() != '`' || code.back() != '`') return code;
+  std::string name;
+  for (std::size_t i = 1; i + 1 < code.size(); ++i) {
+    if (code[i] == '\\' && i + 2 < code.size()) ++i;
+    name += code[i];
+  }
+  return name;
 }
 
 std::string RName::escapeString(const std::string& text) {

@@ -18,6 +18,8 @@ class RName {
   static std::string code(const std::string& title);
   // The same for a column's name (columnName's result).
   static std::string nameCode(const std::string& name);
+  // The name that R code of a name stands for: nameCode read back.
+  static std::string nameOfCode(const std::string& code);
   // True when the name holds a character R refuses in source text, even
   // within quotes: the bidirectional controls U+202A to U+202E and U+2066 to
   // U+2069. In a string they are written as \u escapes; a name holding one
