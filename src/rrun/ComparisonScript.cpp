@@ -172,9 +172,8 @@ std::string smallSampleCode(const ScriptValues& parts, const ScriptNames& code) 
 std::string functionsText(bool cluster) {
   return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
          std::string(RSources::fitcache) + "\n" + std::string(RSources::smallsample) + "\n" +
-         std::string(RSources::clusterfirst) + "\n" +
-         std::string(RSources::report) + "\n" + std::string(RSources::effects) +
-         (cluster ? "\n" + std::string(RSources::cluster) : std::string());
+         std::string(RSources::clusterfirst) + "\n" + std::string(RSources::report) + "\n" +
+         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace
