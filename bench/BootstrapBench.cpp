@@ -8,7 +8,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "rrun/RSources.h"
+#include "rrun/ComparisonScript.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main() {
     const std::string functions = folder.path() + "/functions.R";
     const std::string out = folder.path() + "/times.txt";
     const std::string script = folder.path() + "/bench.R";
-    std::ofstream(functions) << RSources::functions << "\n" << RSources::smallsample;
+    std::ofstream(functions) << ComparisonScript::functions();
     std::ofstream(script) << benchScript(functions, out, Bench::rounds(3));
     Bench::runRByHand("/usr/lib/R", script, folder.path(), folder.path() + "/bench.Rout");
     std::ifstream in(out);

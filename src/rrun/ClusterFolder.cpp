@@ -110,8 +110,8 @@ std::string folderScript(const ModelPair& models, unsigned shares) {
 }
 
 std::string withFunctions(std::string_view body) {
-  return std::string(RSources::smallsample) + "\n" + std::string(RSources::cluster) + "\n" +
-         std::string(body);
+  return std::string(RSources::bootstrap) + "\n" + std::string(RSources::clusterfirst) + "\n" +
+         std::string(RSources::cluster) + "\n" + std::string(body);
 }
 
 std::string rString(const std::string& text) { return "\"" + RName::escapeString(text) + "\""; }
@@ -515,9 +515,7 @@ std::string runningNote(unsigned comparison) {
          "number, and its Comparison says how far its statistics lie from this computer's first ones.\n";
 }
 
-Written writeForRunning(const ModelPair& models, unsigned shares) {
-  return writeFolder(models, shares, {});
-}
+Written writeForRunning(const ModelPair& models, unsigned shares) { return writeFolder(models, shares, {}); }
 
 BroughtBack bringBack(const std::string& folder) {
   const std::string dataName = fileName(LMMdata::m_InputFilePath);

@@ -104,18 +104,12 @@ std::string formulaOf(const ScriptValues& parts, std::size_t model, const Script
   return ModelPair::rightHandSide(parts.terms.models.at(model), termCode(parts, code));
 }
 
-std::string modelBlock(const ScriptValues::Model& model, const std::string& response,
-                       const std::string& formula) {
-  return RTemplate::fill(RSources::model, {{"name", model.name},
-                                           {"nameText", rString(model.name)},
-                                           {"label", rString(model.label)},
-                                           {"response", response},
-                                           {"formula", formula},
-                                           {"summaryFile", rString(model.summaryFile)},
-                                           {"linearityFile", rPdfFileName(model.linearityFile)},
-                                           {"normalityFile", rPdfFileName(model.normalityFile)},
-                                           {"linearityImage", rString(model.linearityImage)},
-                                           {"normalityImage", rString(model.normalityImage)}});
+// A model's name and files as its block takes them (model.R's modelBlock).
+std::string modelFiles(const ScriptValues::Model& model) {
+  return "list(name = " + rString(model.name) + ", label = " + rString(model.label) +
+         ", summary = " + rString(model.summaryFile) + ", linearity = " + rPdfFileName(model.linearityFile) +
+         ", normality = " + rPdfFileName(model.normalityFile) + ", images = c(" +
+         rString(model.linearityImage) + ", " + rString(model.normalityImage) + "))";
 }
 
 // The left-hand side of the formulas: the response, or for successes out of
@@ -124,13 +118,6 @@ std::string responseCode(const ScriptValues& parts, const ScriptNames& code) {
   const bool trials = ResponseKind::takesTrials(parts.responseKind);
   return ResponseKind::responseSide(parts.responseKind, code.inFormula(parts.response),
                                     trials ? code.inFormula(parts.trials) : std::string());
-}
-
-std::string modelBlocks(const ScriptValues& parts, const ScriptNames& code) {
-  std::string blocks;
-  for (std::size_t n = 0; n < parts.models.size(); ++n)
-    blocks += modelBlock(parts.models[n], responseCode(parts, code), formulaOf(parts, n, code));
-  return blocks.empty() ? blocks : blocks.substr(0, blocks.size() - 1);
 }
 
 // The family glmer fits the kind with, as R code; NULL for lmer and glmer.nb.
@@ -167,13 +154,25 @@ std::string smallSampleCode(const ScriptValues& parts, const ScriptNames& code) 
          ", firstFile = " + textOrNull(test->firstFile) + clusterCode(*test) + ")";
 }
 
-// The script's functions: those of every comparison, then the small-sample
-// ones, and on a cluster those of its jobs.
+}  // namespace
+
+std::string ComparisonScript::functions() {
+  const std::string_view files[] = {
+      RSources::sessionstate, RSources::reading,     RSources::response,    RSources::checks,
+      RSources::fitting,      RSources::convergence, RSources::sidebyside,  RSources::fitcache, RSources::comparison,
+      RSources::dispersion,   RSources::plots,       RSources::model,       RSources::scaling,
+      RSources::packages,     RSources::smallsample, RSources::bootstrap,   RSources::clusterfirst,
+      RSources::fitmeasures,  RSources::report,      RSources::reportparts, RSources::effects};
+  std::string text;
+  for (std::string_view file : files) text += (text.empty() ? "" : "\n") + std::string(file);
+  return text;
+}
+
+namespace {
+
+// The script's functions, and on a cluster those of its jobs.
 std::string functionsText(bool cluster) {
-  return std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n" +
-         std::string(RSources::fitcache) + "\n" + std::string(RSources::smallsample) + "\n" +
-         std::string(RSources::clusterfirst) + "\n" + std::string(RSources::report) + "\n" +
-         std::string(RSources::effects) + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
+  return ComparisonScript::functions() + (cluster ? "\n" + std::string(RSources::cluster) : std::string());
 }
 
 }  // namespace
@@ -217,7 +216,8 @@ std::string ComparisonScript::compose(const ScriptValues& parts) {
                          {"formulaA", formulaOf(parts, 0, code)},
                          {"formulaB", formulaOf(parts, 1, code)},
                          {"warningHeader", rString(parts.warningHeader)},
-                         {"models", modelBlocks(parts, code)},
+                         {"modelA", modelFiles(parts.models.at(0))},
+                         {"modelB", modelFiles(parts.models.at(1))},
                          {"nestingNote", rString(notes.nesting)},
                          {"boundaryDf", notes.boundaryDf ? std::to_string(*notes.boundaryDf) : "NA"},
                          {"boundaryText", rString(notes.boundaryText)},

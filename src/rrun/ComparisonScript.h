@@ -9,6 +9,9 @@
 class ComparisonScript {
  public:
   static std::string compose(const ScriptValues& parts);
+  // The functions of every comparison script, the R files of src/rrun/r/ that
+  // only define functions, in the order the script holds them.
+  static std::string functions();
   // The line that runs the script in an R console, as the user pastes it.
   static std::string sourceLine(const std::string& scriptPath);
 };

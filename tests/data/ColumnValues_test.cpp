@@ -11,8 +11,8 @@
 
 #include "data/LMMdata.h"
 #include "data/RName.h"
+#include "rrun/ComparisonScript.h"
 #include "rrun/RRunTest.h"
-#include "rrun/RSources.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -88,7 +88,7 @@ class ColumnValuesTest : public testing::Test {
                 RName::escapeString(RName::columnName(title)) + "\"";
     if (LMMdata::m_FirstColumnRowNames) titles.insert(2, "\"row.names\", ");
     const std::string functions = m_Dir + "/functions.R";
-    TestFiles::writeFile(functions, std::string(RSources::functions));
+    TestFiles::writeFile(functions, ComparisonScript::functions());
     const std::string code =
         "source(\"" + functions + "\")\n" + "invisible(Sys.setlocale(\"LC_COLLATE\", \"" + locale + "\"))\n" +
         "d <- readDataFile(\"" + path + "\", \"" + LMMdata::m_Separator + "\", 1, " + titles + "), \"" +

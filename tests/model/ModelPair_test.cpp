@@ -119,8 +119,6 @@ TEST(ModelPairRendering, TheWindowsLinesAndTheScriptsFormulas) {
     const std::string script = ComparisonScript::compose(scriptValues(pair));
     EXPECT_EQ(lineStarting(script, "modelFormulas <- "),
               "modelFormulas <- list(y ~ " + std::string(c.script) + ", y ~ cond + (1|participant))");
-    EXPECT_EQ(lineStarting(script, "lmm.model_1<-"),
-              "lmm.model_1<-tryCatch.lmer(y ~ " + std::string(c.script) + ",dataObj)");
   }
 }
 

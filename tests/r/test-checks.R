@@ -19,7 +19,7 @@ test_that("a model that can be fitted passes", {
 test_that("columns R cannot take in a model get the script's names, the others keep theirs", {
   refused <- "a\u202eb"
   renamed <- renameColumns(data.frame(1, 2, 3, check.names = FALSE, fix.empty.names = FALSE) |>
-    setNames(c("y", refused, "s")), c(ab = refused))
+    stats::setNames(c("y", refused, "s")), c(ab = refused))
   expect_equal(names(renamed), c("y", "ab", "s"))
   expect_equal(names(renameColumns(data, character(0))), names(data))
 })

@@ -2,9 +2,9 @@
 #the one draw, so that together they give the desktop's statistics; the
 #merge refuses what is missing, failed, incomplete or of another lme4
 
-sleep <- droplevels(sleepstudy[sleepstudy$Subject %in% levels(sleepstudy$Subject)[1:8], ])
-small <- lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
-large <- lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE)
+sleep <- droplevels(lme4::sleepstudy[lme4::sleepstudy$Subject %in% levels(lme4::sleepstudy$Subject)[1:8], ])
+small <- lme4::lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
+large <- lme4::lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE)
 
 #A shares folder as the fit job leaves it
 fittedFolder <- function(simulations, shares)
@@ -34,7 +34,7 @@ test_that("the merge names missing, failed, incomplete and other-lme4 shares and
 	for (share in 2:4) runClusterShare(folder, share)
 	writeLines("the node ran out of memory", clusterFailureFile(folder, 1))
 	lines <- readLines(clusterShareFile(folder, 3))
-	writeLines(head(lines, -1), clusterShareFile(folder, 3))
+	writeLines(utils::head(lines, -1), clusterShareFile(folder, 3))
 	lines <- readLines(clusterShareFile(folder, 4))
 	writeLines(sub("^lme4 .*", "lme4 0.9-1", lines), clusterShareFile(folder, 4))
 	expect_identical(clusterShareProblems(folder), c("3 of the 4 shares cannot be merged:",
@@ -44,7 +44,8 @@ test_that("the merge names missing, failed, incomplete and other-lme4 shares and
 			"come from the same R and lme4"), clusterVersions()[["lme4"]]),
 		"Submit them again from this folder with: bash submit.sh 1,3,4"))
 	unlink(clusterFailureFile(folder, 1))
-	expect_match(clusterShareProblems(folder)[2], "Share 1 is missing (its job did not end with its result; see logs/share-1.out)", fixed = TRUE)
+	expect_match(clusterShareProblems(folder)[2],
+		"Share 1 is missing (its job did not end with its result; see logs/share-1.out)", fixed = TRUE)
 })
 
 test_that("without the fits the merge asks for everything again", {

@@ -1,7 +1,7 @@
 sleep <- lme4::sleepstudy
-larger <- lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE)
-smaller <- lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
-table <- anova(larger, smaller)
+larger <- lme4::lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE)
+smaller <- lme4::lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
+table <- stats::anova(larger, smaller)
 
 test_that("the result line holds df, statistic and p of lme4's test, whatever the df column is called", {
   expect_equal(resultValues(table), c(2, table[2, "Chisq"], table[2, "Pr(>Chisq)"]))
@@ -11,8 +11,9 @@ test_that("the result line holds df, statistic and p of lme4's test, whatever th
 })
 
 test_that("the boundary p is the 50:50 mixture of chi-squared with q and q + 1 df", {
-  expect_equal(boundaryCorrectedP(3.84, 0), 0.5 * pchisq(3.84, 1, lower.tail = FALSE))
-  expect_equal(boundaryCorrectedP(5, 1), 0.5 * (pchisq(5, 1, lower.tail = FALSE) + pchisq(5, 2, lower.tail = FALSE)))
+  expect_equal(boundaryCorrectedP(3.84, 0), 0.5 * stats::pchisq(3.84, 1, lower.tail = FALSE))
+  expect_equal(boundaryCorrectedP(5, 1), 0.5 * (stats::pchisq(5, 1, lower.tail = FALSE) + stats::pchisq(5, 2,
+    lower.tail = FALSE)))
 })
 
 test_that("the notes hold nesting, the corrected p, the no-correction note and convergence, in order", {
@@ -27,7 +28,7 @@ test_that("the comparison file holds lme4's table and each note as a wrapped par
   file <- tempfile()
   writeComparison(table, c("short", strrep("word ", 40)), file)
   text <- readLines(file)
-  expect_equal(text[seq_along(capture.output(print(table)))], capture.output(print(table)))
+  expect_equal(text[seq_along(utils::capture.output(print(table)))], utils::capture.output(print(table)))
   expect_true(all(nchar(text) <= 100))
   expect_equal(sum(text == ""), 2)
 })

@@ -9,13 +9,13 @@ if (!exists("formatP")) assign("formatP", function(p) formatC(p, format = "f", d
 set.seed(11)
 rt <- data.frame(participant = factor(rep(sprintf("p%02d", 1:16), each = 18)),
 	cond = factor(rep(c("easy", "mid", "hard"), 96)), hand = factor(rep(rep(c("left", "right"), each = 3), 48)),
-	duration = round(runif(288, 200, 4000)))
-rt$y <- 500 + rep(rnorm(16, 0, 30), each = 18) + c(easy = 0, mid = 15, hard = 40)[as.character(rt$cond)] +
-	0.02 * rt$duration + rnorm(288, 0, 25)
-eta <- -0.2 + rep(rnorm(16, 0, 0.5), each = 18) + c(easy = 0, mid = 0.5, hard = 1)[as.character(rt$cond)]
-rt$correct <- rbinom(288, 1, plogis(eta))
-rt$errors <- rpois(288, exp(eta + 0.5))
-fitML <- function(model, data = rt) lmer(model, data = data, REML = FALSE)
+	duration = round(stats::runif(288, 200, 4000)))
+rt$y <- 500 + rep(stats::rnorm(16, 0, 30), each = 18) + c(easy = 0, mid = 15, hard = 40)[as.character(rt$cond)] +
+	0.02 * rt$duration + stats::rnorm(288, 0, 25)
+eta <- -0.2 + rep(stats::rnorm(16, 0, 0.5), each = 18) + c(easy = 0, mid = 0.5, hard = 1)[as.character(rt$cond)]
+rt$correct <- stats::rbinom(288, 1, stats::plogis(eta))
+rt$errors <- stats::rpois(288, exp(eta + 0.5))
+fitML <- function(model, data = rt) lme4::lmer(model, data = data, REML = FALSE)
 #A PNG's width and height from its header
 pngSize <- function(file)
 {
@@ -25,13 +25,13 @@ pngSize <- function(file)
 #What the diagnostic plots show, computed with a device open as the script has one
 diagnosticsOn <- function(fit, kind)
 {
-	pdf(NULL)
-	on.exit(dev.off())
+	grDevices::pdf(NULL)
+	on.exit(grDevices::dev.off())
 	diagnosticsOf(fit, kind, 1)
 }
 #A name as R source quotes it
-RNameOf <- function(name) paste0("`", gsub("`", "\\`", name, fixed = TRUE), "`")
-waldOf <- function(fit, columns) confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+rNameOf <- function(name) paste0("`", gsub("`", "\\`", name, fixed = TRUE), "`")
+waldOf <- function(fit, columns) stats::confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 
 test_that("the terms shown are those in which the models differ, else model A's", {
 	expect_equal(testedTerms(list(y ~ cond + duration + (1 | participant), y ~ duration + (1 | participant))),
@@ -48,11 +48,11 @@ test_that("the estimates and intervals are lme4's Wald intervals, z and p from t
 	fit <- fitML(y ~ cond + duration + (1 | participant))
 	table <- termCoefficients(fit, "cond")
 	expect_equal(table$name, c("condhard", "condmid"))
-	expect_equal(table$estimate, unname(fixef(fit)[table$name]))
+	expect_equal(table$estimate, unname(lme4::fixef(fit)[table$name]))
 	expect_equal(cbind(table$lower, table$upper), unname(waldOf(fit, table$name)))
-	se <- sqrt(diag(as.matrix(vcov(fit))))[table$name]
-	expect_equal(table$z, unname(fixef(fit)[table$name] / se))
-	expect_equal(table$p, unname(2 * pnorm(-abs(table$z))))
+	se <- sqrt(diag(as.matrix(stats::vcov(fit))))[table$name]
+	expect_equal(table$z, unname(lme4::fixef(fit)[table$name] / se))
+	expect_equal(table$p, unname(2 * stats::pnorm(-abs(table$z))))
 	expect_null(table[["ratio"]])
 })
 
@@ -66,8 +66,8 @@ test_that("a divided covariate's effect is given back per unit of the file's col
 		table <- termCoefficients(divided, term, scaled$divisors)
 		interval <- waldOf(divided, table$name) / scaled$divisors[["duration"]]
 		expect_equal(cbind(table$lower, table$upper), unname(interval))
-		expect_equal(table$estimate, unname(fixef(raw)[table$name]), tolerance = 1e-4)
-		expect_equal(table$z, unname(fixef(raw)[table$name] / sqrt(diag(as.matrix(vcov(raw))))[table$name]),
+		expect_equal(table$estimate, unname(lme4::fixef(raw)[table$name]), tolerance = 1e-4)
+		expect_equal(table$z, unname(lme4::fixef(raw)[table$name] / sqrt(diag(as.matrix(stats::vcov(raw))))[table$name]),
 			tolerance = 1e-3)
 	}
 	line <- covariateLine(divided, "duration", scaled$divisors[["duration"]])
@@ -78,17 +78,17 @@ test_that("a divided covariate's effect is given back per unit of the file's col
 })
 
 test_that("odds and rate ratios are the exponentials of the estimates and their intervals; probit has none", {
-	logistic <- glmer(correct ~ cond + (1 | participant), rt, family = binomial)
-	counts <- glmer(errors ~ cond + (1 | participant), rt, family = poisson)
+	logistic <- lme4::glmer(correct ~ cond + (1 | participant), rt, family = binomial)
+	counts <- lme4::glmer(errors ~ cond + (1 | participant), rt, family = poisson)
 	for (fit in list(logistic, counts))
 	{
 		table <- termCoefficients(fit, "cond")
-		expect_equal(table$ratio, exp(unname(fixef(fit)[table$name])))
+		expect_equal(table$ratio, exp(unname(lme4::fixef(fit)[table$name])))
 		expect_equal(cbind(table$ratioLower, table$ratioUpper), exp(unname(waldOf(fit, table$name))))
 	}
 	expect_equal(ratioKind(logistic), "Odds ratio")
 	expect_equal(ratioKind(counts), "Rate ratio")
-	probit <- glmer(correct ~ cond + (1 | participant), rt, family = binomial("probit"))
+	probit <- lme4::glmer(correct ~ cond + (1 | participant), rt, family = stats::binomial("probit"))
 	expect_true(is.na(ratioKind(probit)))
 	expect_null(termCoefficients(probit, "cond")[["ratio"]])
 	expect_match(probitNote(list(probit, logistic), c("Model A", "Model B")), "^Model A uses the probit link")
@@ -97,21 +97,21 @@ test_that("odds and rate ratios are the exponentials of the estimates and their 
 test_that("the means and contrasts are emmeans' own, Wald with Holm-adjusted p values", {
 	cases <- list(
 		list(fit = fitML(y ~ cond + (1 | participant)), scale = "Mean", contrast = "Difference"),
-		list(fit = glmer(correct ~ cond + (1 | participant), rt, family = binomial), scale = "Probability",
+		list(fit = lme4::glmer(correct ~ cond + (1 | participant), rt, family = binomial), scale = "Probability",
 			contrast = "Odds ratio"),
-		list(fit = glmer(errors ~ cond + (1 | participant), rt, family = poisson), scale = "Rate",
+		list(fit = lme4::glmer(errors ~ cond + (1 | participant), rt, family = poisson), scale = "Rate",
 			contrast = "Rate ratio"))
 	for (case in cases)
 	{
 		effect <- factorMeans(case$fit, "cond")
 		byHand <- emmeans::emmeans(case$fit, ~ cond, type = "response", lmer.df = "asymptotic")
-		means <- as.data.frame(confint(byHand))
+		means <- as.data.frame(stats::confint(byHand))
 		expect_equal(effect$means$cond, as.character(means$cond))
 		expect_equal(effect$means$estimate, means[[2]])
 		expect_equal(effect$means$lower, means$asymp.LCL)
 		expect_equal(effect$means$upper, means$asymp.UCL)
-		contrasts <- as.data.frame(summary(pairs(byHand, adjust = "holm"), type = "response"))
-		intervals <- as.data.frame(confint(pairs(byHand), adjust = "none", type = "response"))
+		contrasts <- as.data.frame(summary(graphics::pairs(byHand, adjust = "holm"), type = "response"))
+		intervals <- as.data.frame(stats::confint(graphics::pairs(byHand), adjust = "none", type = "response"))
 		expect_equal(effect$contrasts$contrast, as.character(contrasts$contrast))
 		expect_equal(effect$contrasts$estimate, contrasts[[2]])
 		expect_equal(effect$contrasts$p, contrasts$p.value)
@@ -121,7 +121,7 @@ test_that("the means and contrasts are emmeans' own, Wald with Holm-adjusted p v
 	}
 	#A linear model's means are Wald intervals: the estimate plus and minus 1.96 standard errors
 	linear <- factorMeans(cases[[1]]$fit, "cond")$means
-	expect_equal(linear$upper, linear$estimate + qnorm(0.975) * linear$se)
+	expect_equal(linear$upper, linear$estimate + stats::qnorm(0.975) * linear$se)
 })
 
 test_that("a factor in an interaction gets its means at each level of the other, contrasts within each", {
@@ -130,7 +130,7 @@ test_that("a factor in an interaction gets its means at each level of the other,
 	byHand <- emmeans::emmeans(fit, ~ cond | hand, type = "response", lmer.df = "asymptotic")
 	expect_equal(effect$means$estimate, as.data.frame(byHand)$emmean)
 	expect_equal(effect$means$hand, as.character(as.data.frame(byHand)$hand))
-	contrasts <- as.data.frame(summary(pairs(byHand, adjust = "holm")))
+	contrasts <- as.data.frame(summary(graphics::pairs(byHand, adjust = "holm")))
 	expect_equal(effect$contrasts$p, contrasts$p.value)
 	expect_equal(effect$contrasts$hand, as.character(contrasts$hand))
 	expect_equal(nrow(effect$contrasts), 6)
@@ -162,10 +162,10 @@ test_that("the blocks give each tested term its tables and plot, and name the in
 
 test_that("binned residuals outside their bands for more than a tenth of the bins are named", {
 	set.seed(5)
-	curve <- data.frame(g = factor(rep(1:25, each = 40)), x = runif(1000, -3, 3))
-	curve$y <- rbinom(1000, 1, plogis(2 * curve$x^2 - 3))
-	misfit <- glmer(y ~ x + (1 | g), curve, family = binomial)
-	good <- glmer(y ~ poly(x, 2) + (1 | g), curve, family = binomial)
+	curve <- data.frame(g = factor(rep(1:25, each = 40)), x = stats::runif(1000, -3, 3))
+	curve$y <- stats::rbinom(1000, 1, stats::plogis(2 * curve$x^2 - 3))
+	misfit <- lme4::glmer(y ~ x + (1 | g), curve, family = binomial)
+	good <- lme4::glmer(y ~ stats::poly(x, 2) + (1 | g), curve, family = binomial)
 	bad <- binnedResiduals(misfit)
 	expect_gt(binnedResidualsOutside(bad), 0.1 * nrow(bad))
 	expect_match(binnedResidualsNote(bad, "Model A"), sprintf(paste("^Model A: %d of the %d binned residuals lie",
@@ -188,9 +188,9 @@ test_that("binned residuals outside their bands for more than a tenth of the bin
 })
 
 test_that("several random factors' quantile plots share one PNG, side by side", {
-	crossed <- data.frame(g = factor(rep(1:10, 20)), h = factor(rep(1:8, each = 25)), x = rnorm(200))
-	crossed$k <- rpois(200, exp(0.5 + 0.3 * crossed$x))
-	fit <- suppressMessages(glmer(k ~ x + (1 | g) + (1 | h), crossed, family = poisson))
+	crossed <- data.frame(g = factor(rep(1:10, 20)), h = factor(rep(1:8, each = 25)), x = stats::rnorm(200))
+	crossed$k <- stats::rpois(200, exp(0.5 + 0.3 * crossed$x))
+	fit <- suppressMessages(lme4::glmer(k ~ x + (1 | g) + (1 | h), crossed, family = poisson))
 	file <- tempfile(fileext = ".png")
 	blocks <- diagnosticBlocks(list(list(diagnostics = diagnosticsOn(fit, "count"), label = "Model A",
 		images = c(tempfile(fileext = ".png"), file))), 96)
@@ -212,7 +212,7 @@ test_that("a title emmeans would read as code gets its estimates and a note, and
 	hostile <- sprintf("a`)+system('touch %s')+(`", marker)
 	data <- rt[c("participant", "cond", "y")]
 	names(data)[2] <- hostile
-	formulas <- list(as.formula(sprintf("y ~ %s + (1 | participant)", RNameOf(hostile))), y ~ 1 + (1 | participant))
+	formulas <- list(stats::as.formula(sprintf("y ~ %s + (1 | participant)", rNameOf(hostile))), y ~ 1 + (1 | participant))
 	fits <- lapply(formulas, fitML, data = data)
 	blocks <- effectBlocks(fits, c("Model A", "Model B"), formulas, "linear", numeric(0),
 		file.path(tempdir(), sprintf("hostile_%d.png", 1:3)), 96)
@@ -241,4 +241,10 @@ test_that("the report's code runs uncompiled in the caller's frame, and the comp
 	expect_equal(inside, 0)
 	expect_equal(assigned, 1)
 	expect_equal(compiler::enableJIT(-1), before)
+})
+
+test_that("the decimals show two significant digits of the smallest value, from two to ten", {
+	cases <- list(list(c(0.0123, 5), 3), list(c(123, 5), 2), list(c(0, NA), 2), list(1e-15, 10), list(-0.5, 2),
+		list(c(0.00049, -2), 5))
+	for (case in cases) expect_identical(decimalsFor(case[[1]]), case[[2]])
 })

@@ -9,10 +9,10 @@ test_that("a fit comes back with no warnings when lme4 gives none", {
 
 test_that("warnings and lme4's singular-fit note are kept as 'formula;warning'", {
   set.seed(1)
-  flat <- data.frame(y = rnorm(40), g = rep(letters[1:8], 5))
+  flat <- data.frame(y = stats::rnorm(40), g = rep(letters[1:8], 5))
   fitted <- fitWithWarnings(y ~ 1 + (1 | g), flat)
   expect_match(fitted$warnings, "^1 \\+ \\(1 \\| g\\);boundary \\(singular\\) fit", all = FALSE)
-  warns <- function(model, dataObj) { warning("something to say"); lmer(model, data = dataObj, REML = FALSE) }
+  warns <- function(model, dataObj) { warning("something to say"); lme4::lmer(model, data = dataObj, REML = FALSE) }
   fitted <- fitWithWarnings(Reaction ~ Days + (1 | Subject), sleep, warns)
   expect_equal(fitted$warnings, "Days + (1 | Subject);something to say")
 })
@@ -37,7 +37,7 @@ test_that("a convergence warning brings a second optimizer's verdict", {
   expect_equal(agreeing$note, paste("Model A: lme4 warned that the fit failed to converge; refit with a second",
     "optimizer agrees: nloptwrap's BOBYQA (lme4's default) and Nelder-Mead give the same fit (compared on the",
     "log-likelihood and the fixed effects)."))
-  other <- function(fit, dataObj) lmer(Reaction ~ 1 + (Days | Subject), data = dataObj, REML = FALSE)
+  other <- function(fit, dataObj) lme4::lmer(Reaction ~ 1 + (Days | Subject), data = dataObj, REML = FALSE)
   differing <- checkConvergence(fit, "Model B", sleep, other)
   expect_match(differing$warning, paste("does not agree: nloptwrap's BOBYQA \\(lme4's default\\) and Nelder-Mead",
     "give different fits, so treat this result with caution$"))
@@ -47,13 +47,13 @@ test_that("a convergence warning brings a second optimizer's verdict", {
 sideModels <- list(Reaction ~ Days + (Days | Subject), Reaction ~ 1 + (Days | Subject))
 flatData <- local({
   set.seed(1)
-  data.frame(y = rnorm(40), x = rep(0:3, 10), g = rep(letters[1:8], 5))
+  data.frame(y = stats::rnorm(40), x = rep(0:3, 10), g = rep(letters[1:8], 5))
 })
-printed <- function(fit) capture.output(print(summary(fit)))
+printed <- function(fit) utils::capture.output(print(summary(fit)))
 lrtPrinted <- function(fits) {
-  lmm.model_1 <- fits[[1]]$fit
-  lmm.model_2 <- fits[[2]]$fit
-  capture.output(print(anova(lmm.model_1, lmm.model_2)))
+  lmm.model_1 <- fits[[1]]$fit # nolint: object_name_linter. The script's names
+  lmm.model_2 <- fits[[2]]$fit # nolint: object_name_linter. The script's names
+  utils::capture.output(print(stats::anova(lmm.model_1, lmm.model_2)))
 }
 oneAfterTheOther <- function(models, data, fit = fitLinear, refit = refitLinear)
   lapply(models, fitAhead, dataObj = data, fit = fit, refit = refit)
@@ -125,7 +125,7 @@ test_that("the second optimizer's refit is made ahead with its fit, and its erro
     expect_identical(checkConvergence(side[[i]]$fit, "Model A", sleep, madeAhead),
       checkConvergence(apart[[i]]$fit, "Model A", sleep, refitLinear))
   }
-  failing <- function(fit, dataObj) lmer(Reaction ~ Days + (1 | Nothing), data = dataObj)
+  failing <- function(fit, dataObj) lme4::lmer(Reaction ~ Days + (1 | Nothing), data = dataObj)
   side <- fitsSideBySide(sideModels, sleep, warned, failing)
   here <- tryCatch(checkConvergence(apart[[2]]$fit, "Model B", sleep, failing), error = identity)
   ahead <- tryCatch(checkConvergence(side[[2]]$fit, "Model B", sleep,
@@ -137,7 +137,7 @@ test_that("the second optimizer's refit is made ahead with its fit, and its erro
 test_that("models are fitted side by side only when both are large, R can fork and they can be fitted", {
   labels <- c("Model A", "Model B")
   expect_equal(fitSize(sideModels[[1]], sleep), 180 * 18 * 2)
-  crossed <- data.frame(y = rnorm(24), p = rep(1:6, 4), i = rep(1:4, each = 6), c = rep(c("a", "b"), 12))
+  crossed <- data.frame(y = stats::rnorm(24), p = rep(1:6, 4), i = rep(1:4, each = 6), c = rep(c("a", "b"), 12))
   expect_equal(fitSize(y ~ c + (1 + c | p) + (1 | i) + (1 | p:i), crossed), 24 * (6 * 2 + 4 + 24))
   expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "linear"))
   expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "linear", "never"))
@@ -151,4 +151,15 @@ test_that("models are fitted side by side only when both are large, R can fork a
   expect_true(sideBySideChosen(sideModels, labels, sleep, character(0), "linear", thresholds = small) ==
     (parallel::detectCores() > 1))
   expect_false(sideBySideChosen(sideModels, labels, sleep, character(0), "twoOutcomes", thresholds = small))
+})
+
+test_that("quadrature needs exactly one random effect, a scalar intercept", {
+	cases <- list(list(y ~ x + (1 | g), TRUE), list(y ~ (x | g), FALSE), list(y ~ (1 | g) + (1 | h), FALSE),
+		list(y ~ (0 + x | g), FALSE), list(y ~ x, FALSE))
+	for (case in cases) expect_identical(oneScalarIntercept(case[[1]]), case[[2]])
+})
+
+test_that("the optimizers are named as the verdict names them, lme4's own names otherwise", {
+	expect_identical(vapply(c("Nelder_Mead", "nloptwrap", "bobyqa"), optimizerName, "", USE.NAMES = FALSE),
+		c("Nelder-Mead", "nloptwrap's BOBYQA", "bobyqa"))
 })

@@ -40,23 +40,25 @@ test_that("the event chosen is counted as 1, and one the column does not hold st
 
 test_that("the event chosen either way gives coefficients of opposite sign and the same test", {
   set.seed(11)
-  d <- data.frame(g = factor(rep(1:15, each = 8)), x = rnorm(120))
-  d$y <- ifelse(rbinom(120, 1, plogis(0.4 + 0.8 * d$x + rep(rnorm(15), each = 8))) == 1, "hit", "miss")
+  d <- data.frame(g = factor(rep(1:15, each = 8)), x = stats::rnorm(120))
+  d$y <- ifelse(stats::rbinom(120, 1, stats::plogis(0.4 + 0.8 * d$x + rep(stats::rnorm(15), each = 8))) == 1, "hit",
+    "miss")
   fits <- lapply(c("hit", "miss"), function(event) {
     prepared <- prepareResponse(d, "twoOutcomes", "y", event = event)$data
-    fit <- fitterFor("glmer", binomial(), approximationFor("twoOutcomes", list(y ~ x + (1 | g)))$nAGQ)
+    fit <- fitterFor("glmer", stats::binomial(), approximationFor("twoOutcomes", list(y ~ x + (1 | g)))$nAGQ)
     list(full = fit(y ~ x + (1 | g), prepared), small = fit(y ~ 1 + (1 | g), prepared))
   })
-  expect_equal(fixef(fits[[1]]$full), -fixef(fits[[2]]$full), tolerance = 1e-4)
-  tests <- lapply(fits, function(f) resultValues(anova(f$small, f$full)))
+  expect_equal(lme4::fixef(fits[[1]]$full), -lme4::fixef(fits[[2]]$full), tolerance = 1e-4)
+  tests <- lapply(fits, function(f) resultValues(stats::anova(f$small, f$full)))
   expect_equal(tests[[1]], tests[[2]], tolerance = 1e-4)
-  byHand <- glmer(I(y == "hit") ~ x + (1 | g), d, family = binomial, nAGQ = 10)
-  expect_equal(fixef(fits[[1]]$full), fixef(byHand), tolerance = 1e-6)
+  byHand <- lme4::glmer(I(y == "hit") ~ x + (1 | g), d, family = binomial, nAGQ = 10)
+  expect_equal(lme4::fixef(fits[[1]]$full), lme4::fixef(byHand), tolerance = 1e-6)
 })
 
 test_that("a response that does not hold two values stops, naming column, row and value", {
   expect_error(twoOutcomes(c("a", "b", "a", "c"), "acc"),
-    "Column 'acc' must hold exactly two values for a two-outcomes response, but row 4 below the titles holds a third, \"c\", beside \"a\" and \"b\"",
+    paste("Column 'acc' must hold exactly two values for a two-outcomes response, but row 4 below the titles holds",
+      "a third, \"c\", beside \"a\" and \"b\""),
     fixed = TRUE)
   expect_error(twoOutcomes(c("a", "a", NA), "acc"), "holds only \"a\"", fixed = TRUE)
 })
@@ -64,7 +66,8 @@ test_that("a response that does not hold two values stops, naming column, row an
 test_that("successes and trials are checked, each stop naming column, row and value", {
   expect_null(checkSuccesses(c(0, 3, NA), c(5, 3, 4), "k", "n"))
   expect_error(checkSuccesses(c(1, 4), c(5, 3), "k", "n"),
-    "Column 'k' must hold at most the number of trials in 'n', but row 2 below the titles holds 4 successes out of 3 trials",
+    paste("Column 'k' must hold at most the number of trials in 'n', but row 2 below the titles holds 4 successes",
+      "out of 3 trials"),
     fixed = TRUE)
   expect_error(checkSuccesses(c(0, 0), c(2, 0), "k", "n"),
     "Column 'n' must hold numbers of trials of 1 or more, but row 2 below the titles holds 0", fixed = TRUE)
@@ -105,24 +108,25 @@ test_that("both models get the rows complete in every column either uses, and th
   expect_equal(leftOutNote(data, c("y", "b")), paste("1 of the 5 rows was left out of both models, since it",
     "misses a value in a column either model uses: 'b' (1 missing). Both models were fitted to the other 4 rows."))
   expect_match(leftOutNote(data.frame(y = c(1, NA)), "y"), "1 of the 2 rows was left out .* to the other row[.]$")
-  expect_error(sameRows(data, c("a", "unused")), "no row is complete in every column the two models use ('a', 'unused')",
+  expect_error(sameRows(data, c("a", "unused")),
+    "no row is complete in every column the two models use ('a', 'unused')",
     fixed = TRUE)
 })
 
 set.seed(7)
-counts <- data.frame(g = factor(rep(1:12, each = 10)), x = rnorm(120))
-counts$y <- rpois(120, exp(0.5 + 0.3 * counts$x + rep(rnorm(12, 0, 0.4), each = 10)))
-counts$over <- rnbinom(120, mu = exp(0.5 + 0.3 * counts$x), size = 0.7)
+counts <- data.frame(g = factor(rep(1:12, each = 10)), x = stats::rnorm(120))
+counts$y <- stats::rpois(120, exp(0.5 + 0.3 * counts$x + rep(stats::rnorm(12, 0, 0.4), each = 10)))
+counts$over <- stats::rnbinom(120, mu = exp(0.5 + 0.3 * counts$x), size = 0.7)
 
 test_that("each kind is fitted by its lme4 function and refitted with an optimizer lme4's default does not use", {
-  counted <- fitterFor("glmer", poisson())(y ~ x + (1 | g), counts)
-  expect_equal(logLik(counted), logLik(glmer(y ~ x + (1 | g), counts, family = poisson)))
+  counted <- fitterFor("glmer", stats::poisson())(y ~ x + (1 | g), counts)
+  expect_equal(stats::logLik(counted), stats::logLik(lme4::glmer(y ~ x + (1 | g), counts, family = poisson)))
   negative <- fitterFor("glmer.nb", NULL)(over ~ x + (1 | g), counts)
-  expect_match(family(negative)$family, "Negative Binomial")
-  second <- refitterFor("count", poisson())(counted, counts)
+  expect_match(stats::family(negative)$family, "Negative Binomial")
+  second <- refitterFor("count", stats::poisson())(counted, counts)
   expect_equal(second@optinfo$optimizer, "nloptwrap")
-  expect_false("nloptwrap" %in% glmerControl()$optimizer)
-  expect_equal(as.numeric(logLik(second)), as.numeric(logLik(counted)), tolerance = 1e-6)
+  expect_false("nloptwrap" %in% lme4::glmerControl()$optimizer)
+  expect_equal(as.numeric(stats::logLik(second)), as.numeric(stats::logLik(counted)), tolerance = 1e-6)
   expect_identical(fitterFor("lmer", NULL), fitLinear)
   expect_equal(checkOptimizers(counted), c("bobyqa then Nelder-Mead (lme4's default)", "nloptwrap's BOBYQA"))
   linear <- fitLinear(y ~ x + (1 | g), counts)
@@ -131,9 +135,9 @@ test_that("each kind is fitted by its lme4 function and refitted with an optimiz
 })
 
 test_that("the convergence refit of a generalized fit names both optimizers in its verdict", {
-  fit <- fitterFor("glmer", poisson())(y ~ x + (1 | g), counts)
+  fit <- fitterFor("glmer", stats::poisson())(y ~ x + (1 | g), counts)
   fit@optinfo$conv$lme4$messages <- "Model failed to converge with max|grad| = 0.01"
-  verdict <- checkConvergence(fit, "Model A", counts, refitterFor("count", poisson()))
+  verdict <- checkConvergence(fit, "Model A", counts, refitterFor("count", stats::poisson()))
   expect_equal(verdict$warning, paste("x + (1 | g);refit with a second optimizer agrees: bobyqa then Nelder-Mead",
     "(lme4's default) and nloptwrap's BOBYQA give the same fit"))
   expect_match(verdict$note, "^Model A: lme4 warned that the fit failed to converge; refit with a second optimizer")
@@ -141,18 +145,19 @@ test_that("the convergence refit of a generalized fit names both optimizers in i
 
 test_that("one scalar random intercept in every model brings quadrature, equal to glmer's by hand", {
   set.seed(5)
-  bin <- data.frame(g = factor(rep(1:10, each = 6)), x = rnorm(60), n = rep(5:7, 20))
-  bin$k <- rbinom(60, bin$n, plogis(-0.3 + 0.5 * bin$x + rep(rnorm(10, 0, 0.8), each = 6)))
+  bin <- data.frame(g = factor(rep(1:10, each = 6)), x = stats::rnorm(60), n = rep(5:7, 20))
+  bin$k <- stats::rbinom(60, bin$n, stats::plogis(-0.3 + 0.5 * bin$x + rep(stats::rnorm(10, 0, 0.8), each = 6)))
   models <- list(cbind(k, n - k) ~ x + (1 | g), cbind(k, n - k) ~ 1 + (1 | g))
   approximation <- approximationFor("successes", models)
   expect_equal(approximation$nAGQ, 10L)
   expect_match(approximation$note, "adaptive Gauss-Hermite quadrature with 10 points (lme4's nAGQ = 10)", fixed = TRUE)
-  fit <- fitterFor("glmer", binomial(), approximation$nAGQ)
-  ours <- anova(fit(models[[2]], bin), fit(models[[1]], bin))
-  byHand <- anova(glmer(cbind(k, n - k) ~ 1 + (1 | g), bin, family = binomial, nAGQ = 10),
-    glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial, nAGQ = 10))
+  fit <- fitterFor("glmer", stats::binomial(), approximation$nAGQ)
+  ours <- stats::anova(fit(models[[2]], bin), fit(models[[1]], bin))
+  byHand <- stats::anova(lme4::glmer(cbind(k, n - k) ~ 1 + (1 | g), bin, family = binomial, nAGQ = 10),
+    lme4::glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial, nAGQ = 10))
   expect_equal(resultValues(ours), resultValues(byHand))
-  laplace <- anova(glmer(models[[2]], bin, family = binomial), glmer(models[[1]], bin, family = binomial))
+  laplace <- stats::anova(lme4::glmer(models[[2]], bin, family = binomial), lme4::glmer(models[[1]], bin,
+    family = binomial))
   expect_false(isTRUE(all.equal(resultValues(ours)[2], resultValues(laplace)[2], tolerance = 1e-8)))
   cases <- list(
     list(kind = "count", models = list(y ~ x + (1 | g), y ~ x + (1 | g) + (1 | .observation)), nAGQ = 1L),
@@ -169,10 +174,12 @@ test_that("the row-level effect adds a level per row to the formula", {
   expect_equal(withObservationEffect(y ~ x + (1 | g), "(1 | .observation)"), y ~ x + (1 | g) + (1 | .observation))
 })
 
-test_that("the dispersion of count models is given, and above 1.5 called overdispersion", {
-  fits <- list(glmer(y ~ x + (1 | g), counts, family = poisson), glmer(over ~ x + (1 | g), counts, family = poisson))
+test_that("the dispersion of count models (performance's) is Pearson's chi-squared over the residual df", {
+  fits <- list(lme4::glmer(y ~ x + (1 | g), counts, family = poisson), lme4::glmer(over ~ x + (1 | g), counts,
+    family = poisson))
   dispersion <- dispersionNotes(fits, c("Model A", "Model B"))
-  expect_equal(dispersionOf(fits[[1]]), sum(residuals(fits[[1]], type = "pearson")^2) / df.residual(fits[[1]]))
+  expect_equal(dispersionOf(fits[[1]]), sum(stats::residuals(fits[[1]],
+    type = "pearson")^2) / stats::df.residual(fits[[1]]))
   expect_lt(dispersionOf(fits[[1]]), 1.5)
   expect_gt(dispersionOf(fits[[2]]), 1.5)
   expect_no_match(dispersion$notes[1], "overdispersed")
@@ -189,10 +196,11 @@ test_that("dispersion is given for Poisson counts and successes out of trials, n
     list("linear", FALSE, FALSE))
   for (case in cases) expect_equal(dispersionApplies(case[[1]], case[[2]]), case[[3]])
   set.seed(9)
-  bin <- data.frame(g = factor(rep(1:10, each = 8)), x = rnorm(80), n = 10)
-  bin$k <- rbinom(80, 10, plogis(0.2 + 0.5 * bin$x + rnorm(80, 0, 1.2)))
-  fit <- glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial)
+  bin <- data.frame(g = factor(rep(1:10, each = 8)), x = stats::rnorm(80), n = 10)
+  bin$k <- stats::rbinom(80, 10, stats::plogis(0.2 + 0.5 * bin$x + stats::rnorm(80, 0, 1.2)))
+  fit <- lme4::glmer(cbind(k, n - k) ~ x + (1 | g), bin, family = binomial)
   expect_gt(dispersionOf(fit), 1.5)
+  expect_equal(dispersionOf(fit), sum(stats::residuals(fit, type = "pearson")^2) / stats::df.residual(fit))
   notes <- dispersionNotes(list(fit), "Model A", "successes")
   expect_match(notes$notes, paste("The successes are overdispersed, so the standard errors and the test are too",
     "optimistic: add the row-level effect, a random intercept by a column numbering the rows (an other random",
@@ -202,34 +210,57 @@ test_that("dispersion is given for Poisson counts and successes out of trials, n
 
 test_that("binned residuals average the residuals within bins of fitted probability", {
   set.seed(3)
-  binary <- data.frame(g = factor(rep(1:20, each = 20)), x = rnorm(400))
-  binary$y <- rbinom(400, 1, plogis(0.3 + binary$x))
-  fit <- glmer(y ~ x + (1 | g), binary, family = binomial)
+  binary <- data.frame(g = factor(rep(1:20, each = 20)), x = stats::rnorm(400))
+  binary$y <- stats::rbinom(400, 1, stats::plogis(0.3 + binary$x))
+  fit <- lme4::glmer(y ~ x + (1 | g), binary, family = binomial)
   bins <- binnedResiduals(fit)
   expect_equal(nrow(bins), 20)
   expect_true(all(diff(bins$fitted) > 0))
-  expect_equal(weighted.mean(bins$residual, rep(20, 20)), mean(residuals(fit, type = "response")), tolerance = 1e-8)
+  expect_equal(stats::weighted.mean(bins$residual, rep(20, 20)), mean(stats::residuals(fit, type = "response")),
+    tolerance = 1e-8)
   expect_true(all(bins$bound > 0))
 
   # Every row fitted alike (every group with the same 8 of 20, so the
   # intercepts' variance is zero): one bin
   binary$y <- rep(c(1, 0, 0, 1, 0), 80)
-  alike <- suppressMessages(glmer(y ~ 1 + (1 | g), binary, family = binomial))
-  expect_equal(length(unique(fitted(alike))), 1)
+  alike <- suppressMessages(lme4::glmer(y ~ 1 + (1 | g), binary, family = binomial))
+  expect_equal(length(unique(stats::fitted(alike))), 1)
   one <- binnedResiduals(alike)
   expect_equal(nrow(one), 1)
-  expect_equal(one$residual, mean(residuals(alike, type = "response")), tolerance = 1e-8)
+  expect_equal(one$residual, mean(stats::residuals(alike, type = "response")), tolerance = 1e-8)
 })
 
 test_that("each kind's plots are drawn", {
-  fit <- glmer(y ~ x + (1 | g), counts, family = poisson)
+  fit <- lme4::glmer(y ~ x + (1 | g), counts, family = poisson)
   for (kind in c("count", "linear")) {
     model <- if (kind == "linear") fitLinear(y ~ x + (1 | g), counts) else fit
     file <- tempfile(fileext = ".pdf")
-    pdf(file)
+    grDevices::pdf(file)
     plotFittedResiduals(model, kind, 1, "lmm.model_1")
     plotNormality(model, kind, "lmm.model_1")
-    dev.off()
+    grDevices::dev.off()
     expect_gt(file.size(file), 3000)
   }
+})
+
+test_that("without performance the dispersion's note says why it is missing", {
+  counts <- data.frame(g = factor(rep(1:6, each = 5)), y = rep(0:4, 6))
+  fit <- suppressMessages(lme4::glmer(y ~ 1 + (1 | g), counts, family = poisson))
+  notes <- dispersionNotes(list(fit), "Model A", "count", structure("performance", offline = TRUE))
+  expect_match(notes$notes, paste0("^The dispersion of the models could not be computed: R's package performance",
+    " is not installed, and File->Work Offline is ticked"))
+  expect_length(notes$warnings, 0)
+})
+
+test_that("performance's binned residuals are other bins and bands, so the script keeps its own", {
+  set.seed(3)
+  binary <- data.frame(g = factor(rep(1:14, each = 10)), x = stats::rnorm(140))
+  binary$y <- stats::rbinom(140, 1, stats::plogis(0.3 + binary$x))
+  fit <- lme4::glmer(y ~ x + (1 | g), binary, family = binomial)
+  ours <- binnedResiduals(fit)
+  theirs <- as.data.frame(performance::binned_residuals(fit))
+  expect_equal(nrow(ours), floor(sqrt(140)))
+  expect_equal(nrow(theirs), round(sqrt(140)))
+  expect_equal(ours$bound, 2 * sqrt(ours$fitted * (1 - ours$fitted) / as.vector(table(cut(stats::fitted(fit),
+    unique(stats::quantile(stats::fitted(fit), seq(0, 1, length.out = 12))), include.lowest = TRUE)))))
 })

@@ -52,7 +52,8 @@ lineFile <- function(lines) writeBytes(charToRaw(paste0(paste(lines, collapse = 
 test_that("the title line is read as Pelvox reads it: byte-order mark, quotes, blanks, Latin-1, separators", {
   bom <- as.raw(c(0xef, 0xbb, 0xbf))
   cases <- list(
-    list(bytes = c(bom, charToRaw("\"Reaction\";Days;\"Sub\"\"ject\"\r\nx")), titles = c("Reaction", "Days", "Sub\"ject"), separator = ";"),
+    list(bytes = c(bom, charToRaw("\"Reaction\";Days;\"Sub\"\"ject\"\r\nx")), titles = c("Reaction", "Days",
+      "Sub\"ject"), separator = ";"),
     list(bytes = charToRaw(" rt ,cond,\n1,2,\n"), titles = c("rt", "cond"), separator = ","),
     list(bytes = charToRaw("rt\tcond\tZ\n"), titles = c("rt", "cond", "Z"), separator = "\t"),
     list(bytes = charToRaw("a;b,c\n"), titles = c("a", "b", "c"), separator = ";"),
@@ -69,7 +70,8 @@ test_that("the title line is read as Pelvox reads it: byte-order mark, quotes, b
 })
 
 test_that("a title line that still gives the script's titles passes, row names and a Latin-1 title too", {
-  expect_true(checkTitleLine(lineFile(c("Reaction;Days;Subject", "1;2;3")), ";", c("Reaction", "Days", "Subject"), FALSE))
+  expect_true(checkTitleLine(lineFile(c("Reaction;Days;Subject", "1;2;3")), ";", c("Reaction", "Days", "Subject"),
+    FALSE))
   expect_true(checkTitleLine(lineFile(c("\"\",\"y\",\"g\"", "\"1\",2,a")), ",", c("row.names", "y", "g"), TRUE))
   latin1 <- writeBytes(c(charToRaw("Zo"), as.raw(0xeb), charToRaw(";y\n1;2\n")))
   expect_true(checkTitleLine(latin1, ";", c("Zo\u00eb", "y"), FALSE))
@@ -79,14 +81,23 @@ test_that("a title line that changed stops the script naming the first column th
   titles <- c("Reaction", "Days", "Subject", "noise")
   again <- "Choose the file again in Pelvox to compare with its columns as they are now."
   cases <- list(
-    list(line = "Reaction;Subject;noise;Days", message = "Column 2 of the data file is now 'Subject'; this script was written for 'Days'."),
-    list(line = "id;Reaction;Days;Subject;noise", message = "Column 1 of the data file is now 'id'; this script was written for 'Reaction'."),
-    list(line = "Reaction;Days;Subject", message = "The data file now ends after column 3; this script was written for 4 columns, column 4 being 'noise'."),
-    list(line = "Reaction;Days;Subject;noise;extra", message = "Column 5 of the data file, 'extra', is new; this script was written for 4 columns."),
-    list(line = "Reaction;Day;Subject;noise", message = "Column 2 of the data file is now 'Day'; this script was written for 'Days'."),
-    list(line = "Reaction,Days,Subject,noise", message = "The fields of the data file are now separated by ','; this script was written for ';'."),
-    list(line = "Reaction\tDays\tSubject\tnoise", message = "The fields of the data file are now separated by tabs; this script was written for ';'."),
-    list(line = ";Reaction;Days;Subject;noise", message = "Column 1 of the data file is now without a title; this script was written for 'Reaction'."))
+    list(line = "Reaction;Subject;noise;Days",
+      message = "Column 2 of the data file is now 'Subject'; this script was written for 'Days'."),
+    list(line = "id;Reaction;Days;Subject;noise",
+      message = "Column 1 of the data file is now 'id'; this script was written for 'Reaction'."),
+    list(line = "Reaction;Days;Subject",
+      message = paste("The data file now ends after column 3; this script was written for 4 columns, column 4",
+        "being 'noise'.")),
+    list(line = "Reaction;Days;Subject;noise;extra",
+      message = "Column 5 of the data file, 'extra', is new; this script was written for 4 columns."),
+    list(line = "Reaction;Day;Subject;noise",
+      message = "Column 2 of the data file is now 'Day'; this script was written for 'Days'."),
+    list(line = "Reaction,Days,Subject,noise",
+      message = "The fields of the data file are now separated by ','; this script was written for ';'."),
+    list(line = "Reaction\tDays\tSubject\tnoise",
+      message = "The fields of the data file are now separated by tabs; this script was written for ';'."),
+    list(line = ";Reaction;Days;Subject;noise",
+      message = "Column 1 of the data file is now without a title; this script was written for 'Reaction'."))
   for (case in cases)
     expect_error(checkTitleLine(lineFile(c(case$line, "1;2;3;4")), ";", titles, FALSE),
       paste(case$message, again), fixed = TRUE)
@@ -94,4 +105,16 @@ test_that("a title line that changed stops the script naming the first column th
     "Column 1 of the data file is now 'x'; this script was written for a column without a title.", fixed = TRUE)
   expect_error(checkTitleLine(file.path(tempdir(), "gone.csv"), ";", titles, FALSE),
     "is not there any more", fixed = TRUE)
+})
+
+test_that("the first difference of the titles is named by its column, an empty title as one without a title", {
+  cases <- list(
+    list(found = c("a", "b"), expected = c("a", "b"), text = NULL),
+    list(found = c("a", ""), expected = c("a", "b"),
+      text = "Column 2 of the data file is now without a title; this script was written for 'b'."),
+    list(found = "a", expected = c("a", ""), text = paste("The data file now ends after column 1; this script was",
+      "written for 2 columns, column 2 being a column without a title.")),
+    list(found = c("a", "b", "c"), expected = c("a", "b"),
+      text = "Column 3 of the data file, 'c', is new; this script was written for 2 columns."))
+  for (case in cases) expect_identical(titleDifference(case$found, case$expected), case$text)
 })

@@ -4,8 +4,8 @@
 
 chi <- "\u03c7\u00b2"
 sleep <- lme4::sleepstudy
-lmm.model_1 <- lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE)
-lmm.model_2 <- lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
+lmm.model_1 <- lme4::lmer(Reaction ~ Days + (Days | Subject), sleep, REML = FALSE) # nolint: object_name_linter.
+lmm.model_2 <- lme4::lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE) # nolint: object_name_linter.
 
 #An anova table as lme4 gives it, with chosen values
 anovaTable <- function(rowNames, npar, logLik, chisq, df, p, aic = -2 * logLik + 2 * npar)
@@ -48,7 +48,7 @@ test_that("the headline names the larger model, anova's second row, whatever lme
 })
 
 test_that("the headline of lme4's own test carries its statistic and p value", {
-	table <- anova(lmm.model_1, lmm.model_2)
+	table <- stats::anova(lmm.model_1, lmm.model_2)
 	expect_equal(comparisonBlocks(table)[[1]]$text, sprintf("Model A fits better than model B: %s(%d) = %.2f, %s",
 		chi, as.integer(table$Df[2]), table$Chisq[2], pPhrase(table[["Pr(>Chisq)"]][2])))
 })
@@ -65,7 +65,8 @@ test_that("models that are not nested are compared by AIC, the smaller named", {
 })
 
 test_that("the table of both models holds lme4's values, model A first, and performance's R-squared and ICC", {
-	blocks <- comparisonBlocks(anova(lmm.model_1, lmm.model_2), fitStatistics = lapply(list(lmm.model_1, lmm.model_2),
+	blocks <- comparisonBlocks(stats::anova(lmm.model_1, lmm.model_2), fitStatistics = lapply(list(lmm.model_1,
+		lmm.model_2),
 		fitMeasureValues))
 	table <- blocks[[length(blocks)]]
 	expect_equal(table$type, "table")
@@ -77,7 +78,7 @@ test_that("the table of both models holds lme4's values, model A first, and perf
 	{
 		r2 <- suppressWarnings(performance::r2(fit))
 		icc <- suppressWarnings(performance::icc(fit, by_group = TRUE))
-		c(label, attr(logLik(fit), "df"), sprintf("%.2f", c(logLik(fit), AIC(fit), BIC(fit))),
+		c(label, attr(logLik(fit), "df"), sprintf("%.2f", c(logLik(fit), stats::AIC(fit), stats::BIC(fit))),
 			proportion(c(r2$R2_marginal, r2$R2_conditional, icc$ICC)))
 	}
 	expect_equal(table$rows, list(expected("Model A", lmm.model_1), expected("Model B", lmm.model_2)))
@@ -91,7 +92,7 @@ test_that("the table of both models holds lme4's values, model A first, and perf
 })
 
 test_that("the notes come in order: small-sample line, the notes, then the fit lines unless the table has them", {
-	table <- anova(lmm.model_1, lmm.model_2)
+	table <- stats::anova(lmm.model_1, lmm.model_2)
 	texts <- function(blocks) vapply(Filter(function(b) b$type == "note", blocks), `[[`, "", "text")
 	expect_equal(texts(comparisonBlocks(table, notes = c("nested", "boundary"), fitLines = c("fit A", "fit B"),
 		smallSampleLine = "small")), c("small", "nested", "boundary", "fit A", "fit B"))
@@ -181,10 +182,10 @@ test_that("every text is escaped, so hostile markup is text and only the page's 
 
 test_that("the page holds the title, the copied fragment without images, the figures inline, then the details", {
 	image <- tempfile(fileext = ".png")
-	png(image, width = 320, height = 240)
+	grDevices::png(image, width = 320, height = 240)
 	plot(1:10)
-	dev.off()
-	blocks <- c(comparisonBlocks(anova(lmm.model_1, lmm.model_2), notes = "a note"),
+	grDevices::dev.off()
+	blocks <- c(comparisonBlocks(stats::anova(lmm.model_1, lmm.model_2), notes = "a note"),
 		list(list(type = "heading", text = "Diagnostics of model A"),
 			list(type = "image", file = image, caption = "Fitted values against residuals")))
 	file <- tempfile(fileext = ".html")
@@ -205,6 +206,23 @@ test_that("the page holds the title, the copied fragment without images, the fig
 	expect_match(page, sprintf("<img src=\"data:image/png;base64,%s\"", encoded), fixed = TRUE)
 	details <- sub(".*<h2>Details</h2>", "", page)
 	for (text in c("Reaction ~ Days + (Days | Subject)", "All 180 rows were used.", "study.csv.3.R",
-		sprintf("lme4 %s", packageDescription("lme4")$Version), sprintf("R %s", getRversion())))
+		sprintf("lme4 %s", utils::packageDescription("lme4")$Version), sprintf("R %s", getRversion())))
 		expect_match(details, text, fixed = TRUE)
+})
+
+test_that("the headline comes first, other blocks in their order, table rows as long as the header", {
+	blocks <- list(list(type = "note", text = "n"), "not a block", list(type = "headline", text = "h"),
+		list(type = "table", caption = "c", header = list("A", "B"), rows = list(list("1", NA), list("2"))))
+	ordered <- inReportOrder(blocks)
+	expect_identical(vapply(ordered, `[[`, "", "type"), c("headline", "note", "table"))
+	expect_identical(ordered[[3]]$header, c("A", "B"))
+	expect_identical(ordered[[3]]$rows, list(c("1", ""), c("2", "")))
+})
+
+test_that("R-squared and ICC columns: one per random factor, a column only where a model has a value", {
+	columns <- fitColumns(list(list(r2Marginal = 0.25, r2Conditional = 0.5, icc = c(participant = 0.3, item = 0.1)),
+		list(r2Marginal = NA, r2Conditional = NA, icc = numeric(0))))
+	expect_identical(names(columns), c("R\u00b2 marginal", "R\u00b2 conditional", "ICC (participant)", "ICC (item)"))
+	expect_identical(unname(unlist(columns)), c(".25", "", ".50", "", ".30", "", ".10", ""))
+	expect_identical(fitColumns(list(list(r2Marginal = NA, icc = numeric(0)))), stats::setNames(list(), character(0)))
 })

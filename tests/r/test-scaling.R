@@ -3,23 +3,24 @@ sleep <- lme4::sleepstudy
 sleep$Minutes <- sleep$Days * 1440
 
 # Coefficients of two fits compared by value, whatever their names
-expectSame <- function(actual, expected, tolerance) expect_equal(unname(actual), unname(expected), tolerance = tolerance)
+expectSame <- function(actual, expected, tolerance) expect_equal(unname(actual), unname(expected),
+  tolerance = tolerance)
 
 test_that("only covariates with a standard deviation outside 0.1 to 10 are divided, by it", {
   base <- c(1, 4, 2, 8, 5)
-  withDeviation <- function(deviation) base / sd(base) * deviation
+  withDeviation <- function(deviation) base / stats::sd(base) * deviation
   data <- data.frame(below = withDeviation(0.09), low = withDeviation(0.11), fine = base,
     high = withDeviation(9.9), above = withDeviation(10.1), huge = base * 1e6, flat = rep(3, 5))
   divisors <- scalingDivisors(data, names(data))
   expect_equal(names(divisors), c("below", "above", "huge"))
-  expect_equal(unname(divisors), c(0.09, 10.1, sd(data$huge)))
+  expect_equal(unname(divisors), c(0.09, 10.1, stats::sd(data$huge)))
   expect_length(scalingDivisors(data, character(0)), 0)
 })
 
 test_that("a divided covariate keeps its zero: it is divided, never centred", {
   scaled <- scaleCovariates(sleep, c("Days", "Minutes"))
   expect_equal(names(scaled$divisors), "Minutes")
-  expect_equal(scaled$data$Minutes, sleep$Minutes / sd(sleep$Minutes))
+  expect_equal(scaled$data$Minutes, sleep$Minutes / stats::sd(sleep$Minutes))
   expect_equal(scaled$data$Days, sleep$Days)
   expect_equal(scaled$data$Minutes[sleep$Days == 0], rep(0, sum(sleep$Days == 0)))
 })
@@ -34,7 +35,7 @@ test_that("nothing divided: no note, no warning, no comment, and the data as the
 
 test_that("the note, the warnings and the comments name each covariate and its divisor", {
   one <- scaleCovariates(sleep, "Minutes")
-  divisor <- format(sd(sleep$Minutes), digits = 7)
+  divisor <- format(stats::sd(sleep$Minutes), digits = 7)
   expect_equal(one$note, paste0("So that lme4 works on numbers near 1, both models were fitted with the ",
     "covariate 'Minutes' divided: 'Minutes' by ", divisor, " (its standard deviation over the rows used, outside ",
     "0.1 to 10). Dividing a covariate by a constant only changes its unit: the likelihoods, and so the test, AIC, ",
@@ -48,8 +49,10 @@ test_that("the note, the warnings and the comments name each covariate and its d
   expect_false(grepl("converge", one$warnings))
   data <- data.frame(a = c(1, 2, 3) * 100, b = c(1, 2, 4) / 100, c = c(3, 2, 1) * 1e4)
   three <- scaleCovariates(data, c("a", "b", "c"))
-  expect_match(three$note, sprintf("the covariates 'a', 'b', 'c' divided: 'a' by %s, 'b' by %s and 'c' by %s \\(each one's",
-    format(sd(data$a), digits = 7), format(sd(data$b), digits = 7), format(sd(data$c), digits = 7)))
+  expect_match(three$note,
+    sprintf("the covariates 'a', 'b', 'c' divided: 'a' by %s, 'b' by %s and 'c' by %s \\(each one's",
+    format(stats::sd(data$a), digits = 7), format(stats::sd(data$b), digits = 7), format(stats::sd(data$c),
+      digits = 7)))
   expect_length(three$warnings, 3)
 })
 
@@ -68,28 +71,29 @@ test_that("each coefficient's multiplier is the product of 1/divisor over the di
 # minute, is the fit on days per 1/1440 of a day.
 userUnitsAgainstDays <- function(randomPart) {
   scaled <- scaleCovariates(sleep, "Minutes")
-  divided <- lmer(as.formula(paste("Reaction ~ Minutes +", sub("COV", "Minutes", randomPart))), scaled$data,
+  divided <- lme4::lmer(stats::as.formula(paste("Reaction ~ Minutes +", sub("COV", "Minutes", randomPart))),
+    scaled$data,
     REML = FALSE)
-  days <- lmer(as.formula(paste("Reaction ~ Days +", sub("COV", "Days", randomPart))), sleep, REML = FALSE)
+  days <- lme4::lmer(stats::as.formula(paste("Reaction ~ Days +", sub("COV", "Days", randomPart))), sleep, REML = FALSE)
   multipliers <- fitMultipliers(divided, scaled$divisors)
   fixed <- userUnitsFixed(divided, multipliers)
-  daysFixed <- coef(summary(days))
+  daysFixed <- stats::coef(summary(days))
   expectSame(fixed[, "Estimate"], daysFixed[, "Estimate"] / c(1, 1440), tolerance = 1e-5)
   expectSame(fixed[, "Std. Error"], daysFixed[, "Std. Error"] / c(1, 1440), tolerance = 1e-4)
   expectSame(fixed[, "t value"], daysFixed[, "t value"], tolerance = 1e-4)
   random <- userUnitsRandom(divided, multipliers)
-  daysRandom <- as.data.frame(VarCorr(days))
+  daysRandom <- as.data.frame(lme4::VarCorr(days))
   daysRandom <- daysRandom[is.na(daysRandom$var2), ]
   expect_equal(random$Std.Dev., daysRandom$sdcor / ifelse(daysRandom$var1 %in% "Days", 1440, 1), tolerance = 1e-4)
   expect_equal(random$Name, ifelse(is.na(daysRandom$var1), "", sub("Days", "Minutes", daysRandom$var1)))
   expect_equal(random$Groups, c("Subject", rep("", nrow(random) - 2), "Residual"))
-  expect_equal(as.numeric(logLik(divided)), as.numeric(logLik(days)), tolerance = 1e-7)
+  expect_equal(as.numeric(stats::logLik(divided)), as.numeric(stats::logLik(days)), tolerance = 1e-7)
   list(divided = divided, divisors = scaled$divisors)
 }
 
 test_that("a correlated random slope: effects, errors and deviations per unit of the file's column", {
   fitted <- userUnitsAgainstDays("(COV | Subject)")
-  printed <- capture.output(printUserUnits(fitted$divided, fitted$divisors))
+  printed <- utils::capture.output(printUserUnits(fitted$divided, fitted$divisors))
   expect_equal(printed[2], "In the units of the data file")
   expect_match(paste(printed, collapse = " "), sprintf("The fit above is of 'Minutes' divided by %s",
     format(fitted$divisors[["Minutes"]], digits = 7)))
@@ -102,18 +106,25 @@ test_that("uncorrelated random slopes too", {
 })
 
 test_that("nothing is printed when nothing was divided", {
-  fit <- lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
-  expect_length(capture.output(printUserUnits(fit, scalingDivisors(sleep, "Days"))), 0)
+  fit <- lme4::lmer(Reaction ~ Days + (1 | Subject), sleep, REML = FALSE)
+  expect_length(utils::capture.output(printUserUnits(fit, scalingDivisors(sleep, "Days"))), 0)
 })
 
 test_that("a generalized model keeps its z values and p values", {
   herds <- lme4::cbpp
   herds$sizeK <- herds$size * 1000
   scaled <- scaleCovariates(herds, "sizeK")
-  divided <- glmer(cbind(incidence, size - incidence) ~ period + sizeK + (1 | herd), scaled$data, family = binomial)
-  plain <- glmer(cbind(incidence, size - incidence) ~ period + size + (1 | herd), herds, family = binomial)
+  divided <- lme4::glmer(cbind(incidence, size - incidence) ~ period + sizeK + (1 | herd), scaled$data,
+    family = binomial)
+  plain <- lme4::glmer(cbind(incidence, size - incidence) ~ period + size + (1 | herd), herds, family = binomial)
   fixed <- userUnitsFixed(divided, fitMultipliers(divided, scaled$divisors))
   expect_equal(colnames(fixed), c("Estimate", "Std. Error", "z value", "Pr(>|z|)"))
-  expectSame(fixed[, "Estimate"], coef(summary(plain))[, "Estimate"] / c(1, 1, 1, 1, 1000), tolerance = 1e-4)
-  expectSame(fixed[, "z value"], coef(summary(plain))[, "z value"], tolerance = 1e-3)
+  expectSame(fixed[, "Estimate"], stats::coef(summary(plain))[, "Estimate"] / c(1, 1, 1, 1, 1000), tolerance = 1e-4)
+  expectSame(fixed[, "z value"], stats::coef(summary(plain))[, "z value"], tolerance = 1e-3)
+})
+
+test_that("the divided covariates are listed with their divisors to 7 digits, the last after \"and\"", {
+  cases <- list(list(c(a = 2), "'a' by 2"), list(c(a = 2, b = 1234.56789), "'a' by 2 and 'b' by 1234.568"),
+    list(c(a = 2, b = 3, c = 0.01), "'a' by 2, 'b' by 3 and 'c' by 0.01"))
+  for (case in cases) expect_identical(dividedList(case[[1]]), case[[2]])
 })

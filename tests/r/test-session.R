@@ -23,7 +23,7 @@ test_that("a script that stops leaves its reason in the error file and R ends wi
   errorFile <- tempfile()
   script <- tempfile(fileext = ".R")
   functions <- strsplit(Sys.getenv("PELVOX_R_FUNCTIONS"), .Platform$path.sep, fixed = TRUE)[[1]]
-  writeLines(c(sprintf("source(%s)", deparse(functions[1])),
+  writeLines(c(sprintf("source(%s)", deparse(functions[basename(functions) == "sessionstate.R"])),
     sprintf("options(error = stopHandler(%s, keepSessionState()))", deparse(errorFile)),
     "stop(\"Column 'rt' must hold numbers\", call. = FALSE)"), script)
   status <- system2(file.path(R.home("bin"), "R"), c("--vanilla", "--quiet", "-f", shQuote(script)),

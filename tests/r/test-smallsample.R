@@ -2,8 +2,8 @@
 #the same fits; the bootstrap gives the same p on any number of workers
 
 #Few participants, as the program's users often have: 8 of sleepstudy's 18
-sleep <- droplevels(sleepstudy[sleepstudy$Subject %in% levels(sleepstudy$Subject)[1:8], ])
-fitML <- function(model) lmer(model, data = sleep, REML = FALSE)
+sleep <- droplevels(lme4::sleepstudy[lme4::sleepstudy$Subject %in% levels(lme4::sleepstudy$Subject)[1:8], ])
+fitML <- function(model) lme4::lmer(model, data = sleep, REML = FALSE)
 intercepts <- fitML(Reaction ~ Days + (1 | Subject))
 noDays <- fitML(Reaction ~ 1 + (1 | Subject))
 uncorrelated <- fitML(Reaction ~ Days + (Days || Subject))
@@ -15,8 +15,8 @@ choice <- function(test, larger = 1L, term = "", simulations = 49L, seed = 7L)
 headline <- function(...) smallSampleNotes(...)[1]
 
 test_that("Kenward-Roger's test is pbkrtest's KRmodcomp on REML fits of the same models", {
-	byHand <- pbkrtest::KRmodcomp(lmer(Reaction ~ Days + (1 | Subject), sleep),
-		lmer(Reaction ~ 1 + (1 | Subject), sleep))$test["Ftest", ]
+	byHand <- pbkrtest::KRmodcomp(lme4::lmer(Reaction ~ Days + (1 | Subject), sleep),
+		lme4::lmer(Reaction ~ 1 + (1 | Subject), sleep))$test["Ftest", ]
 	text <- headline(choice("KR"), list(intercepts, noDays), sleep, character(0))
 	expect_equal(text, sprintf("Small-sample test: the KR, F(1, %s) = %s, p = %s.", format(signif(byHand$ddf, 5)),
 		format(signif(byHand$stat, 5)), format.pval(byHand$p.value, digits = 4)))
@@ -24,8 +24,8 @@ test_that("Kenward-Roger's test is pbkrtest's KRmodcomp on REML fits of the same
 
 test_that("the exact restricted test is RLRsim's exactRLRT of the one added variance, same seed", {
 	set.seed(7)
-	byHand <- RLRsim::exactRLRT(lmer(Reaction ~ Days + (0 + Days | Subject), sleep),
-		lmer(Reaction ~ Days + (Days || Subject), sleep), lmer(Reaction ~ Days + (1 | Subject), sleep))
+	byHand <- RLRsim::exactRLRT(lme4::lmer(Reaction ~ Days + (0 + Days | Subject), sleep),
+		lme4::lmer(Reaction ~ Days + (Days || Subject), sleep), lme4::lmer(Reaction ~ Days + (1 | Subject), sleep))
 	text <- headline(choice("exactRLRT", 2L, "(0 + Days|Subject)"), list(intercepts, uncorrelated), sleep,
 		character(0))
 	p <- if (byHand$p.value == 0) "p < 1/10000" else paste("p =", format.pval(byHand$p.value, digits = 4))
@@ -51,14 +51,13 @@ test_that("the bootstrap's statistics are the same on 1 and on 4 workers for one
 })
 
 test_that("the bootstrap of a generalized pair is PBmodcomp's, on forked workers", {
-	herds <- cbpp
-	small <- glmer(cbind(incidence, size - incidence) ~ 1 + (1 | herd), family = binomial, data = herds)
-	large <- glmer(cbind(incidence, size - incidence) ~ period + (1 | herd), family = binomial, data = herds)
+	herds <- lme4::cbpp
+	small <- lme4::glmer(cbind(incidence, size - incidence) ~ 1 + (1 | herd), family = binomial, data = herds)
+	large <- lme4::glmer(cbind(incidence, size - incidence) ~ period + (1 | herd), family = binomial, data = herds)
 	set.seed(3)
 	byHand <- suppressWarnings(pbkrtest::PBmodcomp(large, small, nsim = 19, cl = 1))$test["PBtest", "p.value"]
 	reference <- suppressWarnings(bootstrapStatistics(large, small, 19, 3, workers = 3))
-	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
-	expect_equal(bootstrapP(observed, reference), byHand)
+	expect_equal(bootstrapResult(large, small, reference)$p, byHand)
 })
 
 test_that("a missing package, offline, says which test could not be run and why", {
@@ -82,7 +81,7 @@ test_that("a missing package, offline, says which test could not be run and why"
 test_that("the packages a test needs", {
 	expect_equal(smallSamplePackages(NULL), character(0))
 	expect_equal(smallSamplePackages(choice("KR")), c("pbkrtest", "performance"))
-	expect_equal(smallSamplePackages(choice("PB")), "performance")
+	expect_equal(smallSamplePackages(choice("PB")), c("pbkrtest", "performance"))
 	expect_equal(smallSamplePackages(choice("exactRLRT")), c("RLRsim", "performance"))
 	expect_equal(smallSamplePackages(choice("")), "performance")
 })
@@ -115,7 +114,7 @@ test_that("each model's R-squared and ICC are performance's, with a note where n
 })
 
 test_that("socket workers, where R cannot fork, refit each share with lme4 in order", {
-	refitted <- function(columns) vapply(columns, function(i) as.numeric(logLik(refit(intercepts,
+	refitted <- function(columns) vapply(columns, function(i) as.numeric(stats::logLik(lme4::refit(intercepts,
 		newresp = sleep$Reaction + i))), 0)
 	shares <- list(1:2, 3:5)
 	expect_equal(socketShares(shares, refitted, 2), lapply(shares, refitted))
@@ -123,7 +122,8 @@ test_that("socket workers, where R cannot fork, refit each share with lme4 in or
 
 test_that("Kenward-Roger's test of too many rows is not run, and says why; a bootstrap of any length runs", {
 	expect_error(kenwardRogerTest(intercepts, noDays, sleep, maxRows = 50),
-		"^with 80 rows it would take too long [(]its work grows with the square of the number of rows; it is run up to 50 rows[)]$")
+		paste("^with 80 rows it would take too long [(]its work grows with the square of the number of rows;",
+			"it is run up to 50 rows[)]$"))
 	expect_length(bootstrapStatistics(correlated, intercepts, 5, 11, workers = 2), 5)
 })
 
@@ -179,10 +179,10 @@ test_that("the bootstrap takes the cores this R may use, or the number of worker
 	writeLines("max 100000", cpuMax)
 	expect_true(is.na(cgroupCores(cpuMax)))
 	expect_true(is.na(cgroupCores(tempfile())))
-	expect_equal(availableCores(), as.integer(parallelly::availableCores()))
+	expect_equal(usableCores(), as.integer(parallelly::availableCores()))
 	expect_equal(bootstrapWorkers(3L), 3L)
-	expect_equal(bootstrapWorkers(0L), availableCores())
-	expect_equal(bootstrapWorkers(NULL), availableCores())
+	expect_equal(bootstrapWorkers(0L), usableCores())
+	expect_equal(bootstrapWorkers(NULL), usableCores())
 })
 
 test_that("forked workers count each simulation, so the count moves before a share is done", {
@@ -202,4 +202,10 @@ test_that("forked workers count each simulation, so the count moves before a sha
 	expect_true(any(!(reported %in% c(0L, 8L, 16L))), info = paste(reported, collapse = " "))
 	expect_true(all(diff(reported) > 0))
 	expect_equal(reported[length(reported)], 16L)
+})
+
+test_that("p values are given to four digits, a simulated p of 0 as below one in the simulations", {
+	cases <- list(list(0.01234, NULL, "p = 0.01234"), list(0.123456, NULL, "p = 0.1235"), list(0, 999L, "p < 1/999"),
+		list(0.2, 49L, "p = 0.2"), list(1e-320, NULL, "p < 2.2e-308"))
+	for (case in cases) expect_identical(pText(case[[1]], case[[2]]), case[[3]])
 })

@@ -308,8 +308,7 @@ TEST(CovariateScalingScript, FunctionsFollowTheOthersAndOnlyCovariatesAreDivided
   const ScriptValues parts = ScriptValues::fromStore({"cond + duration + (1|subject)", "cond + (1|subject)"});
   EXPECT_EQ(parts.covariates, (std::vector<std::string>{"duration", "freq"}));
   const std::string script = ComparisonScript::compose(parts);
-  EXPECT_NE(script.find(std::string(RSources::functions) + "\n" + std::string(RSources::scaling) + "\n"),
-            std::string::npos);
+  EXPECT_NE(script.find(ComparisonScript::functions() + "\n"), std::string::npos);
   EXPECT_NE(
       script.find("scaling <- scaleCovariates(dataObj, intersect(c(\"duration\", \"freq\"), usedColumns))\n"),
       std::string::npos);

@@ -81,10 +81,10 @@ TEST_F(ScriptTest, RunOptionsSetTheirTwoLines) {
     const char* userLibraryLine;
   };
   const Case cases[] = {
-      {false, false, "WorkOffline <- FALSE", "CreateUserDirectory<-FALSE"},
-      {true, false, "WorkOffline <- TRUE", "CreateUserDirectory<-FALSE"},
-      {false, true, "WorkOffline <- FALSE", "CreateUserDirectory<-TRUE"},
-      {true, true, "WorkOffline <- TRUE", "CreateUserDirectory<-TRUE"},
+      {false, false, "workOffline <- FALSE", "createUserDirectory <- FALSE"},
+      {true, false, "workOffline <- TRUE", "createUserDirectory <- FALSE"},
+      {false, true, "workOffline <- FALSE", "createUserDirectory <- TRUE"},
+      {true, true, "workOffline <- TRUE", "createUserDirectory <- TRUE"},
   };
   prepareSixColumns(m_Dir + "/rt.csv");
   for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(ScriptTest, RunOptionsSetTheirTwoLines) {
     LMMdata::setCreateUserLibrary(c.userLibrary);
     LMMdata::write(sixColumnFormulas());
     const std::vector<std::string> all = lines(scriptText());
-    const auto offline = std::find(all.begin(), all.end(), "NeededPackages <- \"lme4\"") + 1;
+    const auto offline = std::find(all.begin(), all.end(), "neededPackages <- \"lme4\"") + 1;
     ASSERT_LT(offline + 1, all.end());
     EXPECT_EQ(*offline, c.offlineLine);
     EXPECT_EQ(*(offline + 1), c.userLibraryLine);
@@ -147,7 +147,7 @@ TEST_F(ScriptTest, BackslashInAFolderNameIsReadAsTheSystemReadsIt) {
   ASSERT_TRUE(LMMdata::m_LastInputWritten);
   const std::string script = TestFiles::readText(written + "/rt.csv.1.R");
   EXPECT_NE(script.find("dataFile <- \"" + inR + "/rt.csv\"\n"), std::string::npos) << script;
-  EXPECT_NE(script.find("write(rt,file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
+  EXPECT_NE(script.find("write(rt, file = \"" + inR + "/rt.csv.1.Result\""), std::string::npos);
 #ifdef _WIN32
   EXPECT_EQ(script.find("Study\\"), std::string::npos) << script;
 #endif
@@ -290,18 +290,18 @@ TEST_F(ScriptTest, OddNamesAreBackquotedAndStringsEscaped) {
       script.find("dataTitles <- c(\"subject id\", \"x[system(\\'id\\')]\", \"cond \\\"A\\\"\", \"if\", "
                   "\"RT`s\")\n"),
       std::string::npos);
-  EXPECT_NE(script.find("sink(file = \"" + escapedFolder + "/rt.csv.1.lmm.model_1.summary.txt\")\n"),
+  EXPECT_NE(script.find("summary = \"" + escapedFolder + "/rt.csv.1.lmm.model_1.summary.txt\", "),
             std::string::npos);
-  EXPECT_NE(script.find("pdf(file='" + escapedFolder + "/rt.csv.1.lmm.model_2.normality.pdf')\n"),
+  EXPECT_NE(script.find("normality = '" + escapedFolder + "/rt.csv.1.lmm.model_2.normality.pdf', "),
             std::string::npos);
   EXPECT_EQ(
       factorLines(),
       (std::vector<std::string>{
           "dataObj$`x[system('id')]` <- as.factor(type.convert(dataObj$`x[system('id')]`, as.is = TRUE))",
           "dataObj$`cond \"A\"` <- as.factor(type.convert(dataObj$`cond \"A\"`, as.is = TRUE))"}));
-  EXPECT_NE(
-      script.find("lmm.model_1<-tryCatch.lmer(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`),dataObj)\n"),
-      std::string::npos);
+  EXPECT_NE(script.find("modelFormulas <- list(`RT\\`s` ~ `x[system('id')]` + (1|`subject id`), `RT\\`s` ~  + "
+                        "(1|`subject id`))\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 
 const RRunTest::DataSet kData{{"participant", "cond", "cov", "rt"}};
 // The line of the script that fits model A, as R echoes it.
-const std::string kFitLine = "lmm.model_1<-tryCatch.lmer(";
+const std::string kFitLine = "modelA <- modelBlock(";
 
 // Replaces the comparison's script by a pipe that gives R the script up to
 // model A's line and then nothing more until it is closed.

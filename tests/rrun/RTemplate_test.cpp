@@ -57,21 +57,21 @@ TEST(RNameBidiTest, BidirectionalControlsAreWrittenAsEscapesAndLeftOutOfNames) {
 TEST(ScriptPlaceholderTest, TitlesThatLookLikePlaceholdersAreOnlyTitles) {
   const std::string dir = TestFiles::makeTempDir();
   TestFiles::resetDataStore();
-  TestFiles::writeFile(dir + "/rt.csv", "..models..,..functions..,..errorFile..\n");
+  TestFiles::writeFile(dir + "/rt.csv", "..modelA..,..functions..,..errorFile..\n");
   LMMdata::read(dir + "/rt.csv");
   ASSERT_TRUE(LMMdata::Classified(0, 2, {false, false, false}, {false, false, false}));
-  LMMdata::write({"..functions.. + (1|..models..)", "(1|..models..)"});
+  LMMdata::write({"..functions.. + (1|..modelA..)", "(1|..modelA..)"});
   const std::string script = TestFiles::readText(LMMdata::printPath(LMMdata::Input, -1));
-  EXPECT_NE(script.find("dataTitles <- c(\"..models..\", \"..functions..\", \"..errorFile..\")\n"),
+  EXPECT_NE(script.find("dataTitles <- c(\"..modelA..\", \"..functions..\", \"..errorFile..\")\n"),
             std::string::npos);
-  EXPECT_NE(
-      script.find("lmm.model_1<-tryCatch.lmer(..errorFile.. ~ ..functions.. + (1|..models..),dataObj)\n"),
-      std::string::npos);
-  std::size_t fits = 0;
-  for (std::size_t at = script.find("<-tryCatch.lmer("); at != std::string::npos;
-       at = script.find("<-tryCatch.lmer(", at + 1))
-    ++fits;
-  EXPECT_EQ(fits, 2u);
+  EXPECT_NE(script.find("modelFormulas <- list(..errorFile.. ~ ..functions.. + (1|..modelA..), "
+                        "..errorFile.. ~  + (1|..modelA..))\n"),
+            std::string::npos);
+  std::size_t blocks = 0;
+  for (std::size_t at = script.find(" <- modelBlock(modelFormulas[["); at != std::string::npos;
+       at = script.find(" <- modelBlock(modelFormulas[[", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, 2u);
   TestFiles::removeAll(dir);
 }
 

@@ -6,6 +6,7 @@
 #of the desktop's workers. `cluster` is list(shares, folder); the step is
 #the option pelvox.clusterStep, set by the folder's fit and merge scripts.
 
+#The files of the shares folder: the fits, a share's statistics, a share's failure
 clusterFitsFile <- function(folder) file.path(folder, "fits.rds")
 clusterShareFile <- function(folder, share) file.path(folder, sprintf("share-%d.txt", as.integer(share)))
 clusterFailureFile <- function(folder, share) file.path(folder, sprintf("share-%d.failed.txt", as.integer(share)))
@@ -103,6 +104,7 @@ clusterShareProblems <- function(folder)
 		paste("Submit them again from this folder with:", resubmitLine(again)))
 }
 
+#What keeps one share from the merge, NULL when nothing does
 clusterShareProblem <- function(folder, share, count, versions)
 {
 	got <- readClusterShare(folder, share)
@@ -118,7 +120,8 @@ clusterShareProblem <- function(folder, share, count, versions)
 			length(got$statistics), as.integer(count)))
 	for (name in c("R", "lme4"))
 		if (!identical(unname(got$versions[[name]]), unname(versions[[name]])))
-			return(sprintf("Share %d was computed with %s %s, the models were fitted with %s %s: every share must come from the same R and lme4",
+			return(sprintf(paste("Share %d was computed with %s %s, the models were fitted with %s %s: every share must",
+				"come from the same R and lme4"),
 				as.integer(share), name, got$versions[[name]], name, versions[[name]]))
 	NULL
 }
@@ -138,11 +141,13 @@ clusterBootstrapTest <- function(large, small, simulations, seed, cluster)
 		readClusterShare(cluster$folder, share)$statistics))
 	if (length(reference) != simulations) stop("the shares of the cluster's jobs are not all there", call. = FALSE)
 	versions <- clusterVersions()
-	observed <- observedStatistic(large, small)
-	more <- sprintf("; refitted in %d shares on a cluster (%s, lme4 %s)%s; Monte-Carlo standard error of p %s",
+	#the likelihood-ratio statistic as the fits give it, for which side of it each first simulation lies
+	observed <- 2 * (as.numeric(stats::logLik(large)) - as.numeric(stats::logLik(small)))
+	more <- function(p) sprintf(paste("; refitted in %d shares on a cluster (%s, lme4 %s)%s; Monte-Carlo",
+		"standard error of p %s"),
 		as.integer(cluster$shares), versions[["R"]], versions[["lme4"]],
 		processDifferenceText(readFirstSimulations(cluster$first)$statistics, reference, observed),
-		format(signif(monteCarloError(bootstrapP(observed, reference), reference), 3)))
+		format(signif(monteCarloError(p, reference), 3)))
 	bootstrapText(large, small, reference, simulations, seed, more)
 }
 
@@ -182,8 +187,6 @@ processDifferenceText <- function(first, reference, observed)
 		"digits depend on the process on poorly conditioned fits), %s"), length(first),
 		format(signif(difference, 3)), effect)
 }
-
-observedStatistic <- function(large, small) 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
 
 #The standard error of a simulated p value: sqrt(p (1 - p) / n) over the
 #statistics above 0 that it counts

@@ -5,6 +5,7 @@
 #comparison's error file
 mergeErrorFile <- ..errorFile..
 shareFolder <- "shares"
+#Stops the merge, its reason in the comparison's error file and the job's output
 mergeStopped <- function(lines)
 {
 	writeLines(lines, mergeErrorFile)

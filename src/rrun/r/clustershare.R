@@ -3,6 +3,7 @@
 #folder as "Rscript share.R <share>"; it never installs a package
 shareFolder <- "shares"
 share <- suppressWarnings(as.integer(commandArgs(trailingOnly = TRUE)[1]))
+#Stops the share, its reason in the share's failure file for the merge to name
 shareFailed <- function(reason)
 {
 	if (!is.na(share)) writeLines(reason, clusterFailureFile(shareFolder, share))

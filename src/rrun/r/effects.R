@@ -9,8 +9,9 @@
 
 #The fixed terms of a formula; a term's key is its variables in sorted order,
 #so that a:b and b:a are one term
-fixedTermLabels <- function(formula) attr(terms(lme4::nobars(formula)), "term.labels")
+fixedTermLabels <- function(formula) attr(stats::terms(lme4::nobars(formula)), "term.labels")
 
+#A term's variables in sorted order, joined by ":"
 termKey <- function(labels)
 	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
 
@@ -30,9 +31,11 @@ testedTerms <- function(formulas)
 #"rate" or NA) and the scale its means are on
 linkOf <- function(fit) stats::family(fit)$link
 
+#The ratio exp(B) gives under the fit's link, NA for none
 ratioKind <- function(fit)
 	switch(linkOf(fit), logit = "Odds ratio", log = "Rate ratio", NA_character_)
 
+#The scale of the fit's means: probability, rate or mean
 meanScale <- function(fit)
 {
 	family <- stats::family(fit)$family
@@ -46,7 +49,7 @@ meanScale <- function(fit)
 termVariables <- function(fit, term)
 {
 	variables <- all.vars(str2lang(term))
-	frame <- model.frame(fit)
+	frame <- stats::model.frame(fit)
 	isFactor <- vapply(variables, function(v) is.factor(frame[[v]]) || is.character(frame[[v]]), TRUE)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
@@ -63,17 +66,17 @@ nameText <- function(text)
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
 {
-	X <- lme4::getME(fit, "X")
-	labels <- attr(terms(fit, fixed.only = TRUE), "term.labels")
+	design <- lme4::getME(fit, "X")
+	labels <- attr(stats::terms(fit, fixed.only = TRUE), "term.labels")
 	index <- match(termKey(term), termKey(labels))
-	colnames(X)[attr(X, "assign") == index]
+	colnames(design)[attr(design, "assign") == index]
 }
 
 #The per-unit factor of each fixed effect (scaling.R): 1/divisor for each
 #divided covariate of its term
 effectMultipliers <- function(fit, columns, divisors)
 {
-	if (length(divisors) == 0) return(setNames(rep(1, length(columns)), columns))
+	if (length(divisors) == 0) return(stats::setNames(rep(1, length(columns)), columns))
 	fitMultipliers(fit, divisors)[columns]
 }
 
@@ -84,12 +87,12 @@ termCoefficients <- function(fit, term, divisors = numeric(0))
 {
 	columns <- termColumns(fit, term)
 	multiplier <- effectMultipliers(fit, columns, divisors)
-	interval <- confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+	interval <- stats::confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 	estimate <- lme4::fixef(fit)[columns]
-	se <- sqrt(diag(as.matrix(vcov(fit))))[columns]
+	se <- sqrt(diag(as.matrix(stats::vcov(fit))))[columns]
 	table <- data.frame(name = columns, estimate = estimate * multiplier, se = se * multiplier,
 		lower = interval[, 1] * multiplier, upper = interval[, 2] * multiplier, z = estimate / se,
-		p = 2 * pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
+		p = 2 * stats::pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
 	if (!is.na(ratioKind(fit)))
 	{
 		table$ratio <- exp(table$estimate)
@@ -131,16 +134,17 @@ factorMeans <- function(fit, factors)
 {
 	by <- if (length(factors) > 1) factors[-1] else NULL
 	means <- emmeansOf(fit, specs = factors[1], by = by, type = "response")
-	meanTable <- emmTable(confint(means, level = 0.95), factors)
+	meanTable <- emmTable(stats::confint(means, level = 0.95), factors)
 	pairsOf <- if (identical(linkOf(fit), "probit")) emmeans::regrid(means) else means
-	contrasts <- pairs(pairsOf, adjust = "holm")
+	contrasts <- graphics::pairs(pairsOf, adjust = "holm")
 	tested <- summary(contrasts, adjust = "holm", type = "response")
-	interval <- emmTable(confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
+	interval <- emmTable(stats::confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
 	interval$statistic <- if (!is.null(tested$z.ratio)) tested$z.ratio else tested$t.ratio
 	interval$p <- tested$p.value
 	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
 }
 
+#What a contrast of the fit's means is: a ratio, a difference in probability or a difference
 contrastScale <- function(fit)
 {
 	ratio <- ratioKind(fit)
@@ -153,10 +157,10 @@ contrastScale <- function(fit)
 #at each level of a factor when given; x in the file's units
 covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 {
-	values <- model.frame(fit)[[covariate]]
-	grid <- setNames(list(seq(min(values), max(values), length.out = points)), covariate)
+	values <- stats::model.frame(fit)[[covariate]]
+	grid <- stats::setNames(list(seq(min(values), max(values), length.out = points)), covariate)
 	line <- emmeansOf(fit, specs = covariate, by = by, at = grid, type = "response")
-	table <- emmTable(confint(line, level = 0.95), c(covariate, by))
+	table <- emmTable(stats::confint(line, level = 0.95), c(covariate, by))
 	table$x <- as.numeric(table[[covariate]]) * divisor
 	table
 }
@@ -166,7 +170,7 @@ covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 covariateSlopes <- function(fit, covariate, factor, divisor = 1)
 {
 	slopes <- suppressMessages(emmeans::emtrends(fit, specs = factor, var = covariate, lmer.df = "asymptotic"))
-	table <- emmTable(confint(slopes, level = 0.95), factor)
+	table <- emmTable(stats::confint(slopes, level = 0.95), factor)
 	for (column in c("estimate", "se", "lower", "upper")) table[[column]] <- table[[column]] / divisor
 	if (!is.na(ratioKind(fit)))
 	{
@@ -186,12 +190,15 @@ decimalsFor <- function(values)
 	min(max(2, 1 - floor(log10(min(values)))), 10)
 }
 
+#Numbers as the report's cells, with the same decimals
 numberCells <- function(values, decimals = decimalsFor(values))
 	vapply(values, function(value) formatNumber(value, decimals), "", USE.NAMES = FALSE)
 
+#Intervals as the report's cells: "[lower, upper]"
 intervalCells <- function(lower, upper, decimals)
 	sprintf("[%s, %s]", numberCells(lower, decimals), numberCells(upper, decimals))
 
+#A table block of the report from its caption, header and cells (a data frame)
 tableBlock <- function(caption, header, cells)
 	list(type = "table", caption = caption, header = header,
 		rows = lapply(seq_len(nrow(cells)), function(i) unname(unlist(cells[i, ]))))
@@ -222,6 +229,7 @@ coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term
 	tableBlock(caption, header, cells)
 }
 
+#A factor's estimated marginal means as a table block
 meansBlock <- function(means, factors, scale, caption)
 {
 	decimals <- decimalsFor(means$se)
@@ -231,6 +239,7 @@ meansBlock <- function(means, factors, scale, caption)
 	tableBlock(caption, c(factors, scale, "95% CI"), cells)
 }
 
+#A factor's pairwise contrasts as a table block
 contrastsBlock <- function(contrasts, by, scale, caption)
 {
 	decimals <- decimalsFor(contrasts$se)
@@ -245,7 +254,8 @@ contrastsBlock <- function(contrasts, by, scale, caption)
 #png() reads its file name as a format for page numbers: "%" stands for
 #itself doubled
 pngDevice <- function(file, resolution, width = 7, height = 5)
-	png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution), height = round(height * resolution),
+	grDevices::png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution),
+		height = round(height * resolution),
 		res = resolution, type = "cairo")
 
 #Means with their interval bars, the first factor along x, a colour per
@@ -262,10 +272,11 @@ drawMeans <- function(means, factors, ylab, main)
 	colours <- palette[as.integer(groups)]
 	plot(x, means$estimate, xlim = c(0.5, length(levels1) + 0.5), ylim = range(c(means$lower, means$upper)),
 		xaxt = "n", pch = 19, col = colours, xlab = factors[1], ylab = ylab, main = main)
-	axis(1, at = seq_along(levels1), labels = levels1)
-	arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
+	graphics::axis(1, at = seq_along(levels1), labels = levels1)
+	graphics::arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
 	if (groupCount > 1)
-		legend("topleft", legend = levels(groups), col = palette, pch = 19, title = paste(factors[-1], collapse = ", "),
+		graphics::legend("topleft", legend = levels(groups), col = palette, pch = 19,
+			title = paste(factors[-1], collapse = ", "),
 			bty = "n")
 }
 
@@ -278,11 +289,11 @@ drawLine <- function(line, by, xlab, ylab, main)
 	for (i in seq_len(nlevels(groups)))
 	{
 		part <- line[as.integer(groups) == i, ]
-		polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
+		graphics::polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
 			col = grDevices::adjustcolor(colours[i], alpha.f = 0.25))
-		lines(part$x, part$estimate, col = colours[i], lwd = 2)
+		graphics::lines(part$x, part$estimate, col = colours[i], lwd = 2)
 	}
-	if (nlevels(groups) > 1) legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
+	if (nlevels(groups) > 1) graphics::legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
 		lwd = 2, title = by[1], bty = "n")
 }
 
@@ -341,13 +352,14 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	if (!is.null(plotted))
 	{
 		pngDevice(image, resolution)
-		tryCatch(plotted(), finally = dev.off())
+		tryCatch(plotted(), finally = grDevices::dev.off())
 		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
 			label, shown))
 	}
 	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
 }
 
+#The note on how the intervals and the contrasts' p values are made
 intervalNote <- function()
 	paste("The intervals are 95% Wald intervals: the estimate plus and minus 1.96 standard errors, from each",
 		"fit as it is, without refitting (profile or bootstrap intervals would refit each model many times, which",
@@ -356,6 +368,7 @@ intervalNote <- function()
 		"whose work grows with the square of the number of rows. The p values of the pairwise contrasts are",
 		"Holm-adjusted within each set of contrasts; their intervals are not adjusted.")
 
+#The note that the effects of divided covariates are per unit of the file's column; NULL for none
 dividedNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -364,6 +377,7 @@ dividedNote <- function(divisors)
 		paste(sprintf("'%s'", names(divisors)), collapse = ", "), dividedList(divisors))
 }
 
+#The note on the probit link's estimates, NULL when no model has it
 probitNote <- function(fits, labels)
 {
 	probit <- vapply(fits, function(fit) identical(linkOf(fit), "probit"), TRUE)
@@ -379,146 +393,22 @@ probitNote <- function(fits, labels)
 effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
 	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
 {
-	terms <- testedTerms(formulas)
-	if (nrow(terms) == 0) return(list())
+	tested <- testedTerms(formulas)
+	if (nrow(tested) == 0) return(list())
 	emmeansMissing <- "emmeans" %in% missing
 	notes <- c(intervalNote(), dividedNote(divisors), probitNote(fits, labels),
-		if (emmeansMissing) notInstalledText("emmeans", "The estimated marginal means, contrasts and effect plots could not be computed",
+		if (emmeansMissing) notInstalledText("emmeans",
+			"The estimated marginal means, contrasts and effect plots could not be computed",
 			isTRUE(attr(missing, "offline"))))
 	blocks <- lapply(notes, function(text) list(type = "note", text = text))
 	images <- 0
-	for (i in seq_len(nrow(terms)))
+	for (i in seq_len(nrow(tested)))
 	{
-		model <- terms$model[i]
-		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
+		model <- tested$model[i]
+		term <- termBlocks(fits[[model]], tested$term[i], labels[model], divisors, imageFiles[images + 1],
 			resolution, response, emmeansMissing)
 		if (!is.null(term$image)) images <- images + 1
 		blocks <- c(blocks, term$blocks)
 	}
 	blocks
-}
-
-#The diagnostics for the report: each model's two plots as PNG images beside
-#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
-#line for the warnings) for a pattern the script can see: for two outcomes,
-#more than a tenth of the binned residuals outside their 95% bands
-binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
-
-binnedResidualsNote <- function(bins, label)
-{
-	outside <- binnedResidualsOutside(bins)
-	if (outside <= 0.1 * nrow(bins)) return(NULL)
-	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
-		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
-		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
-}
-
-#The patterns the diagnostics show, as notes for the Comparison (and the
-#report) and as lines for the warnings (and so the Results box)
-diagnosticPatterns <- function(models)
-{
-	notes <- character(0)
-	for (model in models)
-		if (model$diagnostics$kind == "twoOutcomes")
-			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
-	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
-		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
-}
-
-#models: one list per model of diagnostics (diagnosticsOf), label and images
-#(the linearity and normality PNG files)
-diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
-{
-	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
-	for (model in models)
-	{
-		diagnostics <- model$diagnostics
-		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
-		pngDevice(model$images[1], resolution)
-		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
-		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
-		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
-		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
-			twoOutcomes = "binned residuals against the fitted probability",
-			"fitted values against Pearson residuals")
-		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
-			"normal quantiles of the random effects"
-		blocks <- c(blocks, list(
-			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
-			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
-	}
-	blocks
-}
-
-#The report's parts: each part's blocks, or, should it fail, a note saying
-#so; its lines for the warnings ride along as the blocks' "warnings"
-reportPart <- function(what, blocks)
-{
-	tryCatch(blocks, error = function(e)
-	{
-		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
-		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
-	})
-}
-
-partWarnings <- function(blocks) attr(blocks, "warnings")
-
-#The report's functions run once in a script: R's compiler would take longer
-#to compile them on their first call (some 0.2 s) than they take to run, so
-#they run as they are; the compiler's level is put back afterwards
-withoutCompiling <- function(code)
-{
-	level <- compiler::enableJIT(0)
-	on.exit(compiler::enableJIT(level))
-	code
-}
-
-#The report's parts, each a function giving its blocks, made side by side
-#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
-#"never"): the first here, each other in a forked R process; a part whose
-#process ends without its blocks is made here after all. In their order,
-#each through reportPart (named by the list's names)
-reportPartsSideBySide <- function(parts, setting = "")
-{
-	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
-	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
-	jobs <- lapply(seq_along(parts)[-1], function(i)
-		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
-	first <- made(1)
-	others <- lapply(seq_along(jobs), function(j)
-	{
-		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
-		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
-	})
-	c(list(first), others)
-}
-
-canForkParts <- function(setting)
-	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
-		isTRUE(parallel::detectCores() > 1)
-
-#The small-sample paragraphs as the report takes them: the test's line, each
-#model's R-squared and ICC line, and the others (why the test)
-smallSampleReportParts <- function(lines, choice)
-{
-	if (is.null(choice) || length(lines) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
-	fit <- startsWith(lines, choice$headings[["fit"]])
-	list(line = lines[1], fitLines = lines[fit], others = lines[-c(1, which(fit))])
-}
-
-formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
-
-reportRowsText <- function(used, leftOut)
-	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
-
-#Writes the content file and the page; the lines for the warnings should
-#either fail
-writeReport <- function(blocks, reportFile, pageFile, details)
-{
-	failed <- character(0)
-	for (write in list(function() writeReportBlocks(blocks, reportFile),
-		function() writeReportPage(blocks, pageFile, details)))
-		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
-			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
-	failed
 }

@@ -91,6 +91,7 @@ comparisonHeadline <- function(rows, nested, alpha = .05)
 		chiSquaredSign, formatNumber(larger$df, 0), formatNumber(larger$chisq), pPhrase(larger$p))
 }
 
+#Which model has the smaller AIC, in words
 smallerAicText <- function(rows)
 {
 	aic <- formatNumber(rows$AIC)
@@ -179,7 +180,8 @@ reportVersions <- function()
 	sprintf("R %s, lme4 %s", getRversion(), utils::packageDescription("lme4", fields = "Version"))
 
 #"Pelvox comparison 3: data.csv"
-reportTitle <- function(comparison, dataFile) sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
+reportTitle <- function(comparison, dataFile)
+	sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
 
 #The headline first, then the blocks in their order; a table's rows as long
 #as its header, NA cells empty
@@ -197,6 +199,7 @@ inReportOrder <- function(blocks)
 	})
 }
 
+#Cells as UTF-8 text, NA as ""
 cellTexts <- function(cells)
 {
 	text <- as.character(unlist(cells))
@@ -212,11 +215,13 @@ writeUtf8 <- function(lines, file)
 #fields separated by tabs; a tab, CR or LF inside a field becomes a space
 reportField <- function(text) gsub("[\t\r\n]", " ", cellTexts(text))
 
+#One record of the content file: its type, then its fields
 reportRecord <- function(type, ...) paste(c(type, reportField(c(...))), collapse = "\t")
 
 #A text a block may leave out, as ""
 textOf <- function(text) if (length(text) == 0) "" else paste(cellTexts(text), collapse = " ")
 
+#A block as the content file's records
 blockRecords <- function(block)
 {
 	switch(block$type,
@@ -227,6 +232,7 @@ blockRecords <- function(block)
 		character(0))
 }
 
+#Writes the Results window's content file
 writeReportBlocks <- function(blocks, file)
 {
 	writeUtf8(c(reportRecord("pelvox-report", "1"), unlist(lapply(inReportOrder(blocks), blockRecords))), file)
@@ -259,6 +265,7 @@ base64Encode <- function(bytes)
 	paste(characters, collapse = "")
 }
 
+#A PNG file as a data: address for the page, NULL when it cannot be read
 pngDataUri <- function(file)
 {
 	bytes <- tryCatch(readBin(file, "raw", file.info(file)$size), error = function(e) raw(0), warning = function(w) raw(0))
@@ -270,6 +277,7 @@ pngDataUri <- function(file)
 #the last row, no others; numbers right-aligned. The styles are inline, so the
 #table keeps them when pasted into a word processor
 tableRule <- "1px solid #000"
+#The inline style of a table cell: its alignment and rules
 cellStyle <- function(align, top = FALSE, bottom = FALSE)
 	sprintf("padding:3pt 7pt;text-align:%s;vertical-align:top;white-space:nowrap;%s%s", align,
 		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
@@ -278,6 +286,7 @@ cellStyle <- function(align, top = FALSE, bottom = FALSE)
 looksNumeric <- function(cells)
 	any(cells != "") && all(grepl("^[][()<>=+ .,;%0-9-]*[0-9][][()<>=+ .,;%0-9-]*$", cells[cells != ""]))
 
+#A table block as HTML: caption, header and rows
 tableHtml <- function(block)
 {
 	columns <- seq_along(block$header)
@@ -296,6 +305,7 @@ tableHtml <- function(block)
 		"</tbody>", "</table>")
 }
 
+#A text block (headline, note, heading, table) as HTML
 textBlockHtml <- function(block)
 	switch(block$type,
 		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(textOf(block$text))),
@@ -304,11 +314,13 @@ textBlockHtml <- function(block)
 		table = tableHtml(block),
 		character(0))
 
+#An image block as a figure with its caption and embedded picture
 figureHtml <- function(block)
 {
 	uri <- pngDataUri(textOf(block$file))
 	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
-	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+	image <- if (is.null(uri))
+		sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
 		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
 	c("<figure>", caption, image, "</figure>")
 }
@@ -320,6 +332,7 @@ reportSections <- function(blocks)
 	unname(split(blocks, starts))
 }
 
+#Whether a block is an image
 isImage <- function(block) identical(block$type, "image")
 
 #What is copied as the report: the text blocks, a heading only where its
@@ -347,6 +360,7 @@ figuresHtml <- function(sections)
 	c("<section class=\"figures\">", "<h2>Figures</h2>", figures, "</section>")
 }
 
+#The page's details: the formulas, rows, versions, script and data file
 detailsHtml <- function(details)
 {
 	item <- function(term, value) if (length(value) == 0 || all(value == ""))

@@ -12,10 +12,11 @@
 #0.1 to 10, named, each with its standard deviation
 scalingDivisors <- function(data, covariates)
 {
-	deviations <- vapply(covariates, function(column) sd(data[[column]]), 0)
+	deviations <- vapply(covariates, function(column) stats::sd(data[[column]]), 0)
 	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
 }
 
+#Divisors as the notes give them, to 7 digits
 divisorText <- function(divisors) vapply(divisors, format, "", digits = 7, USE.NAMES = FALSE)
 
 #Each covariate to divide with its divisor, as the Comparison says it
@@ -26,6 +27,7 @@ dividedList <- function(divisors)
 	paste(paste(each[-length(each)], collapse = ", "), "and", each[length(each)])
 }
 
+#The Comparison's note on the divided covariates, NULL for none
 scalingNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -40,12 +42,12 @@ scalingNote <- function(divisors)
 		dividedList(divisors), if (one) "its" else "each one's", if (one) "covariate" else "covariates")
 }
 
-#One line for the warnings file per divided covariate, and the comment lines
-#the script prints into its transcript
+#One line for the warnings file per divided covariate
 scalingWarnings <- function(divisors)
 	sprintf("%s;standard deviation %s, outside 0.1 to 10: fitted divided by it, with the results per unit of the column",
 		names(divisors), divisorText(divisors))
 
+#The comment lines the script prints into its transcript, one per divided covariate
 scalingComments <- function(divisors)
 	sprintf("#'%s' is fitted divided by %s, its standard deviation over the rows used", names(divisors),
 		divisorText(divisors))
@@ -65,25 +67,25 @@ scaleCovariates <- function(data, covariates)
 #product of 1/divisor over the divided covariates of its term
 columnMultipliers <- function(rhs, data, divisors)
 {
-	modelTerms <- delete.response(terms(rhs))
-	matrix <- model.matrix(modelTerms, data)
+	modelTerms <- stats::delete.response(stats::terms(rhs))
+	matrix <- stats::model.matrix(modelTerms, data)
 	factors <- attr(modelTerms, "factors")
 	perTerm <- vapply(seq_len(NCOL(factors) * (length(factors) > 0)), function(term)
 	{
 		variables <- unlist(lapply(rownames(factors)[factors[, term] > 0], function(v) all.vars(str2lang(v))))
 		prod(1 / divisors[intersect(variables, names(divisors))])
 	}, 0)
-	setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
+	stats::setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
 }
 
 #The multipliers of the fixed effects and of every random-effect term's
 #columns of a fit, by column name
 fitMultipliers <- function(fit, divisors)
 {
-	data <- model.frame(fit)
-	fixed <- columnMultipliers(lme4::nobars(formula(fit)), data, divisors)
-	random <- lapply(lme4::findbars(formula(fit)), function(bar)
-		columnMultipliers(as.formula(call("~", bar[[2]])), data, divisors))
+	data <- stats::model.frame(fit)
+	fixed <- columnMultipliers(lme4::nobars(stats::formula(fit)), data, divisors)
+	random <- lapply(lme4::findbars(stats::formula(fit)), function(bar)
+		columnMultipliers(stats::as.formula(call("~", bar[[2]])), data, divisors))
 	all <- c(fixed, unlist(random))
 	all[!duplicated(names(all))]
 }
@@ -93,13 +95,14 @@ fitMultipliers <- function(fit, divisors)
 #deviations (times the multiplier of their column; the residual's unchanged)
 userUnitsFixed <- function(fit, multipliers)
 {
-	table <- coef(summary(fit))
+	table <- stats::coef(summary(fit))
 	scale <- multipliers[rownames(table)]
 	table[, 1] <- table[, 1] * scale
 	table[, 2] <- table[, 2] * scale
 	table
 }
 
+#The fit's random-effect standard deviations per unit of the file's columns
 userUnitsRandom <- function(fit, multipliers)
 {
 	parts <- as.data.frame(lme4::VarCorr(fit))
@@ -139,6 +142,6 @@ printUserUnits <- function(fit, divisors)
 	cat("\nRandom effects (standard deviations per unit of the file's columns):\n")
 	printRandomTable(userUnitsRandom(fit, multipliers))
 	cat("\nFixed effects (per unit of the file's columns):\n")
-	printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
+	stats::printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
 	invisible(NULL)
 }

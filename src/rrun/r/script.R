@@ -4,7 +4,7 @@
 #Laboratory: Pelvox project
 #Department: Pelvox project
 #University: Pelvox project
-#Please cite the authors of R (R Core Team), 
+#Please cite the authors of R (R Core Team),
 #and the package lme4 (Bates, Maechler, Bolker and Walker, 2015)
 #For R citation details, see the ..transcriptSuffix.. file
 #This version (1.0.6) of Pelvox is currently in beta release
@@ -22,7 +22,8 @@ options(error = stopHandler(errorFile, sessionBefore))
 
 #Before anything else, the data file must still have the columns this script was written for
 dataPathIsText <- ..dataPathIsUtf8..
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+if (!dataPathIsText) stop(paste("The folder or name of the data file is not UTF-8 text, so R cannot name the plot",
+	"files after it. Please rename the file or its folder and choose it again."), call. = FALSE)
 dataFile <- ..dataFile..
 dataSeparator <- ..separator..
 dataTitles <- ..titles..
@@ -30,41 +31,43 @@ headerLines <- ..headerLines..
 checkTitleLine(dataFile, dataSeparator, dataTitles, ..rowNames..)
 
 #First ensure that required packages are available
-Sys.setenv("LANGUAGE"="En") #for English
-NeededPackages <- "lme4"
-WorkOffline <- ..workOffline..
-CreateUserDirectory<-..createUserLibrary..
-if (CreateUserDirectory)
+Sys.setenv(LANGUAGE = "En") #for English
+neededPackages <- "lme4"
+workOffline <- ..workOffline..
+createUserDirectory <- ..createUserLibrary..
+if (createUserDirectory)
 {
 	dir.create(Sys.getenv("R_LIBS_USER"), recursive = TRUE, showWarnings = FALSE)
 }
-NotInstalled <- setdiff(NeededPackages, rownames(installed.packages()))
-if (length(NotInstalled) > 0 && !WorkOffline)
+notInstalled <- setdiff(neededPackages, rownames(utils::installed.packages()))
+if (length(notInstalled) > 0 && !workOffline)
 {
-	install.packages(NotInstalled, repos = ..cranAddress..)
+	utils::install.packages(notInstalled, repos = ..cranAddress..)
 }
-for (package in NeededPackages)
+for (package in neededPackages)
 {
 	require(package, character.only = TRUE)
 }
-if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+if (!requireNamespace("lme4", quietly = TRUE)) stop(paste("R could not load the package lme4. Install it in R with",
+	"install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it."), call. = FALSE)
 smallSample <- ..smallSample.. #the small-sample test (NULL when File->Small-sample test is off)
-smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, ..cranAddress..)
+smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), workOffline, ..cranAddress..)
 #The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
 reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
-reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, ..cranAddress..)
+reportMissing <- if (reportWanted) missingPackages("emmeans", workOffline, ..cranAddress..)
 
 #Display details of how to cite R and the required package
-if (!WorkOffline)
+if (!workOffline)
 {
-	citation()
-	citation("lme4")
+	utils::citation()
+	utils::citation("lme4")
 }
 
 #Next, read in the data
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, ..encoding..)
 dataObj <- renameColumns(dataObj, ..columnStandIns..)
 decimalComma <- ..decimalComma..
+#A column of the data as numbers, or the stop naming what is not one
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 ..numberLines..
 
@@ -107,6 +110,7 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- ..warningHeader..
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
+#A model as it is fitted: with the row-level effect when the kind asks for it
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model, ..observationTerm..) else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 #Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
@@ -129,31 +133,31 @@ fitsAhead <- fitsWithStore(fitStore, fitKeys, fitsKept, fitsAhead, modelsToFit, 
 	sideBySideTime, ..comparisonNumber.., dataFile)
 keptFitLines <- keptFitNotes(fitsKept, c("Model A", "Model B"), dataFile)
 writeLines(keptFitLines)
-tryCatch.lmer <- function(model,dataObj)
-{
-	model <- modelToFit(model)
-	fitted <- fitMadeAhead(fitsAhead, model)
-	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, modelFit)
-	allWarns <<- c(allWarns, fitted$warnings)
-	fitted$fit
-}
-modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer)
-convergenceNotes <- character(0)
 
-#Then specify models (as well as summary and diagnostic plots)
-plotPoint <- if (nrow(dataObj) > 10000) "." else 1
-modelDiagnostics <- list()
-..models..
+#Then each model's block: its checks, fit, convergence check, summary and diagnostic plots
+blockShared <- list(data = dataObj, factorColumns = factorColumns,
+	fit = function(model) blockFit(modelToFit(model), dataObj, fitsAhead, modelFit),
+	refit = function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer),
+	divisors = scaling$divisors, kind = responseKind, pointShape = if (nrow(dataObj) > 10000) "." else 1)
+modelA <- modelBlock(modelFormulas[[1]], ..modelA.., blockShared)
+modelB <- modelBlock(modelFormulas[[2]], ..modelB.., blockShared)
+lmm.model_1 <- modelA$fit # nolint: object_name_linter. The name of the fits since the first Pelvox
+lmm.model_2 <- modelB$fit # nolint: object_name_linter.
+allWarns <- c(allWarns, modelA$warnings, modelB$warnings)
+convergenceNotes <- c(modelA$convergenceNote, modelB$convergenceNote)
+modelDiagnostics <- list(modelA$diagnostics, modelB$diagnostics)
 
 #For Poisson counts and successes out of trials, the dispersion of each model
 dispersion <- if (dispersionApplies(responseKind, observationEffect))
-	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind)
+	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind,
+		missingPackages("performance", workOffline, ..cranAddress..))
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
 modelLabels <- c("Model A", "Model B")
-lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
-notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote.., convergenceNotes,
+lrtTable <- stats::anova(lmm.model_1, lmm.model_2, model.names = modelLabels)
+notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote..,
+	convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes, keptFitLines))
 patterns <- diagnosticPatterns(modelDiagnostics)
 notes <- c(notes, patterns$notes)
@@ -179,7 +183,7 @@ if (reportWanted) withoutCompiling(
 			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
 	reportBlocks <- do.call(c, reportParts)
 	reportDetails <- list(title = reportTitle(..comparisonNumber.., dataFile),
-		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		formulas = stats::setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
 		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = ..scriptName..,
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
@@ -188,7 +192,7 @@ if (reportWanted) withoutCompiling(
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
-write(rt,file = ..resultFile..,ncolumns = 3, sep = ",")
+write(rt, file = ..resultFile.., ncolumns = 3, sep = ",")
 (allWarns)
 writeWarnings(allWarns, ..warningFile..)
 restoreSessionState(sessionBefore)

@@ -4,7 +4,7 @@
 #Laboratory: Pelvox project
 #Department: Pelvox project
 #University: Pelvox project
-#Please cite the authors of R (R Core Team), 
+#Please cite the authors of R (R Core Team),
 #and the package lme4 (Bates, Maechler, Bolker and Walker, 2015)
 #For R citation details, see the .Rout file
 #This version (1.0.6) of Pelvox is currently in beta release
@@ -12,13 +12,14 @@
 #Please see https://pelvox.example.org/help
 #A minireview is also available at https://pelvox.example.org/minireview
 
-#The functions of the comparison: each takes what it needs as arguments
-#(they only define; nothing runs until the script calls them)
+#The R session as the script found it, given back at the end, and the handler
+#that keeps the reason should the script stop
 
 #The R session as the script found it, so that a run in an interactive R leaves it so
 keepSessionState <- function()
 	list(error = getOption("error"), language = Sys.getenv("LANGUAGE", unset = NA))
 
+#Gives the session its error handler and language back
 restoreSessionState <- function(state)
 {
 	options(error = state$error)
@@ -35,6 +36,9 @@ stopHandler <- function(errorFile, state)
 		if (!interactive()) quit(save = "no", status = 1, runLast = FALSE)
 		restoreSessionState(state)
 	}
+
+#Reading the data file: its first line checked against the titles the script
+#was written for, its rows read by position, its text turned into numbers
 
 #Rows whose field count differs from the titles' stop the script, naming both
 fieldsError <- function(titleCount, fields, row, separator)
@@ -83,6 +87,8 @@ firstLineBytes <- function(file)
 windows1252Points <- c(0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
 	0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
 	0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178)
+
+#The first line's bytes as text: UTF-8 when they are, else Windows-1252
 decodedLine <- function(bytes)
 {
 	text <- rawToChar(bytes)
@@ -111,10 +117,13 @@ splitTitleLine <- function(line)
 	list(titles = names, separator = separator)
 }
 
+#Two texts alike byte for byte, whatever their marked encodings
 sameText <- function(a, b) identical(charToRaw(a), charToRaw(b))
 
+#A separator as a message names it: tabs or ';'
 separatorName <- function(separator) if (separator == "\t") "tabs" else sprintf("'%s'", separator)
 
+#A title as a message names it
 titleName <- function(title) if (title == "") "a column without a title" else sprintf("'%s'", title)
 
 #The first difference between the file's titles and those the script was
@@ -157,9 +166,9 @@ checkTitleLine <- function(file, separator, titles, rowNames)
 #in order, the names the windows show; every value is read as text
 readDataFile <- function(file, separator, headerLines, titles, encoding)
 {
-	fieldCounts <- count.fields(file, sep = separator, quote = '"', skip = headerLines, comment.char = "")
+	fieldCounts <- utils::count.fields(file, sep = separator, quote = '"', skip = headerLines, comment.char = "")
 	fieldCount <- rowFieldCount(fieldCounts, length(titles), separator)
-	data <- read.table(file, sep = separator, quote = '"', header = FALSE, skip = headerLines,
+	data <- utils::read.table(file, sep = separator, quote = '"', header = FALSE, skip = headerLines,
 		colClasses = "character", col.names = paste0("V", seq_len(fieldCount)),
 		comment.char = "", na.strings = c("NA", ""), encoding = encoding)
 	lastField <- data[[fieldCount]]
@@ -194,25 +203,6 @@ numbersOf <- function(values, column, decimalComma)
 	numbers
 }
 
-#Fixed factors of either model whose values are all numbers, with more than
-#five of them among the rows: most likely a covariate left without its tick
-#(sleepstudy's Days), fitted with a parameter per level. One note for each
-numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
-{
-	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
-	notes <- character(0)
-	for (column in intersect(factorColumns, fixedColumns))
-	{
-		text <- trimws(as.character(data[[column]]))
-		text <- unique(text[!is.na(text) & text != ""])
-		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
-		if (length(text) > 5 && !anyNA(numbers))
-			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
-				column, length(text)))
-	}
-	notes
-}
-
 #lme4 cannot take a column whose name holds a character R refuses in source
 #text (a bidirectional formatting character): such columns get the names the
 #script gives them, in names(standIns), before anything else uses them
@@ -221,6 +211,9 @@ renameColumns <- function(data, standIns)
 	names(data)[match(standIns, names(data))] <- names(standIns)
 	data
 }
+
+#The response as each kind of model needs it (a measurement, two outcomes,
+#successes out of trials, counts), checked before anything is fitted
 
 #The response as the kind of model needs it, checked before anything is
 #fitted; each stop names column, row and value. Kinds: "linear" (a
@@ -328,11 +321,33 @@ checkSuccesses <- function(successes, trials, successColumn, trialColumn)
 	invisible(NULL)
 }
 
+#The checks before fitting: the rows both models are fitted to, what was left
+#out, each model's factors, and fixed factors that look like covariates
+
+#Fixed factors of either model whose values are all numbers, with more than
+#five of them among the rows: most likely a covariate left without its tick
+#(sleepstudy's Days), fitted with a parameter per level. One note for each
+numericFactorNotes <- function(data, factorColumns, formulas, decimalComma)
+{
+	fixedColumns <- unique(unlist(lapply(formulas, function(formula) all.vars(lme4::nobars(formula)))))
+	notes <- character(0)
+	for (column in intersect(factorColumns, fixedColumns))
+	{
+		text <- trimws(as.character(data[[column]]))
+		text <- unique(text[!is.na(text) & text != ""])
+		numbers <- suppressWarnings(as.numeric(if (decimalComma) sub(",", ".", text, fixed = TRUE) else text))
+		if (length(text) > 5 && !anyNA(numbers))
+			notes <- c(notes, sprintf("%s was fitted as a factor of %d levels; tick Fixed Covariate to fit it as a number",
+				column, length(text)))
+	}
+	notes
+}
+
 #Both models are fitted to the same rows: those complete in every column
 #either model uses
 sameRows <- function(data, columns)
 {
-	complete <- complete.cases(data[columns])
+	complete <- stats::complete.cases(data[columns])
 	if (!any(complete))
 		stop(sprintf(paste("The models cannot be fitted to the same rows: no row is complete in every column",
 			"the two models use (%s)"), paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
@@ -345,7 +360,7 @@ rowsText <- function(count) sprintf("%d %s", count, if (count == 1) "row" else "
 #How many rows were left out, and for which columns; NULL when none
 leftOutNote <- function(data, columns)
 {
-	complete <- complete.cases(data[columns])
+	complete <- stats::complete.cases(data[columns])
 	if (all(complete)) return(NULL)
 	missing <- vapply(columns, function(column) sum(is.na(data[[column]])), 0)
 	missing <- missing[missing > 0]
@@ -356,16 +371,12 @@ leftOutNote <- function(data, columns)
 		if (sum(complete) == 1) "row" else rowsText(sum(complete)))
 }
 
-#The row-level effect added to a model: `term` as the script's values give it,
-#a random intercept with one level per row, for overdispersed counts and successes
-withObservationEffect <- function(model, term) update(model, stats::as.formula(paste(". ~ . +", term)))
-
 #Before a model is fitted: rows must remain once missing values are left out,
 #and every factor it uses must have two levels among them
 checkModel <- function(model, label, data, factorColumns)
 {
 	columns <- all.vars(model)
-	used <- complete.cases(data[columns])
+	used <- stats::complete.cases(data[columns])
 	if (!any(used))
 		stop(sprintf("%s cannot be fitted: no rows remain once rows with missing values in %s are left out",
 			label, paste(sprintf("'%s'", columns), collapse = ", ")), call. = FALSE)
@@ -379,18 +390,28 @@ checkModel <- function(model, label, data, factorColumns)
 	invisible(NULL)
 }
 
+#Fitting a model: lme4's fitter for the kind, the likelihood's approximation,
+#the row-level effect, and the fit kept with its warnings
+
+#The row-level effect added to a model: `term` as the script's values give it,
+#a random intercept with one level per row, for overdispersed counts and successes
+withObservationEffect <- function(model, term) stats::update(model, stats::as.formula(paste(". ~ . +", term)))
+
 #A linear mixed model fitted by maximum likelihood, as the likelihood-ratio
 #test needs; a generalized one by lme4's glmer with the family (or glmer.nb),
 #which has no REML
-fitLinear <- function(model, dataObj) lmer(model, data = dataObj, REML = FALSE)
+fitLinear <- function(model, dataObj) lme4::lmer(model, data = dataObj, REML = FALSE)
 
 #The fit by the lme4 function the script's values name for the kind of
-#response: "lmer", "glmer" (with the family) or "glmer.nb"
+#response: "lmer", "glmer" (with the family and nAGQ) or "glmer.nb". glmer's
+#call holds the family and nAGQ themselves, not this function's names for
+#them, so that the fit can be made again from its call where the data are (as
+#pbkrtest's PBmodcomp does)
 fitterFor <- function(fitter, family, nAGQ = 1L)
 {
 	if (fitter == "lmer") return(fitLinear)
-	if (fitter == "glmer.nb") return(function(model, dataObj) glmer.nb(model, data = dataObj))
-	function(model, dataObj) glmer(model, data = dataObj, family = family, nAGQ = nAGQ)
+	if (fitter == "glmer.nb") return(function(model, dataObj) lme4::glmer.nb(model, data = dataObj))
+	function(model, dataObj) eval(bquote(lme4::glmer(model, data = dataObj, family = .(family), nAGQ = .(nAGQ))))
 }
 
 #The generalized fits use adaptive Gauss-Hermite quadrature with this many
@@ -445,21 +466,28 @@ fitWithWarnings <- function(model, dataObj, fit = fitLinear)
 	list(fit = value, warnings = warnings)
 }
 
+#The convergence check: a fit lme4 warns about is made again with a second
+#optimizer, and the two must agree
+
 #The optimizer of the convergence check's refit, one that lme4's default for
 #the kind does not use: Nelder-Mead beside lmer's nloptwrap (BOBYQA), and
 #nloptwrap's BOBYQA in both stages beside glmer's bobyqa then Nelder-Mead
 secondOptimizers <- c(linear = "Nelder_Mead", generalized = "nloptwrap")
 
+#The linear model fitted again with the second optimizer
 refitLinear <- function(fit, dataObj)
-	lmer(formula(fit), data = dataObj, REML = FALSE, control = lmerControl(optimizer = secondOptimizers[["linear"]]))
+	lme4::lmer(stats::formula(fit), data = dataObj, REML = FALSE,
+		control = lme4::lmerControl(optimizer = secondOptimizers[["linear"]]))
 
+#The refit with the second optimizer for the kind of model
 refitterFor <- function(kind, family, nAGQ = 1L)
 {
 	if (kind == "linear") return(refitLinear)
-	second <- glmerControl(optimizer = secondOptimizers[["generalized"]], optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
+	second <- lme4::glmerControl(optimizer = secondOptimizers[["generalized"]],
+		optCtrl = list(algorithm = "NLOPT_LN_BOBYQA"))
 	if (kind == "negativeBinomial")
-		return(function(fit, dataObj) glmer.nb(formula(fit), data = dataObj, control = second))
-	function(fit, dataObj) glmer(formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
+		return(function(fit, dataObj) lme4::glmer.nb(stats::formula(fit), data = dataObj, control = second))
+	function(fit, dataObj) lme4::glmer(stats::formula(fit), data = dataObj, family = family, control = second, nAGQ = nAGQ)
 }
 
 #An optimizer as the verdict names it: "Nelder-Mead", "nloptwrap's BOBYQA"
@@ -470,7 +498,7 @@ optimizerName <- function(optimizer)
 checkOptimizers <- function(fit)
 {
 	linear <- lme4::isLMM(fit)
-	default <- if (linear) lmerControl()$optimizer else glmerControl()$optimizer
+	default <- if (linear) lme4::lmerControl()$optimizer else lme4::glmerControl()$optimizer
 	c(sprintf("%s (lme4's default)", paste(vapply(unique(default), optimizerName, ""), collapse = " then ")),
 		optimizerName(secondOptimizers[[if (linear) "linear" else "generalized"]]))
 }
@@ -487,14 +515,14 @@ checkConvergence <- function(fit, label, dataObj, refit = refitLinear)
 {
 	if (!convergenceWarned(fit)) return(NULL)
 	second <- suppressWarnings(suppressMessages(refit(fit, dataObj)))
-	logLiks <- c(as.numeric(logLik(fit)), as.numeric(logLik(second)))
+	logLiks <- c(as.numeric(stats::logLik(fit)), as.numeric(stats::logLik(second)))
 	agrees <- abs(logLiks[1] - logLiks[2]) <= 1e-4 * abs(logLiks[1]) &&
-		isTRUE(all.equal(fixef(fit), fixef(second), tolerance = 1e-4))
+		isTRUE(all.equal(lme4::fixef(fit), lme4::fixef(second), tolerance = 1e-4))
 	optimizers <- checkOptimizers(fit)
 	verdict <- if (agrees) sprintf("refit with a second optimizer agrees: %s and %s give the same fit",
 		optimizers[1], optimizers[2]) else sprintf(paste("refit with a second optimizer does not agree: %s and %s",
 		"give different fits, so treat this result with caution"), optimizers[1], optimizers[2])
-	list(warning = paste(as.character(formula(fit))[3], verdict, sep = ";"),
+	list(warning = paste(as.character(stats::formula(fit))[3], verdict, sep = ";"),
 		note = sprintf(paste("%s: lme4 warned that the fit failed to converge; %s",
 			"(compared on the log-likelihood and the fixed effects)."), label, verdict))
 }
@@ -512,7 +540,7 @@ fitSize <- function(model, data)
 	columns <- vapply(lme4::findbars(model), function(term)
 	{
 		levels <- nlevels(interaction(data[all.vars(term[[3]])], drop = TRUE))
-		levels * ncol(model.matrix(as.formula(call("~", term[[2]])), data))
+		levels * ncol(stats::model.matrix(stats::as.formula(call("~", term[[2]])), data))
 	}, 0)
 	nrow(data) * sum(columns)
 }
@@ -574,6 +602,14 @@ fitMadeAhead <- function(fits, model)
 	NULL
 }
 
+#A model's fit with its warnings for its block: the one made ahead, else made now
+blockFit <- function(model, dataObj, fits, fit)
+{
+	fitted <- fitMadeAhead(fits, model)
+	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, fit)
+	fitted
+}
+
 #The refit with the second optimizer made ahead of `fit`'s block (its error
 #raised again, as if it had happened here), or else made now
 secondFitOf <- function(fits, fit, dataObj, refit)
@@ -585,303 +621,6 @@ secondFitOf <- function(fits, fit, dataObj, refit)
 			return(fitted$second)
 		}
 	refit(fit, dataObj)
-}
-
-#The result line: degrees of freedom, statistic and p value of the test.
-#lme4 before 1.1-22 names the degrees of freedom "Chi Df", later versions "Df"
-resultValues <- function(lrtTable)
-{
-	dfColumn <- if ("Chi Df" %in% colnames(lrtTable)) "Chi Df" else "Df"
-	c(lrtTable[2, dfColumn], lrtTable[2, "Chisq"], lrtTable[2, "Pr(>Chisq)"])
-}
-
-#A variance tested at zero lies on the boundary of its range: the p value of a
-#50:50 mixture of chi-squared with q and q + 1 degrees of freedom
-boundaryCorrectedP <- function(statistic, q)
-	0.5 * pchisq(statistic, q, lower.tail = FALSE) + 0.5 * pchisq(statistic, q + 1, lower.tail = FALSE)
-
-#The notes on reading the test: nesting, the boundary correction when one
-#variance is added (q its covariances, NA otherwise; text with %s for the
-#corrected p value), the note that no correction applies, the convergence
-#notes, then the notes on the data (rows left out, the response, dispersion)
-comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorrection, convergenceNotes,
-	dataNotes = character(0))
-{
-	notes <- nesting
-	if (!is.na(boundaryDf))
-		notes <- c(notes, sprintf(boundaryText, format.pval(boundaryCorrectedP(lrtTable[2, "Chisq"], boundaryDf),
-			digits = 7, eps = .Machine$double.xmin)))
-	c(notes, noCorrection, convergenceNotes, dataNotes)
-}
-
-#Poisson counts and successes out of trials: the dispersion (Pearson
-#chi-squared over residual df) of each model; above 1.5 the response is
-#overdispersed. Not for two outcomes (a row of one trial has none) nor once
-#the row-level effect is in the models (it takes up the overdispersion)
-dispersionOf <- function(fit) sum(residuals(fit, type = "pearson")^2) / df.residual(fit)
-
-dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
-
-#The notes for the comparison, and for the overdispersed ones a line for the warnings
-dispersionNotes <- function(fits, labels, kind = "count")
-{
-	what <- if (kind == "successes") "successes" else "counts"
-	fix <- if (kind == "successes")
-		"add the row-level effect, a random intercept by a column numbering the rows (an other random factor), to both models" else
-		"choose the negative binomial kind (lme4's glmer.nb) or the row-level effect for the response in the Classify window"
-	notes <- character(0)
-	warnings <- character(0)
-	for (i in seq_along(fits))
-	{
-		dispersion <- dispersionOf(fits[[i]])
-		note <- sprintf("%s: the dispersion (Pearson chi-squared over residual degrees of freedom) is %.3f.",
-			labels[i], dispersion)
-		if (dispersion > 1.5)
-		{
-			advice <- sprintf("the %s are overdispersed (dispersion %.3f): %s", what, dispersion, fix)
-			note <- sprintf(paste("%s The %s are overdispersed, so the standard errors and the test are too",
-				"optimistic: %s."), note, what, fix)
-			warnings <- c(warnings, paste(labels[i], advice, sep = ";"))
-		}
-		notes <- c(notes, note)
-	}
-	list(notes = notes, warnings = warnings)
-}
-
-#The diagnostic plots of a model, as fit its kind: for a linear model the
-#fitted values against the residuals and a histogram of the residuals; for
-#the others the fitted values against the Pearson residuals (binned
-#residuals for two outcomes) and a normal quantile plot of the random effects.
-#What they show is computed once (ranef with its conditional variances is the
-#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
-#plot reads the settings of the device open when it is called, so one must be
-diagnosticsOf <- function(fit, kind, pointShape)
-{
-	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
-		else if (kind == "twoOutcomes") binnedResiduals(fit)
-		else plot(fit, resid(., type = "pearson") ~ fitted(.), type = c("p", "smooth"), pch = pointShape,
-			abline = 0, ylab = "Pearson residuals")
-	normalityPlot <- if (kind == "linear") residuals(fit) else lattice::qqmath(ranef(fit, condVar = TRUE))
-	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
-}
-
-drawFittedResiduals <- function(diagnostics, name)
-{
-	if (diagnostics$kind == "linear") print(diagnostics$fitted)
-	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
-	else print(update(diagnostics$fitted, main = name))
-}
-
-#The random factors' quantile plots, one page each; for the report, titled
-#by the model and side by side on one page (a PNG has one)
-drawNormality <- function(diagnostics, name, report = FALSE)
-{
-	if (diagnostics$kind == "linear")
-	{
-		residualsText <- sprintf("residuals(%s)", name)
-		if (report) hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
-		else hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
-		return(invisible(NULL))
-	}
-	plots <- diagnostics$normality
-	for (i in seq_along(plots))
-		if (report) print(update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
-			split = c(i, 1, length(plots), 1), more = i < length(plots))
-		else print(plots[[i]])
-}
-
-plotFittedResiduals <- function(fit, kind, pointShape, name)
-	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
-
-plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
-
-#Two outcomes: the rows in bins of fitted probability (about the square root
-#of their number), each bin's mean residual against its mean fitted value,
-#within about 95 % of them inside twice the standard error
-binnedResiduals <- function(fit)
-{
-	fitted <- fitted(fit)
-	residual <- residuals(fit, type = "response")
-	bins <- max(1, min(floor(sqrt(length(fitted))), 100))
-	breaks <- unique(quantile(fitted, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
-	#every row fitted alike (a random intercept estimated at zero, say): one bin
-	bin <- if (length(breaks) < 2) factor(rep(1, length(fitted))) else cut(fitted, breaks, include.lowest = TRUE)
-	count <- as.vector(table(bin))
-	meanFitted <- as.vector(tapply(fitted, bin, mean))
-	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
-		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
-}
-
-drawBinnedResiduals <- function(bins, name)
-{
-	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
-	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
-		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
-	abline(h = 0, lty = 2)
-	lines(bins$fitted, bins$bound, col = "grey40")
-	lines(bins$fitted, -bins$bound, col = "grey40")
-}
-
-plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
-
-#lme4's whole table as it prints it, then each note as a paragraph
-writeComparison <- function(lrtTable, notes, file)
-{
-	notesText <- unlist(lapply(notes, function(note) c("", strwrap(note, width = 100))))
-	writeLines(c(capture.output(print(lrtTable)), notesText), file)
-}
-
-#The warnings file holds a header line and one line per warning; it is
-#written only when there is a warning
-writeWarnings <- function(warnings, file)
-{
-	if (length(warnings) > 1) writeLines(warnings, file)
-	invisible(NULL)
-}
-
-#Covariates on a scale far from 1 (a reaction time in microseconds, a
-#frequency per million) can keep lme4's optimizer from converging. Such a
-#covariate is fitted divided by its standard deviation over the rows used:
-#only a change of its unit, so the models, their likelihoods and the test are
-#the user's. It is never centred, since centring changes a model with
-#uncorrelated random slopes. The response is never divided: lmer works with
-#the random effects relative to the residual standard deviation, so the
-#response's unit does not reach its optimizer, and glmer's responses are
-#outcomes and counts.
-
-#The covariates whose standard deviation over these rows lies outside
-#0.1 to 10, named, each with its standard deviation
-scalingDivisors <- function(data, covariates)
-{
-	deviations <- vapply(covariates, function(column) sd(data[[column]]), 0)
-	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
-}
-
-divisorText <- function(divisors) vapply(divisors, format, "", digits = 7, USE.NAMES = FALSE)
-
-#Each covariate to divide with its divisor, as the Comparison says it
-dividedList <- function(divisors)
-{
-	each <- sprintf("'%s' by %s", names(divisors), divisorText(divisors))
-	if (length(each) == 1) return(each)
-	paste(paste(each[-length(each)], collapse = ", "), "and", each[length(each)])
-}
-
-scalingNote <- function(divisors)
-{
-	if (length(divisors) == 0) return(NULL)
-	one <- length(divisors) == 1
-	sprintf(paste("So that lme4 works on numbers near 1, both models were fitted with the %s %s divided:",
-		"%s (%s standard deviation over the rows used, outside 0.1 to 10). Dividing a covariate by a constant",
-		"only changes its unit: the likelihoods, and so the test, AIC, BIC and log-likelihoods, are those of the",
-		"models of the columns as they are in the data file. lme4's printed summaries are of the divided %s;",
-		"below each, a table gives the fixed effects, standard errors and random-effect standard deviations",
-		"per unit of the columns as in the data file."),
-		if (one) "covariate" else "covariates", paste(sprintf("'%s'", names(divisors)), collapse = ", "),
-		dividedList(divisors), if (one) "its" else "each one's", if (one) "covariate" else "covariates")
-}
-
-#One line for the warnings file per divided covariate, and the comment lines
-#the script prints into its transcript
-scalingWarnings <- function(divisors)
-	sprintf("%s;standard deviation %s, outside 0.1 to 10: fitted divided by it, with the results per unit of the column",
-		names(divisors), divisorText(divisors))
-
-scalingComments <- function(divisors)
-	sprintf("#'%s' is fitted divided by %s, its standard deviation over the rows used", names(divisors),
-		divisorText(divisors))
-
-#The data with the covariates that need it divided, the divisors, and what
-#the Comparison, the warnings and the transcript say of them
-scaleCovariates <- function(data, covariates)
-{
-	divisors <- scalingDivisors(data, covariates)
-	for (column in names(divisors)) data[[column]] <- data[[column]] / divisors[[column]]
-	list(data = data, divisors = divisors, note = scalingNote(divisors), warnings = scalingWarnings(divisors),
-		comments = scalingComments(divisors))
-}
-
-#For each column of the model matrix of a formula's right-hand side, the
-#factor that gives its coefficient per unit of the file's columns: the
-#product of 1/divisor over the divided covariates of its term
-columnMultipliers <- function(rhs, data, divisors)
-{
-	modelTerms <- delete.response(terms(rhs))
-	matrix <- model.matrix(modelTerms, data)
-	factors <- attr(modelTerms, "factors")
-	perTerm <- vapply(seq_len(NCOL(factors) * (length(factors) > 0)), function(term)
-	{
-		variables <- unlist(lapply(rownames(factors)[factors[, term] > 0], function(v) all.vars(str2lang(v))))
-		prod(1 / divisors[intersect(variables, names(divisors))])
-	}, 0)
-	setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
-}
-
-#The multipliers of the fixed effects and of every random-effect term's
-#columns of a fit, by column name
-fitMultipliers <- function(fit, divisors)
-{
-	data <- model.frame(fit)
-	fixed <- columnMultipliers(lme4::nobars(formula(fit)), data, divisors)
-	random <- lapply(lme4::findbars(formula(fit)), function(bar)
-		columnMultipliers(as.formula(call("~", bar[[2]])), data, divisors))
-	all <- c(fixed, unlist(random))
-	all[!duplicated(names(all))]
-}
-
-#The fit's fixed effects (estimate and standard error times the multiplier;
-#t or z values and p values unchanged) and random-effect standard
-#deviations (times the multiplier of their column; the residual's unchanged)
-userUnitsFixed <- function(fit, multipliers)
-{
-	table <- coef(summary(fit))
-	scale <- multipliers[rownames(table)]
-	table[, 1] <- table[, 1] * scale
-	table[, 2] <- table[, 2] * scale
-	table
-}
-
-userUnitsRandom <- function(fit, multipliers)
-{
-	parts <- as.data.frame(lme4::VarCorr(fit))
-	deviations <- parts[is.na(parts$var2), ]
-	scale <- ifelse(is.na(deviations$var1), 1, multipliers[deviations$var1])
-	groups <- sub("[.][0-9]+$", "", deviations$grp)
-	table <- data.frame(ifelse(c(FALSE, groups[-1] == groups[-length(groups)]), "", groups),
-		ifelse(is.na(deviations$var1), "", deviations$var1), deviations$sdcor * scale)
-	names(table) <- c("Groups", "Name", "Std.Dev.")
-	table
-}
-
-#The table as lme4 prints its own: names to the left, numbers to 7 digits
-printRandomTable <- function(table)
-{
-	deviations <- vapply(table$Std.Dev., format, "", digits = 7)
-	width <- max(nchar(c(deviations, "Std.Dev.")))
-	table$Std.Dev. <- formatC(deviations, width = width)
-	names(table)[3] <- formatC("Std.Dev.", width = width)
-	print(table, row.names = FALSE, right = FALSE)
-}
-
-#Printed below lme4's summary of a fit on divided covariates: the same model
-#per unit of the columns as in the data file. Nothing when none was divided
-printUserUnits <- function(fit, divisors)
-{
-	if (length(divisors) == 0) return(invisible(NULL))
-	multipliers <- fitMultipliers(fit, divisors)
-	cat("\nIn the units of the data file\n")
-	cat(strwrap(sprintf(paste("The fit above is of %s (%s standard deviation over the rows used). The same",
-		"model per unit of the columns as they are in the data file: the fixed effects and",
-		"their standard errors, and the random effects' standard deviations, are those above times",
-		"1/divisor for each divided covariate of their term; correlations, t and z values, p values and the",
-		"likelihood are unchanged by the division."), paste(sprintf("'%s' divided by %s", names(divisors),
-		divisorText(divisors)), collapse = ", "), if (length(divisors) == 1) "its" else "each one's"), width = 80),
-		sep = "\n")
-	cat("\nRandom effects (standard deviations per unit of the file's columns):\n")
-	printRandomTable(userUnitsRandom(fit, multipliers))
-	cat("\nFixed effects (per unit of the file's columns):\n")
-	printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
-	invisible(NULL)
 }
 
 #The fits a kept R has made: a press whose model equals one fitted before (the same rows and values of the
@@ -1047,6 +786,443 @@ keptFitNotes <- function(kept, labels, dataFile)
 	notes
 }
 
+#The comparison's outputs: the result line, the boundary-corrected p value,
+#the notes, the Comparison file and the warnings file
+
+#The result line: degrees of freedom, statistic and p value of the test.
+#lme4 before 1.1-22 names the degrees of freedom "Chi Df", later versions "Df"
+resultValues <- function(lrtTable)
+{
+	dfColumn <- if ("Chi Df" %in% colnames(lrtTable)) "Chi Df" else "Df"
+	c(lrtTable[2, dfColumn], lrtTable[2, "Chisq"], lrtTable[2, "Pr(>Chisq)"])
+}
+
+#A variance tested at zero lies on the boundary of its range: the p value of a
+#50:50 mixture of chi-squared with q and q + 1 degrees of freedom
+boundaryCorrectedP <- function(statistic, q)
+	0.5 * stats::pchisq(statistic, q, lower.tail = FALSE) + 0.5 * stats::pchisq(statistic, q + 1, lower.tail = FALSE)
+
+#The notes on reading the test: nesting, the boundary correction when one
+#variance is added (q its covariances, NA otherwise; text with %s for the
+#corrected p value), the note that no correction applies, the convergence
+#notes, then the notes on the data (rows left out, the response, dispersion)
+comparisonNotes <- function(nesting, lrtTable, boundaryDf, boundaryText, noCorrection, convergenceNotes,
+	dataNotes = character(0))
+{
+	notes <- nesting
+	if (!is.na(boundaryDf))
+		notes <- c(notes, sprintf(boundaryText, format.pval(boundaryCorrectedP(lrtTable[2, "Chisq"], boundaryDf),
+			digits = 7, eps = .Machine$double.xmin)))
+	c(notes, noCorrection, convergenceNotes, dataNotes)
+}
+
+#lme4's whole table as it prints it, then each note as a paragraph
+writeComparison <- function(lrtTable, notes, file)
+{
+	notesText <- unlist(lapply(notes, function(note) c("", strwrap(note, width = 100))))
+	writeLines(c(utils::capture.output(print(lrtTable)), notesText), file)
+}
+
+#The warnings file holds a header line and one line per warning; it is
+#written only when there is a warning
+writeWarnings <- function(warnings, file)
+{
+	if (length(warnings) > 1) writeLines(warnings, file)
+	invisible(NULL)
+}
+
+#Poisson counts and successes out of trials: the dispersion (Pearson
+#chi-squared over residual df) of each model; above 1.5 the response is
+#overdispersed. Not for two outcomes (a row of one trial has none) nor once
+#the row-level effect is in the models (it takes up the overdispersion).
+#performance's check_overdispersion gives this ratio (tests/r/test-kinds.R)
+dispersionOf <- function(fit) performance::check_overdispersion(fit)$dispersion_ratio
+
+#Whether the dispersion is given for this kind of response
+dispersionApplies <- function(kind, observationEffect) kind %in% c("count", "successes") && !observationEffect
+
+#The notes for the comparison, and for the overdispersed ones a line for the
+#warnings; a note that says why when performance is `missing`
+dispersionNotes <- function(fits, labels, kind = "count", missing = character(0))
+{
+	if ("performance" %in% missing)
+		return(list(notes = notInstalledText("performance", "The dispersion of the models could not be computed",
+			isTRUE(attr(missing, "offline"))), warnings = character(0)))
+	what <- if (kind == "successes") "successes" else "counts"
+	fix <- if (kind == "successes")
+		paste("add the row-level effect, a random intercept by a column numbering the rows (an other random factor),",
+			"to both models") else
+		"choose the negative binomial kind (lme4's glmer.nb) or the row-level effect for the response in the Classify window"
+	notes <- character(0)
+	warnings <- character(0)
+	for (i in seq_along(fits))
+	{
+		dispersion <- dispersionOf(fits[[i]])
+		note <- sprintf("%s: the dispersion (Pearson chi-squared over residual degrees of freedom) is %.3f.",
+			labels[i], dispersion)
+		if (dispersion > 1.5)
+		{
+			advice <- sprintf("the %s are overdispersed (dispersion %.3f): %s", what, dispersion, fix)
+			note <- sprintf(paste("%s The %s are overdispersed, so the standard errors and the test are too",
+				"optimistic: %s."), note, what, fix)
+			warnings <- c(warnings, paste(labels[i], advice, sep = ";"))
+		}
+		notes <- c(notes, note)
+	}
+	list(notes = notes, warnings = warnings)
+}
+
+#The diagnostic plots of a model, as fit its kind: for a linear model the
+#fitted values against the residuals and a histogram of the residuals; for
+#the others the fitted values against the Pearson residuals (binned
+#residuals for two outcomes) and a normal quantile plot of the random effects.
+#What they show is computed once (ranef with its conditional variances is the
+#costly part) and drawn on each device: the PDFs and the report's PNGs. lme4's
+#plot reads the settings of the device open when it is called, so one must be
+diagnosticsOf <- function(fit, kind, pointShape)
+{
+	fittedPlot <- if (kind == "linear") plot(fit, type = c("p", "smooth"), pch = pointShape)
+		else if (kind == "twoOutcomes") binnedResiduals(fit)
+		else plot(fit, resid(., type = "pearson") ~ fitted(.), # nolint: qualified_call_linter. lme4 reads the formula
+			type = c("p", "smooth"), pch = pointShape, abline = 0, ylab = "Pearson residuals")
+	normalityPlot <- if (kind == "linear") stats::residuals(fit) else lattice::qqmath(lme4::ranef(fit, condVar = TRUE))
+	list(kind = kind, fitted = fittedPlot, normality = normalityPlot)
+}
+
+#Draws the fitted values against the residuals on the open device
+drawFittedResiduals <- function(diagnostics, name)
+{
+	if (diagnostics$kind == "linear") print(diagnostics$fitted)
+	else if (diagnostics$kind == "twoOutcomes") drawBinnedResiduals(diagnostics$fitted, name)
+	else print(stats::update(diagnostics$fitted, main = name))
+}
+
+#The random factors' quantile plots, one page each; for the report, titled
+#by the model and side by side on one page (a PNG has one)
+drawNormality <- function(diagnostics, name, report = FALSE)
+{
+	if (diagnostics$kind == "linear")
+	{
+		residualsText <- sprintf("residuals(%s)", name)
+		if (report) graphics::hist(diagnostics$normality, main = sprintf("Residuals: %s", name), xlab = "Residual")
+		else graphics::hist(diagnostics$normality, main = paste("Histogram of", residualsText), xlab = residualsText)
+		return(invisible(NULL))
+	}
+	plots <- diagnostics$normality
+	for (i in seq_along(plots))
+		if (report) print(stats::update(plots[[i]], main = sprintf("%s: %s", name, names(plots)[i])),
+			split = c(i, 1, length(plots), 1), more = i < length(plots))
+		else print(plots[[i]])
+}
+
+#The fitted values against the residuals of a fit, computed and drawn at once
+plotFittedResiduals <- function(fit, kind, pointShape, name)
+	drawFittedResiduals(diagnosticsOf(fit, kind, pointShape), name)
+
+#The normality plot of a fit, computed and drawn at once
+plotNormality <- function(fit, kind, name) drawNormality(diagnosticsOf(fit, kind, 1), name)
+
+#Two outcomes: the rows in bins of fitted probability (about the square root
+#of their number), each bin's mean residual against its mean fitted value,
+#within about 95 % of them inside twice the standard error. Not performance's
+#binned_residuals, which gives other numbers (tests/r/test-kinds.R): its bins
+#are cut at other rows (round(sqrt(n)) bins between the sorted fitted values)
+#and its bands come from the spread of the residuals within each bin, not
+#from the fitted probability, so a bin whose responses happen to agree gets
+#a narrow band; the diagnostic asks whether the residuals exceed what the
+#model itself expects, which the fitted probability says
+binnedResiduals <- function(fit)
+{
+	fittedValues <- stats::fitted(fit)
+	residual <- stats::residuals(fit, type = "response")
+	bins <- max(1, min(floor(sqrt(length(fittedValues))), 100))
+	breaks <- unique(stats::quantile(fittedValues, probs = seq(0, 1, length.out = bins + 1), names = FALSE))
+	#every row fitted alike (a random intercept estimated at zero, say): one bin
+	bin <- if (length(breaks) < 2) factor(rep(1, length(fittedValues)))
+		else cut(fittedValues, breaks, include.lowest = TRUE)
+	count <- as.vector(table(bin))
+	meanFitted <- as.vector(tapply(fittedValues, bin, mean))
+	data.frame(fitted = meanFitted, residual = as.vector(tapply(residual, bin, mean)),
+		bound = 2 * sqrt(meanFitted * (1 - meanFitted) / count))[count > 0, ]
+}
+
+#Draws the binned residuals with their bands of twice the standard error
+drawBinnedResiduals <- function(bins, name)
+{
+	range <- c(-1, 1) * max(abs(c(bins$residual, bins$bound)))
+	plot(bins$fitted, bins$residual, ylim = range, pch = 19, xlab = "Mean fitted probability",
+		ylab = "Mean residual", main = sprintf("Binned residuals: %s", name))
+	graphics::abline(h = 0, lty = 2)
+	graphics::lines(bins$fitted, bins$bound, col = "grey40")
+	graphics::lines(bins$fitted, -bins$bound, col = "grey40")
+}
+
+#The binned residuals of a fit, computed and drawn at once
+plotBinnedResiduals <- function(fit, name) drawBinnedResiduals(binnedResiduals(fit), name)
+
+#The diagnostics for the report: each model's two plots as PNG images beside
+#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
+#line for the warnings) for a pattern the script can see: for two outcomes,
+#more than a tenth of the binned residuals outside their 95% bands
+binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
+
+#The note on a model whose binned residuals show a pattern, NULL when they do not
+binnedResidualsNote <- function(bins, label)
+{
+	outside <- binnedResidualsOutside(bins)
+	if (outside <= 0.1 * nrow(bins)) return(NULL)
+	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
+		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
+		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
+}
+
+#The patterns the diagnostics show, as notes for the Comparison (and the
+#report) and as lines for the warnings (and so the Results box)
+diagnosticPatterns <- function(models)
+{
+	notes <- character(0)
+	for (model in models)
+		if (model$diagnostics$kind == "twoOutcomes")
+			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
+	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
+		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
+}
+
+#models: one list per model of diagnostics (diagnosticsOf), label and images
+#(the linearity and normality PNG files)
+diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
+{
+	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
+	for (model in models)
+	{
+		diagnostics <- model$diagnostics
+		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
+		pngDevice(model$images[1], resolution)
+		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = grDevices::dev.off())
+		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
+		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = grDevices::dev.off())
+		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
+			twoOutcomes = "binned residuals against the fitted probability",
+			"fitted values against Pearson residuals")
+		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
+			"normal quantiles of the random effects"
+		blocks <- c(blocks, list(
+			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
+			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
+	}
+	blocks
+}
+
+#One model's block of the script, run for model A and then for model B
+
+#The model's checks, its fit (the one made ahead side by side, else made now)
+#and convergence check, its summary file and its diagnostic plots. `files`
+#names the model (name, label) and its files (summary, linearity, normality
+#and the two images); `shared` holds what both blocks use: the data, the
+#factor columns, the fit and refit, the divisors, the kind and the plots'
+#point. A model lme4 refuses stops the script with lme4's reason. The plots
+#are made with the PDF open, whose settings lme4's plot reads (with none
+#open, R would open its own device, Rplots.pdf in the working folder)
+modelBlock <- function(model, files, shared)
+{
+	checkModel(model, files$label, shared$data, shared$factorColumns)
+	fitted <- shared$fit(model)
+	fit <- fitted$fit
+	if (inherits(fit, "error")) stop(paste0(files$label, " could not be fitted: ", conditionMessage(fit)), call. = FALSE)
+	convergence <- checkConvergence(fit, files$label, shared$data, shared$refit)
+	writeSummary(fit, shared$divisors, files$summary)
+	grDevices::pdf(file = files$linearity)
+	diagnostics <- diagnosticsOf(fit, shared$kind, shared$pointShape)
+	drawFittedResiduals(diagnostics, files$name)
+	grDevices::dev.off()
+	grDevices::pdf(file = files$normality)
+	drawNormality(diagnostics, files$name)
+	grDevices::dev.off()
+	list(fit = fit, warnings = c(fitted$warnings, convergence$warning), convergenceNote = convergence$note,
+		diagnostics = list(diagnostics = diagnostics, label = files$label, images = files$images))
+}
+
+#lme4's summary of the fit, and below it the fit per unit of the file's
+#columns when covariates were divided
+writeSummary <- function(fit, divisors, file)
+{
+	sink(file = file)
+	on.exit(sink(NULL))
+	print(summary(fit))
+	printUserUnits(fit, divisors)
+}
+
+#Covariates on a scale far from 1 (a reaction time in microseconds, a
+#frequency per million) can keep lme4's optimizer from converging. Such a
+#covariate is fitted divided by its standard deviation over the rows used:
+#only a change of its unit, so the models, their likelihoods and the test are
+#the user's. It is never centred, since centring changes a model with
+#uncorrelated random slopes. The response is never divided: lmer works with
+#the random effects relative to the residual standard deviation, so the
+#response's unit does not reach its optimizer, and glmer's responses are
+#outcomes and counts.
+
+#The covariates whose standard deviation over these rows lies outside
+#0.1 to 10, named, each with its standard deviation
+scalingDivisors <- function(data, covariates)
+{
+	deviations <- vapply(covariates, function(column) stats::sd(data[[column]]), 0)
+	deviations[is.finite(deviations) & deviations > 0 & (deviations < 0.1 | deviations > 10)]
+}
+
+#Divisors as the notes give them, to 7 digits
+divisorText <- function(divisors) vapply(divisors, format, "", digits = 7, USE.NAMES = FALSE)
+
+#Each covariate to divide with its divisor, as the Comparison says it
+dividedList <- function(divisors)
+{
+	each <- sprintf("'%s' by %s", names(divisors), divisorText(divisors))
+	if (length(each) == 1) return(each)
+	paste(paste(each[-length(each)], collapse = ", "), "and", each[length(each)])
+}
+
+#The Comparison's note on the divided covariates, NULL for none
+scalingNote <- function(divisors)
+{
+	if (length(divisors) == 0) return(NULL)
+	one <- length(divisors) == 1
+	sprintf(paste("So that lme4 works on numbers near 1, both models were fitted with the %s %s divided:",
+		"%s (%s standard deviation over the rows used, outside 0.1 to 10). Dividing a covariate by a constant",
+		"only changes its unit: the likelihoods, and so the test, AIC, BIC and log-likelihoods, are those of the",
+		"models of the columns as they are in the data file. lme4's printed summaries are of the divided %s;",
+		"below each, a table gives the fixed effects, standard errors and random-effect standard deviations",
+		"per unit of the columns as in the data file."),
+		if (one) "covariate" else "covariates", paste(sprintf("'%s'", names(divisors)), collapse = ", "),
+		dividedList(divisors), if (one) "its" else "each one's", if (one) "covariate" else "covariates")
+}
+
+#One line for the warnings file per divided covariate
+scalingWarnings <- function(divisors)
+	sprintf("%s;standard deviation %s, outside 0.1 to 10: fitted divided by it, with the results per unit of the column",
+		names(divisors), divisorText(divisors))
+
+#The comment lines the script prints into its transcript, one per divided covariate
+scalingComments <- function(divisors)
+	sprintf("#'%s' is fitted divided by %s, its standard deviation over the rows used", names(divisors),
+		divisorText(divisors))
+
+#The data with the covariates that need it divided, the divisors, and what
+#the Comparison, the warnings and the transcript say of them
+scaleCovariates <- function(data, covariates)
+{
+	divisors <- scalingDivisors(data, covariates)
+	for (column in names(divisors)) data[[column]] <- data[[column]] / divisors[[column]]
+	list(data = data, divisors = divisors, note = scalingNote(divisors), warnings = scalingWarnings(divisors),
+		comments = scalingComments(divisors))
+}
+
+#For each column of the model matrix of a formula's right-hand side, the
+#factor that gives its coefficient per unit of the file's columns: the
+#product of 1/divisor over the divided covariates of its term
+columnMultipliers <- function(rhs, data, divisors)
+{
+	modelTerms <- stats::delete.response(stats::terms(rhs))
+	matrix <- stats::model.matrix(modelTerms, data)
+	factors <- attr(modelTerms, "factors")
+	perTerm <- vapply(seq_len(NCOL(factors) * (length(factors) > 0)), function(term)
+	{
+		variables <- unlist(lapply(rownames(factors)[factors[, term] > 0], function(v) all.vars(str2lang(v))))
+		prod(1 / divisors[intersect(variables, names(divisors))])
+	}, 0)
+	stats::setNames(c(1, perTerm)[attr(matrix, "assign") + 1], colnames(matrix))
+}
+
+#The multipliers of the fixed effects and of every random-effect term's
+#columns of a fit, by column name
+fitMultipliers <- function(fit, divisors)
+{
+	data <- stats::model.frame(fit)
+	fixed <- columnMultipliers(lme4::nobars(stats::formula(fit)), data, divisors)
+	random <- lapply(lme4::findbars(stats::formula(fit)), function(bar)
+		columnMultipliers(stats::as.formula(call("~", bar[[2]])), data, divisors))
+	all <- c(fixed, unlist(random))
+	all[!duplicated(names(all))]
+}
+
+#The fit's fixed effects (estimate and standard error times the multiplier;
+#t or z values and p values unchanged) and random-effect standard
+#deviations (times the multiplier of their column; the residual's unchanged)
+userUnitsFixed <- function(fit, multipliers)
+{
+	table <- stats::coef(summary(fit))
+	scale <- multipliers[rownames(table)]
+	table[, 1] <- table[, 1] * scale
+	table[, 2] <- table[, 2] * scale
+	table
+}
+
+#The fit's random-effect standard deviations per unit of the file's columns
+userUnitsRandom <- function(fit, multipliers)
+{
+	parts <- as.data.frame(lme4::VarCorr(fit))
+	deviations <- parts[is.na(parts$var2), ]
+	scale <- ifelse(is.na(deviations$var1), 1, multipliers[deviations$var1])
+	groups <- sub("[.][0-9]+$", "", deviations$grp)
+	table <- data.frame(ifelse(c(FALSE, groups[-1] == groups[-length(groups)]), "", groups),
+		ifelse(is.na(deviations$var1), "", deviations$var1), deviations$sdcor * scale)
+	names(table) <- c("Groups", "Name", "Std.Dev.")
+	table
+}
+
+#The table as lme4 prints its own: names to the left, numbers to 7 digits
+printRandomTable <- function(table)
+{
+	deviations <- vapply(table$Std.Dev., format, "", digits = 7)
+	width <- max(nchar(c(deviations, "Std.Dev.")))
+	table$Std.Dev. <- formatC(deviations, width = width)
+	names(table)[3] <- formatC("Std.Dev.", width = width)
+	print(table, row.names = FALSE, right = FALSE)
+}
+
+#Printed below lme4's summary of a fit on divided covariates: the same model
+#per unit of the columns as in the data file. Nothing when none was divided
+printUserUnits <- function(fit, divisors)
+{
+	if (length(divisors) == 0) return(invisible(NULL))
+	multipliers <- fitMultipliers(fit, divisors)
+	cat("\nIn the units of the data file\n")
+	cat(strwrap(sprintf(paste("The fit above is of %s (%s standard deviation over the rows used). The same",
+		"model per unit of the columns as they are in the data file: the fixed effects and",
+		"their standard errors, and the random effects' standard deviations, are those above times",
+		"1/divisor for each divided covariate of their term; correlations, t and z values, p values and the",
+		"likelihood are unchanged by the division."), paste(sprintf("'%s' divided by %s", names(divisors),
+		divisorText(divisors)), collapse = ", "), if (length(divisors) == 1) "its" else "each one's"), width = 80),
+		sep = "\n")
+	cat("\nRandom effects (standard deviations per unit of the file's columns):\n")
+	printRandomTable(userUnitsRandom(fit, multipliers))
+	cat("\nFixed effects (per unit of the file's columns):\n")
+	stats::printCoefmat(userUnitsFixed(fit, multipliers), digits = 7)
+	invisible(NULL)
+}
+
+#R's packages beyond lme4: installed when missing unless offline, and the text
+#that says why something could not be run without one
+
+#Installs the packages that are missing unless offline; those still missing,
+#with whether the script was offline
+missingPackages <- function(packages, workOffline, repos)
+{
+	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
+	if (length(missing) > 0 && !workOffline)
+	{
+		try(utils::install.packages(missing, repos = repos))
+		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
+	}
+	structure(missing, offline = workOffline)
+}
+
+#Why something could not be run: its package is not installed, and what to do
+notInstalledText <- function(package, what, offline)
+	sprintf(paste("%s: R's package %s is not installed, and %s. %s install the Debian package r-cran-%s."),
+		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
+			"the script could not install it (R's reason is in the .Rout transcript)",
+		if (offline) "Untick Work Offline, or" else "Check the connection, or", tolower(package))
+
 #Small samples: beside the chi-squared test, the test that holds for few
 #participants or items, and each model's R-squared and ICC. `choice` is the
 #test chosen from the two models' terms (NULL when the option is off): test
@@ -1059,27 +1235,8 @@ keptFitNotes <- function(kept, labels, dataFile)
 smallSamplePackages <- function(choice)
 {
 	if (is.null(choice)) return(character(0))
-	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", NULL), "performance")
+	c(switch(choice$test, KR = "pbkrtest", exactRLRT = "RLRsim", PB = "pbkrtest", NULL), "performance")
 }
-
-#Installs the packages that are missing unless offline; those still missing,
-#with whether the script was offline
-missingPackages <- function(packages, workOffline, repos)
-{
-	missing <- packages[!vapply(packages, requireNamespace, TRUE, quietly = TRUE)]
-	if (length(missing) > 0 && !workOffline)
-	{
-		try(install.packages(missing, repos = repos))
-		missing <- missing[!vapply(missing, requireNamespace, TRUE, quietly = TRUE)]
-	}
-	structure(missing, offline = workOffline)
-}
-
-notInstalledText <- function(package, what, offline)
-	sprintf(paste("%s: R's package %s is not installed, and %s. %s install the Debian package r-cran-%s."),
-		what, package, if (offline) "File->Work Offline is ticked, so the script did not install it" else
-			"the script could not install it (R's reason is in the .Rout transcript)",
-		if (offline) "Untick Work Offline, or" else "Check the connection, or", tolower(package))
 
 #"p = 0.0123"; a simulated p value of 0 is below one in the number simulated
 pText <- function(p, simulations = NULL)
@@ -1090,7 +1247,7 @@ pText <- function(p, simulations = NULL)
 }
 
 #Kenward-Roger's F test needs REML fits, which it takes from lme4 here
-refitREML <- function(fit, dataObj, model = formula(fit)) lmer(model, data = dataObj, REML = TRUE)
+refitREML <- function(fit, dataObj, model = stats::formula(fit)) lme4::lmer(model, data = dataObj, REML = TRUE)
 
 #Its work grows with the square of the number of rows: 20,000 rows of one
 #factor take over a minute, so larger data are left to the chi-squared test
@@ -1108,7 +1265,7 @@ kenwardRogerTest <- function(large, small, dataObj, maxRows = 10000)
 #effect beside the fixed effects; its null distribution is simulated
 exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations = 10000)
 {
-	alone <- update(nobars(formula(large)), as.formula(paste(". ~ . +", term)))
+	alone <- stats::update(lme4::nobars(stats::formula(large)), stats::as.formula(paste(". ~ . +", term)))
 	set.seed(seed)
 	test <- RLRsim::exactRLRT(refitREML(large, dataObj, alone), refitREML(large, dataObj),
 		refitREML(small, dataObj), nsim = simulations)
@@ -1116,10 +1273,53 @@ exactRestrictedTest <- function(large, small, term, seed, dataObj, simulations =
 		format(signif(test$statistic, 5)), pText(test$p.value, simulations), simulations, seed)
 }
 
+#The small-sample test's line: its result, or why it could not be run
+smallSampleHeadline <- function(choice, fits, dataObj, missing)
+{
+	heading <- choice$headings[["test"]]
+	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
+	package <- smallSamplePackages(choice)[1]
+	if (package %in% missing)
+		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"),
+			isTRUE(attr(missing, "offline")))), "The chi-squared test above stands alone."))
+	large <- fits[[choice$larger]]
+	small <- fits[[3 - choice$larger]]
+	result <- tryCatch(switch(choice$test,
+		KR = kenwardRogerTest(large, small, dataObj),
+		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
+		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
+			choice$progressFile, choice$cluster, choice$firstFile)),
+		error = function(e) e)
+	if (inherits(result, "error"))
+		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
+	sprintf("%s: %s, %s.", heading, choice$name, result)
+}
+
+#The paragraphs of the Comparison file that come first after lme4's table:
+#the small-sample test, why it was chosen, then each model's R-squared and
+#ICC (their values, as fitMeasureValues gives them, in the attribute
+#"fitStatistics" for the report's table); NULL when the option is off
+smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
+{
+	if (is.null(choice)) return(NULL)
+	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
+	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
+	if ("performance" %in% missing)
+		return(c(notes, paste0(choice$headings[["fit"]], ": ", notInstalledText("performance",
+			"they could not be computed", isTRUE(attr(missing, "offline"))))))
+	values <- lapply(fits, fitMeasureValues)
+	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
+	structure(c(notes, unname(measures)), fitStatistics = values)
+}
+
+#The parametric bootstrap: the cores and workers it runs on, the responses
+#simulated from the smaller model, their statistics refitted in shares, and
+#its p value from pbkrtest's PBmodcomp
+
 #The cores this R may run on: parallelly's availableCores (CPU affinity,
 #cgroup limits, job schedulers' settings), else the rule for CPU affinity and
 #cgroup limits by hand; never more than the machine has
-availableCores <- function()
+usableCores <- function()
 {
 	if (requireNamespace("parallelly", quietly = TRUE)) return(max(1L, as.integer(parallelly::availableCores())))
 	cores <- max(1L, parallel::detectCores(), na.rm = TRUE)
@@ -1147,7 +1347,7 @@ cgroupCores <- function(cpuMax = "/sys/fs/cgroup/cpu.max")
 #The bootstrap's workers: the number chosen in File->Bootstrap simulations...,
 #or (0 or NULL) one per core this R may use
 bootstrapWorkers <- function(chosen = NULL)
-	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else availableCores()
+	if (!is.null(chosen) && !is.na(chosen) && chosen > 0) as.integer(chosen) else usableCores()
 
 #Likelihood-ratio statistics of the larger against the smaller model on the
 #responses simulated from the smaller, as pbkrtest computes them. Drawn once,
@@ -1194,7 +1394,7 @@ bootstrapStatistics <- function(large, small, simulations, seed, workers = boots
 simulatedResponses <- function(small, simulations, seed)
 {
 	set.seed(seed)
-	simulate(small, nsim = simulations)
+	stats::simulate(small, nsim = simulations)
 }
 
 #The simulations 1..n split into `count` shares of consecutive numbers
@@ -1207,9 +1407,9 @@ bootstrapShares <- function(simulations, count)
 #The likelihood-ratio statistic of both models refitted to one simulated response
 simulatedStatistic <- function(large, small, response)
 {
-	smallRefit <- suppressWarnings(suppressMessages(refit(small, newresp = response)))
-	largeRefit <- suppressWarnings(suppressMessages(refit(large, newresp = response)))
-	2 * (as.numeric(logLik(largeRefit, REML = FALSE)) - as.numeric(logLik(smallRefit, REML = FALSE)))
+	smallRefit <- suppressWarnings(suppressMessages(lme4::refit(small, newresp = response)))
+	largeRefit <- suppressWarnings(suppressMessages(lme4::refit(large, newresp = response)))
+	2 * (as.numeric(stats::logLik(largeRefit, REML = FALSE)) - as.numeric(stats::logLik(smallRefit, REML = FALSE)))
 }
 
 #How far each share running in a worker has come: the worker writes the
@@ -1239,6 +1439,7 @@ progressReport <- function(progressFile, simulations)
 		progressFile), silent = TRUE))
 }
 
+#The shares one after the other in this R, the simulations done reported after each
 sharesInTurn <- function(shares, statistics, report = function(done) NULL)
 {
 	parts <- vector("list", length(shares))
@@ -1285,6 +1486,7 @@ forkedShares <- function(shares, statistics, workers, report = function(done) NU
 	parts
 }
 
+#A share whose worker ended without its result, as a worker's error
 workerLost <- function()
 	structure("", class = "try-error", condition = simpleError("a worker of the bootstrap ended without its result"))
 
@@ -1303,14 +1505,15 @@ socketShares <- function(shares, statistics, workers, report = function(done) NU
 	parts
 }
 
-#The p value as pbkrtest's PBmodcomp takes it from the statistics: of those
-#above 0, the share at or above the observed one, counting the observed one.
-#(PBmodcomp itself refits the models from their calls, which name the
-#script's variables, so the script does not call it.)
-bootstrapP <- function(observed, reference)
+#The observed statistic and the p value, from pbkrtest's PBmodcomp given
+#the statistics simulated here (ref): p = (1 + simulated statistics above the
+#observed one) / (1 + simulated statistics above 0). PBmodcomp takes the
+#observed statistic from both models fitted again from their calls, where
+#their formulas were made (the script's data)
+bootstrapResult <- function(large, small, reference)
 {
-	positive <- reference[reference > 0]
-	(1 + sum(positive > observed)) / (1 + length(positive))
+	test <- pbkrtest::PBmodcomp(large, small, ref = reference)$test
+	list(observed = test["PBtest", "stat"], p = test["PBtest", "p.value"])
 }
 
 #On a cluster (`cluster` not NULL) the statistics come from its jobs' shares
@@ -1324,89 +1527,16 @@ bootstrapTest <- function(large, small, simulations, seed, workers = bootstrapWo
 	bootstrapText(large, small, reference, simulations, seed)
 }
 
-#The bootstrap's line from the simulated statistics; `more` is said last
-bootstrapText <- function(large, small, reference, simulations, seed, more = "")
+#The bootstrap's line from the simulated statistics; what `more` makes of
+#the p value is said last
+bootstrapText <- function(large, small, reference, simulations, seed, more = function(p) "")
 {
-	observed <- 2 * (as.numeric(logLik(large)) - as.numeric(logLik(small)))
-	p <- bootstrapP(observed, reference)
-	atLimit <- if (!any(reference[reference > 0] > observed))
+	result <- bootstrapResult(large, small, reference)
+	atLimit <- if (!any(reference[reference > 0] > result$observed))
 		"; no simulated statistic reached the observed one, so the p value is at that limit" else ""
 	sprintf(paste0("LRT = %s, %s (%d simulations, seed %d; the smallest p value %d simulations can show",
-		" is 1/(%d + 1) = %s%s)"), format(signif(observed, 5)), pText(p), simulations, seed, simulations, simulations,
-		format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more))
-}
-
-smallSampleHeadline <- function(choice, fits, dataObj, missing)
-{
-	heading <- choice$headings[["test"]]
-	if (choice$test == "") return(paste0(heading, ": ", choice$reason))
-	package <- smallSamplePackages(choice)[1]
-	if (package %in% missing)
-		return(paste(paste0(heading, ": ", notInstalledText(package, paste(choice$name, "could not be run"),
-			isTRUE(attr(missing, "offline")))), "The chi-squared test above stands alone."))
-	large <- fits[[choice$larger]]
-	small <- fits[[3 - choice$larger]]
-	result <- tryCatch(switch(choice$test,
-		KR = kenwardRogerTest(large, small, dataObj),
-		exactRLRT = exactRestrictedTest(large, small, choice$term, choice$seed, dataObj),
-		PB = bootstrapTest(large, small, choice$simulations, choice$seed, bootstrapWorkers(choice$workers),
-			choice$progressFile, choice$cluster, choice$firstFile)),
-		error = function(e) e)
-	if (inherits(result, "error"))
-		return(sprintf("%s: %s could not be run: %s", heading, choice$name, conditionMessage(result)))
-	sprintf("%s: %s, %s.", heading, choice$name, result)
-}
-
-#Nakagawa's marginal and conditional R-squared and the ICC of each random
-#factor (named by it), from performance, with performance's warnings as
-#remarks; NA and no ICC where none is defined. The report's table of both
-#models takes these values, the Comparison file their line
-fitMeasureValues <- function(fit)
-{
-	caught <- character(0)
-	keep <- function(w)
-	{
-		caught <<- c(caught, gsub("\\s+", " ", trimws(conditionMessage(w))))
-		invokeRestart("muffleWarning")
-	}
-	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
-	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
-		warning = keep)
-	r2Defined <- is.list(r2) && !is.null(r2$R2_marginal) && !anyNA(c(r2$R2_marginal, r2$R2_conditional))
-	iccDefined <- is.data.frame(icc) && nrow(icc) > 0 && !anyNA(icc$ICC)
-	list(r2Marginal = if (r2Defined) unname(r2$R2_marginal) else NA_real_,
-		r2Conditional = if (r2Defined) unname(r2$R2_conditional) else NA_real_,
-		icc = if (iccDefined) setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
-}
-
-fitMeasuresText <- function(values, label, heading)
-{
-	r2Text <- if (is.na(values$r2Marginal)) "no R-squared is defined for this model (performance::r2 gives none)"
-	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", values$r2Marginal, values$r2Conditional)
-	iccText <- if (length(values$icc) == 0) "no ICC is defined for this model"
-	else paste(sprintf("ICC of %s %.3f", names(values$icc), values$icc), collapse = ", ")
-	notes <- if (length(values$remarks) > 0) paste0(" (performance: ", paste(values$remarks, collapse = " "), ")")
-	else ""
-	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
-}
-
-fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
-
-#The paragraphs of the Comparison file that come first after lme4's table:
-#the small-sample test, why it was chosen, then each model's R-squared and
-#ICC (their values, as fitMeasureValues gives them, in the attribute
-#"fitStatistics" for the report's table); NULL when the option is off
-smallSampleNotes <- function(choice, fits, dataObj, missing, labels = c("model A", "model B"))
-{
-	if (is.null(choice)) return(NULL)
-	notes <- smallSampleHeadline(choice, fits, dataObj, missing)
-	if (choice$test != "") notes <- c(notes, paste0("Why ", choice$name, ": ", choice$reason))
-	if ("performance" %in% missing)
-		return(c(notes, paste0(choice$headings[["fit"]], ": ", notInstalledText("performance",
-			"they could not be computed", isTRUE(attr(missing, "offline"))))))
-	values <- lapply(fits, fitMeasureValues)
-	measures <- mapply(fitMeasuresText, values, labels, MoreArgs = list(heading = choice$headings[["fit"]]))
-	structure(c(notes, unname(measures)), fitStatistics = values)
+		" is 1/(%d + 1) = %s%s)"), format(signif(result$observed, 5)), pText(result$p), simulations, seed, simulations,
+		simulations, format(signif(1 / (simulations + 1), 3)), paste0(atLimit, more(result$p)))
 }
 
 #The first simulations of a bootstrap, kept for a cluster folder: their
@@ -1481,6 +1611,43 @@ readFirstSimulations <- function(file)
 	list(simulations = value("simulations"), seed = value("seed"), seconds = value("seconds-per-simulation"),
 		megabytes = value("peak-megabytes"), statistics = value("statistic"))
 }
+
+#Nakagawa's marginal and conditional R-squared and the ICC of each random
+#factor (named by it), from performance, with performance's warnings as
+#remarks; NA and no ICC where none is defined. The report's table of both
+#models takes these values, the Comparison file their line
+fitMeasureValues <- function(fit)
+{
+	caught <- character(0)
+	keep <- function(w)
+	{
+		caught <<- c(caught, gsub("\\s+", " ", trimws(conditionMessage(w))))
+		invokeRestart("muffleWarning")
+	}
+	r2 <- withCallingHandlers(tryCatch(performance::r2(fit), error = function(e) NULL), warning = keep)
+	icc <- withCallingHandlers(tryCatch(performance::icc(fit, by_group = TRUE), error = function(e) NULL),
+		warning = keep)
+	r2Defined <- is.list(r2) && !is.null(r2$R2_marginal) && !anyNA(c(r2$R2_marginal, r2$R2_conditional))
+	iccDefined <- is.data.frame(icc) && nrow(icc) > 0 && !anyNA(icc$ICC)
+	list(r2Marginal = if (r2Defined) unname(r2$R2_marginal) else NA_real_,
+		r2Conditional = if (r2Defined) unname(r2$R2_conditional) else NA_real_,
+		icc = if (iccDefined) stats::setNames(icc$ICC, icc$Group) else numeric(0), remarks = unique(caught))
+}
+
+#A model's R-squared and ICC line of the Comparison
+fitMeasuresText <- function(values, label, heading)
+{
+	r2Text <- if (is.na(values$r2Marginal)) "no R-squared is defined for this model (performance::r2 gives none)"
+	else sprintf("marginal R-squared %.3f, conditional R-squared %.3f", values$r2Marginal, values$r2Conditional)
+	iccText <- if (length(values$icc) == 0) "no ICC is defined for this model"
+	else paste(sprintf("ICC of %s %.3f", names(values$icc), values$icc), collapse = ", ")
+	notes <- if (length(values$remarks) > 0) paste0(" (performance: ", paste(values$remarks, collapse = " "), ")")
+	else ""
+	sprintf("%s, %s: %s; %s%s.", heading, label, r2Text, iccText, notes)
+}
+
+#A model's R-squared and ICC line from its fit
+fitMeasures <- function(fit, label, heading) fitMeasuresText(fitMeasureValues(fit), label, heading)
 
 #The report of a comparison: its results as blocks (the headline, notes,
 #headings, tables and images), written as the Results window's content file
@@ -1575,6 +1742,7 @@ comparisonHeadline <- function(rows, nested, alpha = .05)
 		chiSquaredSign, formatNumber(larger$df, 0), formatNumber(larger$chisq), pPhrase(larger$p))
 }
 
+#Which model has the smaller AIC, in words
 smallerAicText <- function(rows)
 {
 	aic <- formatNumber(rows$AIC)
@@ -1663,7 +1831,8 @@ reportVersions <- function()
 	sprintf("R %s, lme4 %s", getRversion(), utils::packageDescription("lme4", fields = "Version"))
 
 #"Pelvox comparison 3: data.csv"
-reportTitle <- function(comparison, dataFile) sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
+reportTitle <- function(comparison, dataFile)
+	sprintf("Pelvox comparison %d: %s", as.integer(comparison), basename(dataFile))
 
 #The headline first, then the blocks in their order; a table's rows as long
 #as its header, NA cells empty
@@ -1681,6 +1850,7 @@ inReportOrder <- function(blocks)
 	})
 }
 
+#Cells as UTF-8 text, NA as ""
 cellTexts <- function(cells)
 {
 	text <- as.character(unlist(cells))
@@ -1696,11 +1866,13 @@ writeUtf8 <- function(lines, file)
 #fields separated by tabs; a tab, CR or LF inside a field becomes a space
 reportField <- function(text) gsub("[\t\r\n]", " ", cellTexts(text))
 
+#One record of the content file: its type, then its fields
 reportRecord <- function(type, ...) paste(c(type, reportField(c(...))), collapse = "\t")
 
 #A text a block may leave out, as ""
 textOf <- function(text) if (length(text) == 0) "" else paste(cellTexts(text), collapse = " ")
 
+#A block as the content file's records
 blockRecords <- function(block)
 {
 	switch(block$type,
@@ -1711,6 +1883,7 @@ blockRecords <- function(block)
 		character(0))
 }
 
+#Writes the Results window's content file
 writeReportBlocks <- function(blocks, file)
 {
 	writeUtf8(c(reportRecord("pelvox-report", "1"), unlist(lapply(inReportOrder(blocks), blockRecords))), file)
@@ -1743,6 +1916,7 @@ base64Encode <- function(bytes)
 	paste(characters, collapse = "")
 }
 
+#A PNG file as a data: address for the page, NULL when it cannot be read
 pngDataUri <- function(file)
 {
 	bytes <- tryCatch(readBin(file, "raw", file.info(file)$size), error = function(e) raw(0), warning = function(w) raw(0))
@@ -1754,6 +1928,7 @@ pngDataUri <- function(file)
 #the last row, no others; numbers right-aligned. The styles are inline, so the
 #table keeps them when pasted into a word processor
 tableRule <- "1px solid #000"
+#The inline style of a table cell: its alignment and rules
 cellStyle <- function(align, top = FALSE, bottom = FALSE)
 	sprintf("padding:3pt 7pt;text-align:%s;vertical-align:top;white-space:nowrap;%s%s", align,
 		if (top) paste0("border-top:", tableRule, ";") else "", if (bottom) paste0("border-bottom:", tableRule, ";") else "")
@@ -1762,6 +1937,7 @@ cellStyle <- function(align, top = FALSE, bottom = FALSE)
 looksNumeric <- function(cells)
 	any(cells != "") && all(grepl("^[][()<>=+ .,;%0-9-]*[0-9][][()<>=+ .,;%0-9-]*$", cells[cells != ""]))
 
+#A table block as HTML: caption, header and rows
 tableHtml <- function(block)
 {
 	columns <- seq_along(block$header)
@@ -1780,6 +1956,7 @@ tableHtml <- function(block)
 		"</tbody>", "</table>")
 }
 
+#A text block (headline, note, heading, table) as HTML
 textBlockHtml <- function(block)
 	switch(block$type,
 		headline = sprintf("<p style=\"font-size:1.15em\"><strong>%s</strong></p>", htmlEscape(textOf(block$text))),
@@ -1788,11 +1965,13 @@ textBlockHtml <- function(block)
 		table = tableHtml(block),
 		character(0))
 
+#An image block as a figure with its caption and embedded picture
 figureHtml <- function(block)
 {
 	uri <- pngDataUri(textOf(block$file))
 	caption <- sprintf("<figcaption>%s</figcaption>", htmlEscape(textOf(block$caption)))
-	image <- if (is.null(uri)) sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
+	image <- if (is.null(uri))
+		sprintf("<p>(The image %s could not be read.)</p>", htmlEscape(basename(textOf(block$file))))
 		else sprintf("<img src=\"%s\" alt=\"%s\">", uri, htmlEscape(textOf(block$caption)))
 	c("<figure>", caption, image, "</figure>")
 }
@@ -1804,6 +1983,7 @@ reportSections <- function(blocks)
 	unname(split(blocks, starts))
 }
 
+#Whether a block is an image
 isImage <- function(block) identical(block$type, "image")
 
 #What is copied as the report: the text blocks, a heading only where its
@@ -1831,6 +2011,7 @@ figuresHtml <- function(sections)
 	c("<section class=\"figures\">", "<h2>Figures</h2>", figures, "</section>")
 }
 
+#The page's details: the formulas, rows, versions, script and data file
 detailsHtml <- function(details)
 {
 	item <- function(term, value) if (length(value) == 0 || all(value == ""))
@@ -1875,6 +2056,86 @@ writeReportPage <- function(blocks, file, details = list())
 	invisible(file)
 }
 
+#The report's parts: made side by side where R can fork, each part's blocks or
+#the note that it failed, its warnings, and the report's files written
+
+#The report's parts: each part's blocks, or, should it fail, a note saying
+#so; its lines for the warnings ride along as the blocks' "warnings"
+reportPart <- function(what, blocks)
+{
+	tryCatch(blocks, error = function(e)
+	{
+		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
+		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
+	})
+}
+
+#The lines for the warnings a report part carries
+partWarnings <- function(blocks) attr(blocks, "warnings")
+
+#The report's functions run once in a script: R's compiler would take longer
+#to compile them on their first call (some 0.2 s) than they take to run, so
+#they run as they are; the compiler's level is put back afterwards
+withoutCompiling <- function(code)
+{
+	level <- compiler::enableJIT(0)
+	on.exit(compiler::enableJIT(level))
+	code
+}
+
+#The report's parts, each a function giving its blocks, made side by side
+#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
+#"never"): the first here, each other in a forked R process; a part whose
+#process ends without its blocks is made here after all. In their order,
+#each through reportPart (named by the list's names)
+reportPartsSideBySide <- function(parts, setting = "")
+{
+	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
+	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
+	jobs <- lapply(seq_along(parts)[-1], function(i)
+		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
+	first <- made(1)
+	others <- lapply(seq_along(jobs), function(j)
+	{
+		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
+		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
+	})
+	c(list(first), others)
+}
+
+#Whether the report's parts can be made in forked R processes
+canForkParts <- function(setting)
+	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
+		isTRUE(parallel::detectCores() > 1)
+
+#The small-sample paragraphs as the report takes them: the test's line, each
+#model's R-squared and ICC line, and the others (why the test)
+smallSampleReportParts <- function(paragraphs, choice)
+{
+	if (is.null(choice) || length(paragraphs) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
+	fit <- startsWith(paragraphs, choice$headings[["fit"]])
+	list(line = paragraphs[1], fitLines = paragraphs[fit], others = paragraphs[-c(1, which(fit))])
+}
+
+#A formula as one line of text
+formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
+
+#The report's line on the rows used and left out
+reportRowsText <- function(used, leftOut)
+	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
+
+#Writes the content file and the page; the lines for the warnings should
+#either fail
+writeReport <- function(blocks, reportFile, pageFile, details)
+{
+	failed <- character(0)
+	for (write in list(function() writeReportBlocks(blocks, reportFile),
+		function() writeReportPage(blocks, pageFile, details)))
+		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
+			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
+	failed
+}
+
 #The effects of what the two models test, for the report: each fixed term in
 #which the models differ (model A's terms when none differs), from the fit of
 #the model that has it. Estimates with 95% Wald intervals per unit of the
@@ -1886,8 +2147,9 @@ writeReportPage <- function(blocks, file, details = list())
 
 #The fixed terms of a formula; a term's key is its variables in sorted order,
 #so that a:b and b:a are one term
-fixedTermLabels <- function(formula) attr(terms(lme4::nobars(formula)), "term.labels")
+fixedTermLabels <- function(formula) attr(stats::terms(lme4::nobars(formula)), "term.labels")
 
+#A term's variables in sorted order, joined by ":"
 termKey <- function(labels)
 	vapply(labels, function(label) paste(sort(all.vars(str2lang(label))), collapse = ":"), "", USE.NAMES = FALSE)
 
@@ -1907,9 +2169,11 @@ testedTerms <- function(formulas)
 #"rate" or NA) and the scale its means are on
 linkOf <- function(fit) stats::family(fit)$link
 
+#The ratio exp(B) gives under the fit's link, NA for none
 ratioKind <- function(fit)
 	switch(linkOf(fit), logit = "Odds ratio", log = "Rate ratio", NA_character_)
 
+#The scale of the fit's means: probability, rate or mean
 meanScale <- function(fit)
 {
 	family <- stats::family(fit)$family
@@ -1923,7 +2187,7 @@ meanScale <- function(fit)
 termVariables <- function(fit, term)
 {
 	variables <- all.vars(str2lang(term))
-	frame <- model.frame(fit)
+	frame <- stats::model.frame(fit)
 	isFactor <- vapply(variables, function(v) is.factor(frame[[v]]) || is.character(frame[[v]]), TRUE)
 	list(factors = variables[isFactor], covariates = variables[!isFactor])
 }
@@ -1940,17 +2204,17 @@ nameText <- function(text)
 #The fixed-effect columns of a term, by name
 termColumns <- function(fit, term)
 {
-	X <- lme4::getME(fit, "X")
-	labels <- attr(terms(fit, fixed.only = TRUE), "term.labels")
+	design <- lme4::getME(fit, "X")
+	labels <- attr(stats::terms(fit, fixed.only = TRUE), "term.labels")
 	index <- match(termKey(term), termKey(labels))
-	colnames(X)[attr(X, "assign") == index]
+	colnames(design)[attr(design, "assign") == index]
 }
 
 #The per-unit factor of each fixed effect (scaling.R): 1/divisor for each
 #divided covariate of its term
 effectMultipliers <- function(fit, columns, divisors)
 {
-	if (length(divisors) == 0) return(setNames(rep(1, length(columns)), columns))
+	if (length(divisors) == 0) return(stats::setNames(rep(1, length(columns)), columns))
 	fitMultipliers(fit, divisors)[columns]
 }
 
@@ -1961,12 +2225,12 @@ termCoefficients <- function(fit, term, divisors = numeric(0))
 {
 	columns <- termColumns(fit, term)
 	multiplier <- effectMultipliers(fit, columns, divisors)
-	interval <- confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
+	interval <- stats::confint(fit, parm = "beta_", method = "Wald")[columns, , drop = FALSE]
 	estimate <- lme4::fixef(fit)[columns]
-	se <- sqrt(diag(as.matrix(vcov(fit))))[columns]
+	se <- sqrt(diag(as.matrix(stats::vcov(fit))))[columns]
 	table <- data.frame(name = columns, estimate = estimate * multiplier, se = se * multiplier,
 		lower = interval[, 1] * multiplier, upper = interval[, 2] * multiplier, z = estimate / se,
-		p = 2 * pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
+		p = 2 * stats::pnorm(-abs(estimate / se)), stringsAsFactors = FALSE, row.names = NULL)
 	if (!is.na(ratioKind(fit)))
 	{
 		table$ratio <- exp(table$estimate)
@@ -2008,16 +2272,17 @@ factorMeans <- function(fit, factors)
 {
 	by <- if (length(factors) > 1) factors[-1] else NULL
 	means <- emmeansOf(fit, specs = factors[1], by = by, type = "response")
-	meanTable <- emmTable(confint(means, level = 0.95), factors)
+	meanTable <- emmTable(stats::confint(means, level = 0.95), factors)
 	pairsOf <- if (identical(linkOf(fit), "probit")) emmeans::regrid(means) else means
-	contrasts <- pairs(pairsOf, adjust = "holm")
+	contrasts <- graphics::pairs(pairsOf, adjust = "holm")
 	tested <- summary(contrasts, adjust = "holm", type = "response")
-	interval <- emmTable(confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
+	interval <- emmTable(stats::confint(contrasts, adjust = "none", level = 0.95, type = "response"), c("contrast", by))
 	interval$statistic <- if (!is.null(tested$z.ratio)) tested$z.ratio else tested$t.ratio
 	interval$p <- tested$p.value
 	list(means = meanTable, contrasts = interval, scale = meanScale(fit), contrastScale = contrastScale(fit))
 }
 
+#What a contrast of the fit's means is: a ratio, a difference in probability or a difference
 contrastScale <- function(fit)
 {
 	ratio <- ratioKind(fit)
@@ -2030,10 +2295,10 @@ contrastScale <- function(fit)
 #at each level of a factor when given; x in the file's units
 covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 {
-	values <- model.frame(fit)[[covariate]]
-	grid <- setNames(list(seq(min(values), max(values), length.out = points)), covariate)
+	values <- stats::model.frame(fit)[[covariate]]
+	grid <- stats::setNames(list(seq(min(values), max(values), length.out = points)), covariate)
 	line <- emmeansOf(fit, specs = covariate, by = by, at = grid, type = "response")
-	table <- emmTable(confint(line, level = 0.95), c(covariate, by))
+	table <- emmTable(stats::confint(line, level = 0.95), c(covariate, by))
 	table$x <- as.numeric(table[[covariate]]) * divisor
 	table
 }
@@ -2043,7 +2308,7 @@ covariateLine <- function(fit, covariate, divisor = 1, by = NULL, points = 60)
 covariateSlopes <- function(fit, covariate, factor, divisor = 1)
 {
 	slopes <- suppressMessages(emmeans::emtrends(fit, specs = factor, var = covariate, lmer.df = "asymptotic"))
-	table <- emmTable(confint(slopes, level = 0.95), factor)
+	table <- emmTable(stats::confint(slopes, level = 0.95), factor)
 	for (column in c("estimate", "se", "lower", "upper")) table[[column]] <- table[[column]] / divisor
 	if (!is.na(ratioKind(fit)))
 	{
@@ -2063,12 +2328,15 @@ decimalsFor <- function(values)
 	min(max(2, 1 - floor(log10(min(values)))), 10)
 }
 
+#Numbers as the report's cells, with the same decimals
 numberCells <- function(values, decimals = decimalsFor(values))
 	vapply(values, function(value) formatNumber(value, decimals), "", USE.NAMES = FALSE)
 
+#Intervals as the report's cells: "[lower, upper]"
 intervalCells <- function(lower, upper, decimals)
 	sprintf("[%s, %s]", numberCells(lower, decimals), numberCells(upper, decimals))
 
+#A table block of the report from its caption, header and cells (a data frame)
 tableBlock <- function(caption, header, cells)
 	list(type = "table", caption = caption, header = header,
 		rows = lapply(seq_len(nrow(cells)), function(i) unname(unlist(cells[i, ]))))
@@ -2099,6 +2367,7 @@ coefficientsBlock <- function(table, caption, ratioName = NA, nameHeader = "Term
 	tableBlock(caption, header, cells)
 }
 
+#A factor's estimated marginal means as a table block
 meansBlock <- function(means, factors, scale, caption)
 {
 	decimals <- decimalsFor(means$se)
@@ -2108,6 +2377,7 @@ meansBlock <- function(means, factors, scale, caption)
 	tableBlock(caption, c(factors, scale, "95% CI"), cells)
 }
 
+#A factor's pairwise contrasts as a table block
 contrastsBlock <- function(contrasts, by, scale, caption)
 {
 	decimals <- decimalsFor(contrasts$se)
@@ -2122,7 +2392,8 @@ contrastsBlock <- function(contrasts, by, scale, caption)
 #png() reads its file name as a format for page numbers: "%" stands for
 #itself doubled
 pngDevice <- function(file, resolution, width = 7, height = 5)
-	png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution), height = round(height * resolution),
+	grDevices::png(gsub("%", "%%", file, fixed = TRUE), width = round(width * resolution),
+		height = round(height * resolution),
 		res = resolution, type = "cairo")
 
 #Means with their interval bars, the first factor along x, a colour per
@@ -2139,10 +2410,11 @@ drawMeans <- function(means, factors, ylab, main)
 	colours <- palette[as.integer(groups)]
 	plot(x, means$estimate, xlim = c(0.5, length(levels1) + 0.5), ylim = range(c(means$lower, means$upper)),
 		xaxt = "n", pch = 19, col = colours, xlab = factors[1], ylab = ylab, main = main)
-	axis(1, at = seq_along(levels1), labels = levels1)
-	arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
+	graphics::axis(1, at = seq_along(levels1), labels = levels1)
+	graphics::arrows(x, means$lower, x, means$upper, angle = 90, code = 3, length = 0.05, col = colours)
 	if (groupCount > 1)
-		legend("topleft", legend = levels(groups), col = palette, pch = 19, title = paste(factors[-1], collapse = ", "),
+		graphics::legend("topleft", legend = levels(groups), col = palette, pch = 19,
+			title = paste(factors[-1], collapse = ", "),
 			bty = "n")
 }
 
@@ -2155,11 +2427,11 @@ drawLine <- function(line, by, xlab, ylab, main)
 	for (i in seq_len(nlevels(groups)))
 	{
 		part <- line[as.integer(groups) == i, ]
-		polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
+		graphics::polygon(c(part$x, rev(part$x)), c(part$lower, rev(part$upper)), border = NA,
 			col = grDevices::adjustcolor(colours[i], alpha.f = 0.25))
-		lines(part$x, part$estimate, col = colours[i], lwd = 2)
+		graphics::lines(part$x, part$estimate, col = colours[i], lwd = 2)
 	}
-	if (nlevels(groups) > 1) legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
+	if (nlevels(groups) > 1) graphics::legend("topleft", legend = levels(groups), col = colours[seq_len(nlevels(groups))],
 		lwd = 2, title = by[1], bty = "n")
 }
 
@@ -2218,13 +2490,14 @@ termBlocks <- function(fit, term, label, divisors, image, resolution, response, 
 	if (!is.null(plotted))
 	{
 		pngDevice(image, resolution)
-		tryCatch(plotted(), finally = dev.off())
+		tryCatch(plotted(), finally = grDevices::dev.off())
 		imageBlock <- list(type = "image", file = image, caption = sprintf("%s: the effect of %s, with 95%% intervals",
 			label, shown))
 	}
 	list(blocks = c(blocks, if (!is.null(imageBlock)) list(imageBlock)), image = imageBlock)
 }
 
+#The note on how the intervals and the contrasts' p values are made
 intervalNote <- function()
 	paste("The intervals are 95% Wald intervals: the estimate plus and minus 1.96 standard errors, from each",
 		"fit as it is, without refitting (profile or bootstrap intervals would refit each model many times, which",
@@ -2233,6 +2506,7 @@ intervalNote <- function()
 		"whose work grows with the square of the number of rows. The p values of the pairwise contrasts are",
 		"Holm-adjusted within each set of contrasts; their intervals are not adjusted.")
 
+#The note that the effects of divided covariates are per unit of the file's column; NULL for none
 dividedNote <- function(divisors)
 {
 	if (length(divisors) == 0) return(NULL)
@@ -2241,6 +2515,7 @@ dividedNote <- function(divisors)
 		paste(sprintf("'%s'", names(divisors)), collapse = ", "), dividedList(divisors))
 }
 
+#The note on the probit link's estimates, NULL when no model has it
 probitNote <- function(fits, labels)
 {
 	probit <- vapply(fits, function(fit) identical(linkOf(fit), "probit"), TRUE)
@@ -2256,148 +2531,24 @@ probitNote <- function(fits, labels)
 effectBlocks <- function(fits, labels, formulas, kind, divisors = numeric(0), imageFiles, resolution = 96,
 	missing = character(0), response = all.vars(formulas[[1]][[2]])[1])
 {
-	terms <- testedTerms(formulas)
-	if (nrow(terms) == 0) return(list())
+	tested <- testedTerms(formulas)
+	if (nrow(tested) == 0) return(list())
 	emmeansMissing <- "emmeans" %in% missing
 	notes <- c(intervalNote(), dividedNote(divisors), probitNote(fits, labels),
-		if (emmeansMissing) notInstalledText("emmeans", "The estimated marginal means, contrasts and effect plots could not be computed",
+		if (emmeansMissing) notInstalledText("emmeans",
+			"The estimated marginal means, contrasts and effect plots could not be computed",
 			isTRUE(attr(missing, "offline"))))
 	blocks <- lapply(notes, function(text) list(type = "note", text = text))
 	images <- 0
-	for (i in seq_len(nrow(terms)))
+	for (i in seq_len(nrow(tested)))
 	{
-		model <- terms$model[i]
-		term <- termBlocks(fits[[model]], terms$term[i], labels[model], divisors, imageFiles[images + 1],
+		model <- tested$model[i]
+		term <- termBlocks(fits[[model]], tested$term[i], labels[model], divisors, imageFiles[images + 1],
 			resolution, response, emmeansMissing)
 		if (!is.null(term$image)) images <- images + 1
 		blocks <- c(blocks, term$blocks)
 	}
 	blocks
-}
-
-#The diagnostics for the report: each model's two plots as PNG images beside
-#its PDFs, drawn from what diagnosticsOf computed once; and a note (with a
-#line for the warnings) for a pattern the script can see: for two outcomes,
-#more than a tenth of the binned residuals outside their 95% bands
-binnedResidualsOutside <- function(bins) sum(abs(bins$residual) > bins$bound)
-
-binnedResidualsNote <- function(bins, label)
-{
-	outside <- binnedResidualsOutside(bins)
-	if (outside <= 0.1 * nrow(bins)) return(NULL)
-	sprintf(paste("%s: %d of the %d binned residuals lie outside their 95%% bands (more than a tenth): the",
-		"model may miss a pattern in the probabilities, such as a covariate's curve, an interaction or a term",
-		"left out (see its binned-residual plot)."), label, outside, nrow(bins))
-}
-
-#The patterns the diagnostics show, as notes for the Comparison (and the
-#report) and as lines for the warnings (and so the Results box)
-diagnosticPatterns <- function(models)
-{
-	notes <- character(0)
-	for (model in models)
-		if (model$diagnostics$kind == "twoOutcomes")
-			notes <- c(notes, binnedResidualsNote(model$diagnostics$fitted, model$label))
-	list(notes = notes, warnings = if (length(notes)) paste(sub(": .*$", "", notes),
-		paste("the binned residuals show a pattern:", sub("^[^:]*: ", "", notes)), sep = ";") else character(0))
-}
-
-#models: one list per model of diagnostics (diagnosticsOf), label and images
-#(the linearity and normality PNG files)
-diagnosticBlocks <- function(models, resolution = 96, heading = TRUE)
-{
-	blocks <- if (heading) list(list(type = "heading", text = "Diagnostics")) else list()
-	for (model in models)
-	{
-		diagnostics <- model$diagnostics
-		factors <- if (diagnostics$kind == "linear") 1 else length(diagnostics$normality)
-		pngDevice(model$images[1], resolution)
-		tryCatch(drawFittedResiduals(diagnostics, model$label), finally = dev.off())
-		pngDevice(model$images[2], resolution, width = 7 * min(factors, 3), height = 5)
-		tryCatch(drawNormality(diagnostics, model$label, report = TRUE), finally = dev.off())
-		fittedCaption <- switch(diagnostics$kind, linear = "fitted values against residuals",
-			twoOutcomes = "binned residuals against the fitted probability",
-			"fitted values against Pearson residuals")
-		normalityCaption <- if (diagnostics$kind == "linear") "histogram of the residuals" else
-			"normal quantiles of the random effects"
-		blocks <- c(blocks, list(
-			list(type = "image", file = model$images[1], caption = paste0(model$label, ": ", fittedCaption)),
-			list(type = "image", file = model$images[2], caption = paste0(model$label, ": ", normalityCaption))))
-	}
-	blocks
-}
-
-#The report's parts: each part's blocks, or, should it fail, a note saying
-#so; its lines for the warnings ride along as the blocks' "warnings"
-reportPart <- function(what, blocks)
-{
-	tryCatch(blocks, error = function(e)
-	{
-		text <- sprintf("The report's %s could not be made: %s", what, conditionMessage(e))
-		structure(list(list(type = "note", text = text)), warnings = paste("report", text, sep = ";"))
-	})
-}
-
-partWarnings <- function(blocks) attr(blocks, "warnings")
-
-#The report's functions run once in a script: R's compiler would take longer
-#to compile them on their first call (some 0.2 s) than they take to run, so
-#they run as they are; the compiler's level is put back afterwards
-withoutCompiling <- function(code)
-{
-	level <- compiler::enableJIT(0)
-	on.exit(compiler::enableJIT(level))
-	code
-}
-
-#The report's parts, each a function giving its blocks, made side by side
-#where R can fork (as the models' fits are, and unless PELVOX_SIDE_BY_SIDE is
-#"never"): the first here, each other in a forked R process; a part whose
-#process ends without its blocks is made here after all. In their order,
-#each through reportPart (named by the list's names)
-reportPartsSideBySide <- function(parts, setting = "")
-{
-	made <- function(i) reportPart(names(parts)[i], parts[[i]]())
-	if (!canForkParts(setting)) return(lapply(seq_along(parts), made))
-	jobs <- lapply(seq_along(parts)[-1], function(i)
-		tryCatch(parallel::mcparallel(made(i), mc.set.seed = FALSE), error = function(e) NULL))
-	first <- made(1)
-	others <- lapply(seq_along(jobs), function(j)
-	{
-		back <- if (is.null(jobs[[j]])) NULL else suppressWarnings(parallel::mccollect(jobs[[j]]))[[1]]
-		if (is.list(back) && !inherits(back, "try-error")) back else made(j + 1)
-	})
-	c(list(first), others)
-}
-
-canForkParts <- function(setting)
-	.Platform$OS.type == "unix" && !(.Platform$GUI %in% c("RStudio", "AQUA")) && setting != "never" &&
-		isTRUE(parallel::detectCores() > 1)
-
-#The small-sample paragraphs as the report takes them: the test's line, each
-#model's R-squared and ICC line, and the others (why the test)
-smallSampleReportParts <- function(lines, choice)
-{
-	if (is.null(choice) || length(lines) == 0) return(list(line = NULL, fitLines = NULL, others = character(0)))
-	fit <- startsWith(lines, choice$headings[["fit"]])
-	list(line = lines[1], fitLines = lines[fit], others = lines[-c(1, which(fit))])
-}
-
-formulaText <- function(formula) paste(trimws(deparse(formula, width.cutoff = 500)), collapse = " ")
-
-reportRowsText <- function(used, leftOut)
-	if (is.null(leftOut)) sprintf("Both models were fitted to all %d rows of the data file.", used) else leftOut
-
-#Writes the content file and the page; the lines for the warnings should
-#either fail
-writeReport <- function(blocks, reportFile, pageFile, details)
-{
-	failed <- character(0)
-	for (write in list(function() writeReportBlocks(blocks, reportFile),
-		function() writeReportPage(blocks, pageFile, details)))
-		failed <- c(failed, tryCatch({ write(); NULL }, error = function(e)
-			paste("report", paste("the report could not be written:", conditionMessage(e)), sep = ";")))
-	failed
 }
 
 
@@ -2409,7 +2560,8 @@ options(error = stopHandler(errorFile, sessionBefore))
 
 #Before anything else, the data file must still have the columns this script was written for
 dataPathIsText <- TRUE
-if (!dataPathIsText) stop("The folder or name of the data file is not UTF-8 text, so R cannot name the plot files after it. Please rename the file or its folder and choose it again.", call. = FALSE)
+if (!dataPathIsText) stop(paste("The folder or name of the data file is not UTF-8 text, so R cannot name the plot",
+	"files after it. Please rename the file or its folder and choose it again."), call. = FALSE)
 dataFile <- "@DATA@"
 dataSeparator <- ";"
 dataTitles <- c("Participant", "Item", "A", "RT", "Freq", "B")
@@ -2417,41 +2569,43 @@ headerLines <- 1
 checkTitleLine(dataFile, dataSeparator, dataTitles, FALSE)
 
 #First ensure that required packages are available
-Sys.setenv("LANGUAGE"="En") #for English
-NeededPackages <- "lme4"
-WorkOffline <- FALSE
-CreateUserDirectory<-TRUE
-if (CreateUserDirectory)
+Sys.setenv(LANGUAGE = "En") #for English
+neededPackages <- "lme4"
+workOffline <- FALSE
+createUserDirectory <- TRUE
+if (createUserDirectory)
 {
 	dir.create(Sys.getenv("R_LIBS_USER"), recursive = TRUE, showWarnings = FALSE)
 }
-NotInstalled <- setdiff(NeededPackages, rownames(installed.packages()))
-if (length(NotInstalled) > 0 && !WorkOffline)
+notInstalled <- setdiff(neededPackages, rownames(utils::installed.packages()))
+if (length(notInstalled) > 0 && !workOffline)
 {
-	install.packages(NotInstalled, repos = "https://cloud.r-project.org")
+	utils::install.packages(notInstalled, repos = "https://cloud.r-project.org")
 }
-for (package in NeededPackages)
+for (package in neededPackages)
 {
 	require(package, character.only = TRUE)
 }
-if (!requireNamespace("lme4", quietly = TRUE)) stop("R could not load the package lme4. Install it in R with install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it.", call. = FALSE)
+if (!requireNamespace("lme4", quietly = TRUE)) stop(paste("R could not load the package lme4. Install it in R with",
+	"install.packages(\"lme4\"), or untick File->Work Offline so that the script installs it."), call. = FALSE)
 smallSample <- NULL #the small-sample test (NULL when File->Small-sample test is off)
-smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), WorkOffline, "https://cloud.r-project.org")
+smallSampleMissing <- missingPackages(smallSamplePackages(smallSample), workOffline, "https://cloud.r-project.org")
 #The report (effects, their plots, the diagnostics as images); PELVOX_REPORT=never leaves it out
 reportWanted <- Sys.getenv("PELVOX_REPORT") != "never"
-reportMissing <- if (reportWanted) missingPackages("emmeans", WorkOffline, "https://cloud.r-project.org")
+reportMissing <- if (reportWanted) missingPackages("emmeans", workOffline, "https://cloud.r-project.org")
 
 #Display details of how to cite R and the required package
-if (!WorkOffline)
+if (!workOffline)
 {
-	citation()
-	citation("lme4")
+	utils::citation()
+	utils::citation("lme4")
 }
 
 #Next, read in the data
 dataObj <- readDataFile(dataFile, dataSeparator, headerLines, dataTitles, "UTF-8")
 dataObj <- renameColumns(dataObj, character(0))
 decimalComma <- TRUE
+#A column of the data as numbers, or the stop naming what is not one
 asNumbers <- function(column) numbersOf(dataObj[[column]], column, decimalComma)
 dataObj$RT <- asNumbers("RT")
 dataObj$Freq <- asNumbers("Freq")
@@ -2496,6 +2650,7 @@ rowsNote <- c(rowsNote, scaling$note)
 allWarns <- "model;warning"
 allWarns <- c(allWarns, response$warnings)
 allWarns <- c(allWarns, scaling$warnings)
+#A model as it is fitted: with the row-level effect when the kind asks for it
 modelToFit <- function(model) if (observationEffect) withObservationEffect(model, "(1 | .observation)") else model
 modelsToFit <- lapply(modelFormulas, modelToFit)
 #Generalized models: adaptive Gauss-Hermite quadrature where each model's one random effect is an intercept
@@ -2518,72 +2673,31 @@ fitsAhead <- fitsWithStore(fitStore, fitKeys, fitsKept, fitsAhead, modelsToFit, 
 	sideBySideTime, 1L, dataFile)
 keptFitLines <- keptFitNotes(fitsKept, c("Model A", "Model B"), dataFile)
 writeLines(keptFitLines)
-tryCatch.lmer <- function(model,dataObj)
-{
-	model <- modelToFit(model)
-	fitted <- fitMadeAhead(fitsAhead, model)
-	if (is.null(fitted)) fitted <- fitWithWarnings(model, dataObj, modelFit)
-	allWarns <<- c(allWarns, fitted$warnings)
-	fitted$fit
-}
-modelRefit <- function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer)
-convergenceNotes <- character(0)
 
-#Then specify models (as well as summary and diagnostic plots)
-plotPoint <- if (nrow(dataObj) > 10000) "." else 1
-modelDiagnostics <- list()
-checkModel(RT ~ A + B + A:B + (1|Participant) + (1|Item), "Model A", dataObj, factorColumns)
-lmm.model_1<-tryCatch.lmer(RT ~ A + B + A:B + (1|Participant) + (1|Item),dataObj)
-if (inherits(lmm.model_1, "error")) stop(paste0("Model A", " could not be fitted: ", conditionMessage(lmm.model_1)), call. = FALSE)
-convergence <- checkConvergence(lmm.model_1, "Model A", dataObj, modelRefit)
-allWarns <- c(allWarns, convergence$warning)
-convergenceNotes <- c(convergenceNotes, convergence$note)
-sink(file = "@DATA@.1.lmm.model_1.summary.txt")
-summary(lmm.model_1)
-printUserUnits(lmm.model_1, scaling$divisors)
-sink(NULL)
-
-pdf(file='@DATA@.1.lmm.model_1.linearity.pdf')
-diagnostics <- diagnosticsOf(lmm.model_1, responseKind, plotPoint)
-drawFittedResiduals(diagnostics, "lmm.model_1") ## fitted vs residual
-dev.off()
-pdf(file='@DATA@.1.lmm.model_1.normality.pdf')
-drawNormality(diagnostics, "lmm.model_1")
-dev.off()
-modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model A",
-	images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png"))))
-
-checkModel(RT ~ A + B + (1|Participant) + (1|Item), "Model B", dataObj, factorColumns)
-lmm.model_2<-tryCatch.lmer(RT ~ A + B + (1|Participant) + (1|Item),dataObj)
-if (inherits(lmm.model_2, "error")) stop(paste0("Model B", " could not be fitted: ", conditionMessage(lmm.model_2)), call. = FALSE)
-convergence <- checkConvergence(lmm.model_2, "Model B", dataObj, modelRefit)
-allWarns <- c(allWarns, convergence$warning)
-convergenceNotes <- c(convergenceNotes, convergence$note)
-sink(file = "@DATA@.1.lmm.model_2.summary.txt")
-summary(lmm.model_2)
-printUserUnits(lmm.model_2, scaling$divisors)
-sink(NULL)
-
-pdf(file='@DATA@.1.lmm.model_2.linearity.pdf')
-diagnostics <- diagnosticsOf(lmm.model_2, responseKind, plotPoint)
-drawFittedResiduals(diagnostics, "lmm.model_2") ## fitted vs residual
-dev.off()
-pdf(file='@DATA@.1.lmm.model_2.normality.pdf')
-drawNormality(diagnostics, "lmm.model_2")
-dev.off()
-modelDiagnostics <- c(modelDiagnostics, list(list(diagnostics = diagnostics, label = "Model B",
-	images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png"))))
-
+#Then each model's block: its checks, fit, convergence check, summary and diagnostic plots
+blockShared <- list(data = dataObj, factorColumns = factorColumns,
+	fit = function(model) blockFit(modelToFit(model), dataObj, fitsAhead, modelFit),
+	refit = function(fit, dataObj) secondFitOf(fitsAhead, fit, dataObj, secondOptimizer),
+	divisors = scaling$divisors, kind = responseKind, pointShape = if (nrow(dataObj) > 10000) "." else 1)
+modelA <- modelBlock(modelFormulas[[1]], list(name = "lmm.model_1", label = "Model A", summary = "@DATA@.1.lmm.model_1.summary.txt", linearity = '@DATA@.1.lmm.model_1.linearity.pdf', normality = '@DATA@.1.lmm.model_1.normality.pdf', images = c("@DATA@.1.lmm.model_1.linearity.png", "@DATA@.1.lmm.model_1.normality.png")), blockShared)
+modelB <- modelBlock(modelFormulas[[2]], list(name = "lmm.model_2", label = "Model B", summary = "@DATA@.1.lmm.model_2.summary.txt", linearity = '@DATA@.1.lmm.model_2.linearity.pdf', normality = '@DATA@.1.lmm.model_2.normality.pdf', images = c("@DATA@.1.lmm.model_2.linearity.png", "@DATA@.1.lmm.model_2.normality.png")), blockShared)
+lmm.model_1 <- modelA$fit # nolint: object_name_linter. The name of the fits since the first Pelvox
+lmm.model_2 <- modelB$fit # nolint: object_name_linter.
+allWarns <- c(allWarns, modelA$warnings, modelB$warnings)
+convergenceNotes <- c(modelA$convergenceNote, modelB$convergenceNote)
+modelDiagnostics <- list(modelA$diagnostics, modelB$diagnostics)
 
 #For Poisson counts and successes out of trials, the dispersion of each model
 dispersion <- if (dispersionApplies(responseKind, observationEffect))
-	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind)
+	dispersionNotes(list(lmm.model_1, lmm.model_2), c("Model A", "Model B"), responseKind,
+		missingPackages("performance", workOffline, "https://cloud.r-project.org"))
 allWarns <- c(allWarns, dispersion$warnings)
 
 #The likelihood-ratio test, the whole table and what to read in it
 modelLabels <- c("Model A", "Model B")
-lrtTable <- anova(lmm.model_1,lmm.model_2, model.names = modelLabels)
-notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL, convergenceNotes,
+lrtTable <- stats::anova(lmm.model_1, lmm.model_2, model.names = modelLabels)
+notes <- comparisonNotes("Model B is nested in model A, so the likelihood-ratio test applies.", lrtTable, NA, "", NULL,
+	convergenceNotes,
 	c(rowsNote, response$notes, approximation$note, dispersion$notes, keptFitLines))
 patterns <- diagnosticPatterns(modelDiagnostics)
 notes <- c(notes, patterns$notes)
@@ -2609,7 +2723,7 @@ if (reportWanted) withoutCompiling(
 			heading = FALSE)), Sys.getenv("PELVOX_SIDE_BY_SIDE"))
 	reportBlocks <- do.call(c, reportParts)
 	reportDetails <- list(title = reportTitle(1L, dataFile),
-		formulas = setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
+		formulas = stats::setNames(vapply(modelsToFit, formulaText, ""), modelLabels),
 		rows = reportRowsText(nrow(dataObj), leftOut), versions = reportVersions(), script = "rt.csv.1.R",
 		dataFile = basename(dataFile))
 	allWarns <- c(allWarns, unlist(lapply(reportParts, partWarnings)),
@@ -2618,7 +2732,7 @@ if (reportWanted) withoutCompiling(
 
 #Finally, save the result line and the warnings to text files
 rt <- resultValues(lrtTable)
-write(rt,file = "@DATA@.1.Result",ncolumns = 3, sep = ",")
+write(rt, file = "@DATA@.1.Result", ncolumns = 3, sep = ",")
 (allWarns)
 writeWarnings(allWarns, "@DATA@.1.Warning.txt")
 restoreSessionState(sessionBefore)
