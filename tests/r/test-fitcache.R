@@ -27,17 +27,17 @@ test_that("an R without the kept R's store, or told never to use it, has none", 
 
 test_that("equal values give equal sums however R holds them, and one changed value another", {
 	expect_equal(valueHash(1:10), valueHash(as.integer(c(1, 2, 3, 4, 5, 6, 7, 8, 9, 10))))
-	expect_equal(nchar(valueHash(sleepstudy)), 32)
-	changed <- sleepstudy
+	expect_equal(nchar(valueHash(lme4::sleepstudy)), 32)
+	changed <- lme4::sleepstudy
 	changed$Reaction[7] <- changed$Reaction[7] + 1e-9
-	expect_false(valueHash(changed) == valueHash(sleepstudy))
+	expect_false(valueHash(changed) == valueHash(lme4::sleepstudy))
 })
 
 test_that("a model's key follows its columns, rows, formula and settings, and nothing else", {
-	keys <- fitKeysOf(sleepModels, sleepstudy, linearSettings)
-	expect_equal(fitKeysOf(sleepModels, sleepstudy, linearSettings), keys)
+	keys <- fitKeysOf(sleepModels, lme4::sleepstudy, linearSettings)
+	expect_equal(fitKeysOf(sleepModels, lme4::sleepstudy, linearSettings), keys)
 	expect_false(keys[1] == keys[2])
-	withUnused <- sleepstudy
+	withUnused <- lme4::sleepstudy
 	withUnused$note <- "a column no model uses"
 	expect_equal(fitKeysOf(sleepModels, withUnused, linearSettings), keys)
 	changes <- list(
@@ -45,7 +45,7 @@ test_that("a model's key follows its columns, rows, formula and settings, and no
 		`a row left out` = function(d) d[-10, ],
 		`a covariate divided by its standard deviation` = function(d) { d$Days <- d$Days / stats::sd(d$Days); d })
 	for (change in names(changes))
-		expect_false(any(fitKeysOf(sleepModels, changes[[change]](sleepstudy), linearSettings) == keys), label = change)
+		expect_false(any(fitKeysOf(sleepModels, changes[[change]](lme4::sleepstudy), linearSettings) == keys), label = change)
 	otherSettings <- list(
 		`another kind and link` = fitSettings("twoOutcomes", stats::binomial("probit"), 1L,
 			fitterFor("twoOutcomes", stats::binomial("probit")), refitterFor("twoOutcomes", stats::binomial("probit"))),
@@ -54,9 +54,9 @@ test_that("a model's key follows its columns, rows, formula and settings, and no
 		`quadrature` = fitSettings("twoOutcomes", stats::binomial("probit"), 10L,
 			fitterFor("twoOutcomes", stats::binomial("probit"), 10L),
 			refitterFor("twoOutcomes", stats::binomial("probit"), 10L)))
-	otherKeys <- lapply(otherSettings, function(settings) fitKeysOf(sleepModels, sleepstudy, settings))
+	otherKeys <- lapply(otherSettings, function(settings) fitKeysOf(sleepModels, lme4::sleepstudy, settings))
 	expect_equal(length(unique(c(keys[1], vapply(otherKeys, `[`, "", 1)))), 4)
-	dropped <- fitKeysOf(list(sleepModels[[1]], Reaction ~ 1 + (1 | Subject)), sleepstudy, linearSettings)
+	dropped <- fitKeysOf(list(sleepModels[[1]], Reaction ~ 1 + (1 | Subject)), lme4::sleepstudy, linearSettings)
 	expect_equal(dropped[1], keys[1])
 	expect_false(dropped[2] == keys[2])
 })
@@ -64,14 +64,14 @@ test_that("a model's key follows its columns, rows, formula and settings, and no
 test_that("a fit made once is taken again with its warnings, and said so in one line per model", {
 	withStore(function(store)
 	{
-		keys <- fitKeysOf(sleepModels, sleepstudy, linearSettings)
+		keys <- fitKeysOf(sleepModels, lme4::sleepstudy, linearSettings)
 		expect_equal(keptFitsOf(store, keys), list(NULL, NULL))
-		made <- fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, sleepstudy, fitLinear, refitLinear,
+		made <- fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, lme4::sleepstudy, fitLinear, refitLinear,
 			0, 3L, "/study/rt.csv")
 		expect_equal(names(store$fits), unname(keys))
 		expect_equal(store$pending, list())
 		kept <- keptFitsOf(store, keys)
-		again <- fitsWithStore(store, keys, kept, NULL, sleepModels, sleepstudy, fitLinear, refitLinear, 0, 4L,
+		again <- fitsWithStore(store, keys, kept, NULL, sleepModels, lme4::sleepstudy, fitLinear, refitLinear, 0, 4L,
 			"/study/rt.csv")
 		expect_identical(again[[1]]$fit, made[[1]]$fit)
 		expect_identical(again[[2]]$warnings, made[[2]]$warnings)
@@ -87,16 +87,16 @@ test_that("a fit made once is taken again with its warnings, and said so in one 
 
 test_that("without a store the fits made side by side are given back as they are", {
 	ahead <- list(list(fit = "A"), NULL)
-	expect_identical(fitsWithStore(NULL, NULL, list(NULL, NULL), ahead, sleepModels, sleepstudy, fitLinear,
+	expect_identical(fitsWithStore(NULL, NULL, list(NULL, NULL), ahead, sleepModels, lme4::sleepstudy, fitLinear,
 		refitLinear, 0, 1L, "x.csv"), ahead)
-	expect_null(fitsWithStore(NULL, NULL, list(NULL, NULL), NULL, sleepModels, sleepstudy, fitLinear, refitLinear,
+	expect_null(fitsWithStore(NULL, NULL, list(NULL, NULL), NULL, sleepModels, lme4::sleepstudy, fitLinear, refitLinear,
 		0, 1L, "x.csv"))
 })
 
 test_that("a fit lme4 refuses is not kept, and the models after it are not fitted ahead", {
 	withStore(function(store)
 	{
-		data <- sleepstudy
+		data <- lme4::sleepstudy
 		data$row <- factor(seq_len(nrow(data)))
 		models <- list(Reaction ~ Days + (1 | row), Reaction ~ Days + (1 | Subject))
 		keys <- fitKeysOf(models, data, linearSettings)
@@ -117,14 +117,14 @@ test_that("the fit whose convergence lme4 doubted is kept with its refit", {
 			fit@optinfo$conv$lme4$messages <- "Model failed to converge with max|grad| = 0.01"
 			fit
 		}
-		keys <- fitKeysOf(sleepModels, sleepstudy, linearSettings)
-		made <- fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, sleepstudy, doubted, refitLinear, 0,
+		keys <- fitKeysOf(sleepModels, lme4::sleepstudy, linearSettings)
+		made <- fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, lme4::sleepstudy, doubted, refitLinear, 0,
 			1L, "x.csv")
 		expect_s4_class(made[[1]]$second, "merMod")
 		kept <- keptFitsOf(store, keys)
 		expect_identical(kept[[1]]$second, made[[1]]$second)
-		again <- fitsWithStore(store, keys, kept, NULL, sleepModels, sleepstudy, doubted, refitLinear, 0, 2L, "x.csv")
-		expect_identical(secondFitOf(again, again[[1]]$fit, sleepstudy, function(...) stop("refitted")),
+		again <- fitsWithStore(store, keys, kept, NULL, sleepModels, lme4::sleepstudy, doubted, refitLinear, 0, 2L, "x.csv")
+		expect_identical(secondFitOf(again, again[[1]]$fit, lme4::sleepstudy, function(...) stop("refitted")),
 			made[[1]]$second)
 	})
 })
@@ -132,7 +132,7 @@ test_that("the fit whose convergence lme4 doubted is kept with its refit", {
 test_that("memory keeps the latest fits up to the store's number and bytes, the longest unused out first", {
 	withStore(function(store)
 	{
-		fit <- fitLinear(sleepModels[[2]], sleepstudy)
+		fit <- fitLinear(sleepModels[[2]], lme4::sleepstudy)
 		entry <- list(fit = fit, bytes = 100)
 		for (key in c("a", "b", "c", "d")) rememberFit(store, key, entry)
 		expect_equal(names(store$fits), c("b", "c", "d"))
@@ -143,16 +143,16 @@ test_that("memory keeps the latest fits up to the store's number and bytes, the 
 		rememberFit(store, "huge", list(fit = fit, bytes = 1e6))
 		expect_equal(names(store$fits), "huge")
 	}, mostFits = 3, mostBytes = 300)
-	expect_gt(fitBytes(fitLinear(sleepModels[[1]], sleepstudy)), as.numeric(utils::object.size(sleepstudy)))
+	expect_gt(fitBytes(fitLinear(sleepModels[[1]], lme4::sleepstudy)), as.numeric(utils::object.size(lme4::sleepstudy)))
 })
 
 test_that("a slow fit is left for the cache folder and read back from it by a store that lacks it", {
 	folder <- tempfile("fits")
 	on.exit(unlink(folder, recursive = TRUE), add = TRUE)
-	keys <- fitKeysOf(sleepModels, sleepstudy, linearSettings)
+	keys <- fitKeysOf(sleepModels, lme4::sleepstudy, linearSettings)
 	made <- withStore(function(store)
 	{
-		made <- fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, sleepstudy, fitLinear, refitLinear,
+		made <- fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, lme4::sleepstudy, fitLinear, refitLinear,
 			0, 5L, "/study/rt.csv")
 		expect_equal(names(store$pending), unname(keys))
 		expect_equal(store$pending[[1]]$file, file.path(folder, paste0(keys[1], ".rds")))
@@ -172,7 +172,7 @@ test_that("a slow fit is left for the cache folder and read back from it by a st
 	}, folder = folder)
 	withStore(function(store)
 	{
-		fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, sleepstudy, fitLinear, refitLinear, 0, 1L,
+		fitsWithStore(store, keys, list(NULL, NULL), NULL, sleepModels, lme4::sleepstudy, fitLinear, refitLinear, 0, 1L,
 			"x.csv")
 		expect_equal(store$pending, list())
 	}, folder = folder, diskSeconds = 2)
