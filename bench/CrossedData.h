@@ -11,10 +11,12 @@
 // every time.
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TwoOutcomesData.h"
+#include "data/LMMdata.h"
 
 namespace CrossedData {
 
@@ -55,6 +57,18 @@ inline std::string dataSet() {
         << (older ? "older" : "young") << "," << freq << "\n";
   }
   return csv.str();
+}
+
+// The store as the windows leave it: logRT the response, participant and
+// item random, cond and group factors, freq a covariate.
+inline void classify(const std::string& dataPath, const std::string& rFolder) {
+  LMMdata::read(dataPath);
+  if (!LMMdata::Classified(1, 0, {false, false, true, false, false, false},
+                           {false, false, false, false, false, true}))
+    throw std::runtime_error("classification failed");
+  LMMdata::m_WorkOffline = true;
+  LMMdata::m_CreateUserLibrary = false;
+  LMMdata::m_RDirectory = rFolder;
 }
 
 }  // namespace CrossedData

@@ -43,18 +43,6 @@ const char* const kWay = "PELVOX_SIDE_BY_SIDE";
 const char* const kSideBySideLine =
     "\nModel A and model B were fitted side by side, model B in a second R process\n";
 
-// The store as the windows leave it: logRT the response, participant and
-// item random, cond and group factors, freq a covariate.
-void classify(const std::string& dataPath) {
-  LMMdata::read(dataPath);
-  if (!LMMdata::Classified(1, 0, {false, false, true, false, false, false},
-                           {false, false, false, false, false, true}))
-    throw std::runtime_error("classification failed");
-  LMMdata::m_WorkOffline = true;
-  LMMdata::m_CreateUserLibrary = false;
-  LMMdata::m_RDirectory = ComparePress::kRFolder;
-}
-
 // The result, summary and warnings files of the last press, in that order.
 const char* const kFileNames[] = {"the result file", "model A's summary", "model B's summary",
                                   "the warnings file"};
@@ -91,9 +79,11 @@ int run() {
   const std::string& folder = scratch.path();
   ::setenv("HOME", folder.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  // Every press fits both models (bench/FitCacheBench measures the kept fits).
+  ::setenv("PELVOX_FIT_CACHE", "never", 1);
   const std::string dataPath = folder + "/crossed.csv";
   std::ofstream(dataPath) << CrossedData::dataSet();
-  classify(dataPath);
+  CrossedData::classify(dataPath, ComparePress::kRFolder);
   LMMdata::write(kFormulas);
   if (!LMMdata::m_LastInputWritten) throw std::runtime_error("the script was not written");
 

@@ -117,6 +117,8 @@ int run() {
   const Bench::TempFolder scratch;  // removed whatever happens, failures included
   const std::string& folder = scratch.path();
   ::setenv("HOME", folder.c_str(), 1);
+  // Every press fits both models (bench/FitCacheBench measures the kept fits).
+  ::setenv("PELVOX_FIT_CACHE", "never", 1);
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   std::vector<Size> sizes = {{18, 10, 7}, {100, 100, 5}};
   if (std::getenv("PELVOX_BENCH_MILLION")) sizes.push_back({1000, 1000, 1});

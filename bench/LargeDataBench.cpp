@@ -93,6 +93,8 @@ int run() {
   const Bench::TempFolder scratch;  // removed whatever happens, failures included
   const std::string& folder = scratch.path();
   ::setenv("HOME", folder.c_str(), 1);
+  // Every press fits both models (bench/FitCacheBench measures the kept fits).
+  ::setenv("PELVOX_FIT_CACHE", "never", 1);
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   const std::string earlierFolder = folder + "/earlier";
   fs::create_directory(earlierFolder);

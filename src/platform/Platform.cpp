@@ -142,6 +142,12 @@ std::string Platform::settingsFolder() {
   return ChildProcess::narrow(profile) + "\\Pelvox";
 }
 
+std::string Platform::cacheFolder() {
+  const std::wstring local = environmentValue(L"LOCALAPPDATA");
+  if (local.empty()) return {};
+  return ChildProcess::narrow(local) + "\\Pelvox";
+}
+
 void Platform::createFolder(const std::string& folder) {
   CreateDirectoryW(ChildProcess::wide(folder).c_str(), nullptr);
 }
@@ -275,6 +281,14 @@ std::string Platform::settingsFolder() {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return {};
   return std::string(home) + "/.config/Pelvox";
+}
+
+std::string Platform::cacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::string(cache) + "/pelvox";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  return std::string(home) + "/.cache/pelvox";
 }
 
 void Platform::createFolder(const std::string& folder) {

@@ -90,6 +90,10 @@ class Platform {
   // The per-user folder that holds the R location file, or empty when the
   // user's profile folder is unknown.
   static std::string settingsFolder();
+  // The per-user folder for files the program can make again (the fits a
+  // kept R keeps on disk): %LOCALAPPDATA%\Pelvox on Windows,
+  // $XDG_CACHE_HOME/pelvox or ~/.cache/pelvox elsewhere; empty when unknown.
+  static std::string cacheFolder();
   // Creates the folder (and on POSIX its missing parents); failures ignored.
   static void createFolder(const std::string& folder);
   // The folder and a file name joined with the platform's separator.

@@ -51,6 +51,17 @@ constexpr std::uintmax_t kMostConsCells = 10'000'000;
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
+// The variables R starts with beside the search path and its packages: the
+// initial heap for the data file's size and the folder for the fits it keeps
+// on disk (platform/r/session.R reads it, then removes it).
+Variables startVariables(std::uintmax_t dataBytes) {
+  Variables variables = PreparedR::initialHeap(dataBytes);
+  const std::string cache = Platform::cacheFolder();
+  variables.emplace_back("PELVOX_FIT_CACHE_FOLDER",
+                         cache.empty() ? cache : Platform::joinPath(cache, "fits"));
+  return variables;
+}
+
 // Where the wait for R lets the rest of the program do its work (redraw its
 // windows): the innermost Platform::WhileWaiting, if any.
 void whileWaiting() {
@@ -284,7 +295,7 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   if (!ChildProcess::isExecutableFile(program)) return nullptr;
   Handle inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite, true) || !makePipe(outRead, outWrite, false)) return nullptr;
-  const std::wstring environment = childEnvironment(rFolder, initialHeap(dataBytes));
+  const std::wstring environment = childEnvironment(rFolder, startVariables(dataBytes));
   ChildProcess::Child child =
       ChildProcess::spawnR(program, inRead.get(), outWrite.get(), environment.c_str());
   if (!child.ok()) return nullptr;
@@ -660,7 +671,7 @@ std::unique_ptr<PreparedR> PreparedR::start(const std::string& rFolder, const st
   Fd inRead, inWrite, outRead, outWrite;
   if (!makePipe(inRead, inWrite) || !makePipe(outRead, outWrite)) return nullptr;
   const pid_t child =
-      spawnR(program, childEnvironment(rFolder, initialHeap(dataBytes)), inRead.get(), outWrite.get());
+      spawnR(program, childEnvironment(rFolder, startVariables(dataBytes)), inRead.get(), outWrite.get());
   if (child < 0) return nullptr;
   setNonBlocking(inWrite);
   setNonBlocking(outRead);

@@ -157,13 +157,13 @@ std::string smallSampleCode(const ScriptValues& parts, const ScriptNames& code) 
 }  // namespace
 
 std::string ComparisonScript::functions() {
-  const std::string_view files[] = {RSources::sessionstate, RSources::reading,      RSources::response,
-                                    RSources::checks,       RSources::fitting,      RSources::convergence,
-                                    RSources::sidebyside,   RSources::comparison,   RSources::dispersion,
-                                    RSources::plots,        RSources::plotpoints,   RSources::model,
-                                    RSources::scaling,      RSources::packages,     RSources::smallsample,
-                                    RSources::bootstrap,    RSources::clusterfirst, RSources::fitmeasures,
-                                    RSources::report,       RSources::reportparts,  RSources::effects};
+  const std::string_view files[] = {
+      RSources::sessionstate, RSources::reading,      RSources::response,    RSources::checks,
+      RSources::fitting,      RSources::convergence,  RSources::sidebyside,  RSources::fitcache,
+      RSources::comparison,   RSources::dispersion,   RSources::plots,       RSources::plotpoints,
+      RSources::model,        RSources::scaling,      RSources::packages,    RSources::smallsample,
+      RSources::bootstrap,    RSources::clusterfirst, RSources::fitmeasures, RSources::report,
+      RSources::reportparts,  RSources::effects};
   std::string text;
   for (std::string_view file : files) text += (text.empty() ? "" : "\n") + std::string(file);
   return text;

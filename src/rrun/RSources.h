@@ -18,6 +18,9 @@ extern const std::string_view checks;
 extern const std::string_view fitting;
 extern const std::string_view convergence;
 extern const std::string_view sidebyside;
+// The fits a kept R made before, taken again for the same data, formula and
+// options.
+extern const std::string_view fitcache;
 extern const std::string_view comparison;
 extern const std::string_view dispersion;
 extern const std::string_view plots;

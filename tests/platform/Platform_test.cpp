@@ -56,6 +56,26 @@ TEST(PlatformTest, SettingsFolderFollowsTheXdgRules) {
   }
 }
 
+TEST(PlatformTest, CacheFolderFollowsTheXdgRules) {
+  struct Case {
+    std::optional<std::string> cache;
+    std::optional<std::string> home;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {std::string("/cache"), std::string("/home/u"), "/cache/pelvox"},
+      {std::nullopt, std::string("/home/u"), "/home/u/.cache/pelvox"},
+      {std::string("relative/cache"), std::string("/home/u"), "/home/u/.cache/pelvox"},
+      {std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    EnvGuard cache("XDG_CACHE_HOME", c.cache);
+    EnvGuard home("HOME", c.home);
+    EXPECT_EQ(Platform::cacheFolder(), c.folder)
+        << c.cache.value_or("(unset)") << " " << c.home.value_or("(unset)");
+  }
+}
+
 TEST(PlatformTest, CreateFolderMakesMissingParentsAndKeepsExistingOnes) {
   const std::string dir = TestFiles::makeTempDir();
   TestFiles::writeFile(dir + "/keep.txt", "x");

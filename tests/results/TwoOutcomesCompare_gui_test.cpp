@@ -121,11 +121,15 @@ TEST_F(TwoOutcomesCompareTest, AccuracyIsALogisticModelFromTheClassifyWindowToTh
   ResultsGuiTest::screenshotOfBox(results, report, "Results", kInformation, shots + "4-results-box.png");
   ResultsGuiTest::screenshotOfTextWindow(results, window, "Comparison 1", shots + "6-comparison-window.png");
 
-  // A second press of the same models, through the R prepared meanwhile,
-  // gives comparison 2 with the same numbers.
+  // A second press of the same models, through the R kept meanwhile, takes
+  // both fits of the first and gives comparison 2 with the same numbers; its
+  // Comparison says which fits it took.
   compareForReport(model, 2);
   EXPECT_EQ(TestFiles::readFile(output("1.Result")), TestFiles::readFile(output("2.Result")));
-  EXPECT_EQ(TestFiles::readFile(output("1.Comparison.txt")), TestFiles::readFile(output("2.Comparison.txt")));
+  EXPECT_EQ(TestFiles::readFile(output("1.Comparison.txt")) +
+                "\nModel A: the fit made in comparison 1 was used; data, formula and options are the same.\n"
+                "\nModel B: the fit made in comparison 1 was used; data, formula and options are the same.\n",
+            TestFiles::readFile(output("2.Comparison.txt")));
   ASSERT_NE(nullptr, GuiTest::findTopLevel("Results 2"));
 }
 

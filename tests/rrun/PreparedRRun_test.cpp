@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,33 @@ std::vector<std::string> withoutLoadingMessages(const std::string& text) {
   return kept;
 }
 
+// A kept R's next run of the same script takes the fits its first run made
+// (rrun/r/fitcache.R) and says so, in the Comparison's notes and in the
+// transcript; otherwise it gives the same files and texts.
+const std::string kReuseLines[] = {
+    "Model A: the fit made in comparison 1 was used; data, formula and options are the same.",
+    "Model B: the fit made in comparison 1 was used; data, formula and options are the same."};
+
+// The outcome and transcript lines without the reuse lines, each of which must be there.
+Outcome withoutReuseNotes(Outcome outcome) {
+  std::string& comparison = outcome.at(LMMdata::printPath(LMMdata::Comparison, -1));
+  for (const std::string& line : kReuseLines) {
+    const std::size_t at = comparison.find("\n" + line + "\n");
+    EXPECT_NE(at, std::string::npos) << comparison;
+    if (at != std::string::npos) comparison.erase(at - 1, line.size() + 2);
+  }
+  return outcome;
+}
+
+std::vector<std::string> withoutReuseLines(std::vector<std::string> lines) {
+  for (const std::string& line : kReuseLines) {
+    const auto at = std::find(lines.begin(), lines.end(), line);
+    EXPECT_NE(at, lines.end()) << line;
+    if (at != lines.end()) lines.erase(at);
+  }
+  return lines;
+}
+
 bool ranCold(const std::string& text) {
   return text.find("Loading required package: lme4") != std::string::npos;
 }
@@ -239,10 +267,12 @@ TEST_F(PreparedRRunTest, GivesTheFilesAndTextsOfAColdRun) {
     const bool kept = cold.at("status") == std::to_string(LMMdata::RanToEnd);
     for (const int run : {1, 2}) {
       SCOPED_TRACE(run);
-      EXPECT_EQ(runWith(prepared.get()), cold);
+      const Outcome outcome = runWith(prepared.get());
+      EXPECT_EQ(run == 1 ? outcome : withoutReuseNotes(outcome), cold);
       EXPECT_EQ(prepared->alive(), kept);
       EXPECT_FALSE(ranCold(transcript())) << transcript();
-      EXPECT_EQ(withoutLoadingMessages(transcript()), withoutLoadingMessages(m_ColdTranscript));
+      const std::vector<std::string> lines = withoutLoadingMessages(transcript());
+      EXPECT_EQ(run == 1 ? lines : withoutReuseLines(lines), withoutLoadingMessages(m_ColdTranscript));
       if (!kept) break;
       removeOutputs();
     }

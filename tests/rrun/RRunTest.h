@@ -55,6 +55,7 @@ class UserEnvironment {
       : m_Dir(TestFiles::makeTempDir()),
         m_Home("HOME", m_Dir),
         m_Config("XDG_CONFIG_HOME", m_Dir + "/config"),
+        m_Cache("XDG_CACHE_HOME", m_Dir + "/cache"),
         m_Path("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {}
   UserEnvironment(const UserEnvironment&) = delete;
   UserEnvironment& operator=(const UserEnvironment&) = delete;
@@ -64,7 +65,7 @@ class UserEnvironment {
 
  private:
   std::string m_Dir;
-  EnvGuard m_Home, m_Config, m_Path;
+  EnvGuard m_Home, m_Config, m_Cache, m_Path;
 };
 
 // Columns in this order: participant, a two-level factor, a covariate, the

@@ -23,6 +23,27 @@ invisible(try(suppressWarnings(suppressMessages(local({
 	}, finally = grDevices::dev.off())
 }))), silent = TRUE))
 
+#The store of the fits the comparisons make, for the next ones to take again
+#(the comparison script's fitcache.R uses it): in memory up to a number of
+#fits and bytes; those that took some seconds also as files in the cache
+#folder the program names in PELVOX_FIT_CACHE_FOLDER (none: memory only),
+#written once a comparison's result is shown and kept under a size, the
+#longest unused out first (PELVOX_FIT_DISK_SECONDS sets the seconds, 2 by
+#default). Among the autoloads, as the reset below
+local({
+	store <- new.env()
+	store$folder <- Sys.getenv("PELVOX_FIT_CACHE_FOLDER")
+	Sys.unsetenv("PELVOX_FIT_CACHE_FOLDER")
+	store$fits <- list()
+	store$pending <- list()
+	store$mostFits <- 8
+	store$mostBytes <- 2^30
+	store$diskSeconds <- suppressWarnings(as.numeric(Sys.getenv("PELVOX_FIT_DISK_SECONDS", "2")))
+	if (is.na(store$diskSeconds)) store$diskSeconds <- 2
+	store$mostDiskBytes <- 2 * 2^30
+	assign(".PelvoxFitStore", store, envir = .AutoloadEnv)
+})
+
 #The session as it is now, ready for a script; after the caller's own warm-up
 #(if any) and after each script, the line .PelvoxNextComparison() says it is
 #ready and puts it back as it is now (its objects, options, random number
@@ -55,6 +76,29 @@ local({
 		rm(list = ls(globalenv(), all.names = TRUE), envir = globalenv())
 		if (exists("last.warning", envir = baseenv(), inherits = FALSE)) rm("last.warning", envir = baseenv())
 	}
+	#The fits the script left for the cache folder, each written under a name
+	#of its own and then renamed (another kept R may read the folder), then the
+	#longest unused files removed beyond the folder's size, and the parts an R
+	#ended while writing left over a day ago
+	writePendingFits <- function(store)
+	{
+		pending <- store$pending
+		store$pending <- list()
+		if (length(pending) == 0) return(invisible(NULL))
+		dir.create(store$folder, recursive = TRUE, showWarnings = FALSE)
+		for (entry in pending)
+		{
+			part <- paste0(entry$file, ".", Sys.getpid(), ".part")
+			saved <- tryCatch({ saveRDS(entry$value, part, compress = FALSE); TRUE }, error = function(e) FALSE)
+			if (!saved || !file.rename(part, entry$file)) unlink(part)
+		}
+		files <- list.files(store$folder, pattern = "[.]rds$", full.names = TRUE)
+		details <- file.info(files)
+		details <- details[order(details$mtime, decreasing = TRUE), ]
+		unlink(rownames(details)[cumsum(details$size) > store$mostDiskBytes])
+		parts <- list.files(store$folder, pattern = "[.]part$", full.names = TRUE)
+		unlink(parts[difftime(Sys.time(), file.info(parts)$mtime, units = "days") > 1])
+	}
 	#The ready line first, where it is seen whatever sinks the script left open,
 	#so that the program shows the result at once; R reads the next script only
 	#once the reset is done
@@ -65,5 +109,6 @@ local({
 		cat(paste0("PELVOX", "-READY"), "\n", sep = "")
 		flush(stdout())
 		invisible(try(suppressWarnings(reset()), silent = TRUE))
+		invisible(try(suppressWarnings(writePendingFits(get(".PelvoxFitStore", envir = .AutoloadEnv))), silent = TRUE))
 	}, envir = .AutoloadEnv)
 })

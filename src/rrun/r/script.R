@@ -117,11 +117,22 @@ modelsToFit <- lapply(modelFormulas, modelToFit)
 approximation <- approximationFor(responseKind, modelsToFit)
 modelFit <- fitterFor(..fitFunction.., modelFamily, approximation$nAGQ)
 secondOptimizer <- refitterFor(responseKind, modelFamily, approximation$nAGQ)
+#A kept R takes the fits it made before of the same data, formula and options (see fitcache.R)
+fitStore <- fitStoreOf(Sys.getenv("PELVOX_FIT_CACHE"))
+fitKeys <- if (!is.null(fitStore)) fitKeysOf(modelsToFit, dataObj,
+	fitSettings(responseKind, modelFamily, approximation$nAGQ, modelFit, secondOptimizer))
+fitsKept <- keptFitsOf(fitStore, fitKeys)
 fitsAhead <- NULL
-if (sideBySideChosen(modelsToFit, c("Model A", "Model B"), dataObj, factorColumns, responseKind,
-	Sys.getenv("PELVOX_SIDE_BY_SIDE")))
-	fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit, secondOptimizer)
+sideBySideTime <- 0
+if (is.null(fitsKept[[1]]) && is.null(fitsKept[[2]]) && sideBySideChosen(modelsToFit, c("Model A", "Model B"),
+	dataObj, factorColumns, responseKind, Sys.getenv("PELVOX_SIDE_BY_SIDE")))
+	sideBySideTime <- system.time(fitsAhead <- fitsSideBySide(modelsToFit, dataObj, modelFit,
+		secondOptimizer))[["elapsed"]]
 if (!is.null(fitsAhead[[2]])) writeLines("Model A and model B were fitted side by side, model B in a second R process")
+fitsAhead <- fitsWithStore(fitStore, fitKeys, fitsKept, fitsAhead, modelsToFit, dataObj, modelFit, secondOptimizer,
+	sideBySideTime, ..comparisonNumber.., dataFile)
+keptFitLines <- keptFitNotes(fitsKept, c("Model A", "Model B"), dataFile)
+writeLines(keptFitLines)
 
 #Then each model's block: its checks, fit, convergence check, summary and diagnostic plots
 blockShared <- list(data = dataObj, factorColumns = factorColumns,
@@ -147,7 +158,7 @@ modelLabels <- c("Model A", "Model B")
 lrtTable <- stats::anova(lmm.model_1, lmm.model_2, model.names = modelLabels)
 notes <- comparisonNotes(..nestingNote.., lrtTable, ..boundaryDf.., ..boundaryText.., ..noCorrectionNote..,
 	convergenceNotes,
-	c(rowsNote, response$notes, approximation$note, dispersion$notes))
+	c(rowsNote, response$notes, approximation$note, dispersion$notes, keptFitLines))
 patterns <- diagnosticPatterns(modelDiagnostics)
 notes <- c(notes, patterns$notes)
 allWarns <- c(allWarns, patterns$warnings)
