@@ -12,13 +12,13 @@
 #include "data/ResponseKind.h"
 #include "model/ModelPair.h"
 #include "rrun/SmallSampleChoice.h"
+#include "support/ModelParts.h"
 
 namespace {
 
 using Kind = ModelNesting::Boundary::Kind;
 using Random = ModelPair::Random;
 using Model = ModelPair::Model;
-using Part = ModelPair::RandomPart;
 
 // The columns of every case, by these titles.
 enum Column : unsigned { P, Item, Cond, Cov, X, AB, XY, PQ };
@@ -26,14 +26,10 @@ const std::vector<std::string> kTitles = {"participant", "item", "cond", "cov", 
 
 std::string code(unsigned column) { return RName::code(kTitles.at(column)); }
 
-ModelTerm term(std::vector<unsigned> columns) { return ModelTerm(std::move(columns)); }
-Part intercept(unsigned factor) { return {factor, Random::Intercept, {}}; }
-Part correlated(unsigned factor, std::vector<ModelTerm> slopes) {
-  return {factor, Random::CorrelatedSlopes, std::move(slopes)};
-}
-Part uncorrelated(unsigned factor, std::vector<ModelTerm> slopes) {
-  return {factor, Random::UncorrelatedSlopes, std::move(slopes)};
-}
+using ModelParts::correlated;
+using ModelParts::intercept;
+using ModelParts::term;
+using ModelParts::uncorrelated;
 
 struct PairCase {
   const char* what;

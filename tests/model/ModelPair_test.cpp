@@ -11,12 +11,12 @@
 #include "data/RName.h"
 #include "rrun/ComparisonScript.h"
 #include "rrun/ScriptValues.h"
+#include "support/ModelParts.h"
 
 namespace {
 
 using Random = ModelPair::Random;
 using Model = ModelPair::Model;
-using Part = ModelPair::RandomPart;
 
 // The columns of every case: the response, the random factors, the fixed
 // factors and covariates, some with titles R cannot take as they stand.
@@ -33,14 +33,10 @@ std::vector<std::string> names() {
 
 std::string windowCode(unsigned column) { return RName::code(kTitles.at(column)); }
 
-ModelTerm term(std::vector<unsigned> columns) { return ModelTerm(std::move(columns)); }
-Part intercept(unsigned factor) { return {factor, Random::Intercept, {}}; }
-Part correlated(unsigned factor, std::vector<ModelTerm> slopes) {
-  return {factor, Random::CorrelatedSlopes, std::move(slopes)};
-}
-Part uncorrelated(unsigned factor, std::vector<ModelTerm> slopes) {
-  return {factor, Random::UncorrelatedSlopes, std::move(slopes)};
-}
+using ModelParts::correlated;
+using ModelParts::intercept;
+using ModelParts::term;
+using ModelParts::uncorrelated;
 
 struct RenderCase {
   const char* what;
