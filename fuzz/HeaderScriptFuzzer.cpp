@@ -240,20 +240,42 @@ std::string readWhole(const std::string& path) {
 
 std::string responseName() { return RCodeChecker::titleName(LMMdata::m_ColumnTitleVec[0]); }
 
-void checkModelLine(const std::string& line) {
-  const std::string open = "<-tryCatch.lmer(", close = ",dataObj)";
-  const auto start = line.find(open);
-  if (start == std::string::npos || line.size() < close.size() ||
-      line.compare(line.size() - close.size(), close.size(), close) != 0)
-    fail("model line not of the form lmm.model_n<-tryCatch.lmer(...,dataObj)", line);
-  const std::string inner =
-      line.substr(start + open.size(), line.size() - close.size() - start - open.size());
+// The formulas of "modelFormulas <- list(a, b)", split at the commas outside
+// backquoted names and parentheses.
+std::vector<std::string> listedFormulas(const std::string& line) {
+  const std::string open = "modelFormulas <- list(";
+  if (line.rfind(open, 0) != 0 || line.empty() || line.back() != ')')
+    fail("model line not of the form modelFormulas <- list(...)", line);
+  const std::string inner = line.substr(open.size(), line.size() - open.size() - 1);
+  std::vector<std::string> formulas(1);
+  bool quoted = false;
+  int depth = 0;
+  for (std::size_t k = 0; k < inner.size(); ++k) {
+    const char c = inner[k];
+    if (quoted && c == '\\' && k + 1 < inner.size()) {
+      formulas.back() += inner.substr(k++, 2);
+      continue;
+    }
+    if (c == '`') quoted = !quoted;
+    if (!quoted && c == '(') ++depth;
+    if (!quoted && c == ')') --depth;
+    if (!quoted && depth == 0 && inner.compare(k, 2, ", ") == 0) {
+      formulas.emplace_back();
+      ++k;
+      continue;
+    }
+    formulas.back() += c;
+  }
+  return formulas;
+}
+
+void checkModelFormula(const std::string& formula, const std::string& line) {
   std::vector<std::string> names;
-  const std::string why = RCodeChecker::checkFormula(inner, columnNames(), &names, g_options);
+  const std::string why = RCodeChecker::checkFormula(formula, columnNames(), &names, g_options);
   if (!why.empty()) fail(why, line + "\ntitles " + describeTitles(LMMdata::m_ColumnTitleVec));
-  const auto tilde = inner.find(" ~ ");
+  const auto tilde = formula.find(" ~ ");
   if (tilde == std::string::npos || names.empty() || names.front() != responseName())
-    fail("model line does not begin with the response", line);
+    fail("model formula does not begin with the response", line);
 }
 
 std::vector<std::string> expectedNumberNames(const Roles& roles) {
@@ -284,10 +306,11 @@ void checkScript(const std::string& script, const Roles& roles) {
     if (line.rfind("#Set \"fixed\"", 0) == 0) factorPart = true;
     if (line.rfind("dataObj$", 0) == 0) (factorPart ? factorLines : numberLines).push_back(line);
     if (line.rfind("dataTitles <- ", 0) == 0) titlesLine = line;
-    if (line.rfind("lmm.model_", 0) == 0 && line.find("tryCatch.lmer(") != std::string::npos) {
-      checkModelLine(line);
-      ++modelLines;
-    }
+    if (line.rfind("modelFormulas <- ", 0) == 0)
+      for (const std::string& formula : listedFormulas(line)) {
+        checkModelFormula(formula, line);
+        ++modelLines;
+      }
   }
   if (modelLines != 2) fail("the script does not fit exactly two models", script);
   std::vector<std::string> readNames = columnNames();
