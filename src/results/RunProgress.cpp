@@ -120,8 +120,7 @@ void RunProgress::growWindowForStrip() {
   wxWindow* window = wxGetTopLevelParent(m_Parent);
   m_ClientBefore = window->GetClientSize();
   m_MinClientBefore = window->GetMinClientSize();
-  wxSizer* whole = m_Parent->GetSizer() ? m_Parent->GetSizer() : m_Sizer;
-  WindowLayout::growClientTo(window, whole->GetMinSize());
+  growWindowToFit();
 }
 
 void RunProgress::growWindowToFit() {

@@ -1054,11 +1054,8 @@ plottedRows <- function(residuals, limit = 50000, extremes = 100, seed = 2027010
 
 #What a plot drawn from some of the rows says under it
 sampledPointsNote <- function(drawn, rows, extremes = 100)
-	sprintf("Drawn from %s of %s points: the %s largest residuals and %s chosen at random", groupedCount(drawn),
-		groupedCount(rows), groupedCount(extremes), groupedCount(drawn - extremes))
-
-#A count with its thousands grouped, as the report writes them
-groupedCount <- function(count) formatC(count, format = "d", big.mark = ",")
+	sprintf("Drawn from %s of %s points: the %s largest residuals and %s chosen at random", formatNumber(drawn, 0),
+		formatNumber(rows, 0), formatNumber(extremes, 0), formatNumber(drawn - extremes, 0))
 
 #lme4's plot of a fit's fitted values against its Pearson residuals (lattice, its labels, grid and line at
 #zero), called with lme4's plot's arguments but its formula (it is always this one); its smooth (lattice's loess
@@ -1123,7 +1120,8 @@ randomEffectsPlots <- function(fit, intervalsUpTo = 10000, limit = 50000)
 	plots <- thinnedQuantilePlots(lattice::qqmath(lme4::ranef(fit, condVar = withIntervals)), limit)
 	if (withIntervals) return(plots)
 	lapply(plots, withPlotNote, sprintf(
-		"Without the 95%% intervals: their computation for %s levels would take longer than the fit", groupedCount(levels)))
+		"Without the 95%% intervals: their computation for %s levels would take longer than the fit",
+		formatNumber(levels, 0)))
 }
 
 #A plot with one more sentence under it and in its attribute "pointsNote"
@@ -1155,8 +1153,8 @@ thinnedQuantilePlot <- function(plot, limit = 50000)
 	}
 	else plot$panel.args <- lapply(plot$panel.args, function(points)
 		lapply(points, function(values) values[evenlySpaced(length(points$x))]))
-	withPlotNote(plot, sprintf("Drawn from %s of %s levels, evenly spaced in their order", groupedCount(limit),
-		groupedCount(levels)))
+	withPlotNote(plot, sprintf("Drawn from %s of %s levels, evenly spaced in their order", formatNumber(limit, 0),
+		formatNumber(levels, 0)))
 }
 
 #The report's caption of the quantile plots: what they show, and what each large one was drawn from
